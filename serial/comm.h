@@ -1,0 +1,70 @@
+#pragma once
+// The serial port: one program-wide port record, one line-settings record, and CCommLib,
+// which performs every operation on them. Bytes move through fixed 1,024-byte queues inside
+// the record; nothing on the I/O path allocates.
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/host_window.h"
+
+inline constexpr uint32_t WM_PORT_NOTIFY = win::WM_USER + 4;  // 0x404
+inline constexpr uint32_t WM_PORT_OPENED = win::WM_USER + 5;  // 0x405
+inline constexpr intptr_t PORT_NOTIFY_RX = 1;
+inline constexpr intptr_t PORT_NOTIFY_CLOSE = 32;
+
+inline constexpr int kCommQueueSize = 1024;
+inline constexpr int kInvalidHandle = -1;
+
+struct CommSettings {
+    uint16_t portNumber = 0;
+    uint16_t baudCode = 12;     // 1..12 -> 110 .. 115200 (table in serial/comm.cpp)
+    uint16_t parityCode = 3;    // 1 even, 2 odd, 3 none
+    uint16_t dataBitsCode = 4;  // 1..4 -> 5..8 data bits
+    uint16_t stopBitsCode = 1;  // 1 one, 2 two
+    uint16_t flowCode = 3;      // 1 XON/XOFF, 2 RTS/CTS, other none
+};
+
+// Fields the watcher thread reads are atomic; the queues belong to the window thread alone.
+struct CommPort {
+    int32_t rxCount = 0;
+    int32_t rxPos = 0;
+    uint8_t rxBuf[kCommQueueSize] = {};
+    uint8_t txBuf[kCommQueueSize] = {};
+    int32_t txCount = 0;
+    int32_t txPos = 0;
+    HostWindow* owner = nullptr;
+    std::atomic<int32_t> threadRunning{0};
+    std::atomic<int32_t> isOpen{0};
+    std::atomic<uint16_t> portNumber{0};
+    std::atomic<int> handle{kInvalidHandle};  // file descriptor of the open device
+    int32_t writeEnabled = 0;
+    std::atomic<int32_t> readPending{0};
+};
+
+// Baud rate in bit/s for a code, 0 for a code outside 1..12.
+uint32_t BaudRateForCode(uint16_t baudCode);
+
+class CCommLib {
+public:
+    CCommLib();
+    virtual ~CCommLib();
+    CCommLib(const CCommLib&) = delete;
+    CCommLib& operator=(const CCommLib&) = delete;
+
+    void Open(HostWindow* owner, CommSettings& settings, CommPort& port);
+    void Configure(CommSettings& settings, CommPort& port);
+    void StartWatcher(CommPort& port);
+    void Close(CommPort& port);
+    void BeginRead(CommPort& port);
+    void ReadInput(CommPort& port);
+    void WriteOutput(CommPort& port);
+    int GetByte(CommPort& port, uint8_t& out);
+    int PutBytes(CommPort& port, const uint8_t* bytes, int len);
+    int IsInputDrained(const CommPort& port) const;
+
+    // The serial-helper owns everything below this line: events, overlapped blocks, watcher.
+private:
+    struct Impl;
+    Impl* impl_;
+};
