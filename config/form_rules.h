@@ -1,0 +1,61 @@
+#pragma once
+// Which controls of the main form the user may touch, from the device, the dialect, whether an
+// image is loaded and a few form values; which options are forced off; three label texts.
+//
+// Controls the rules never touch: Open (1051), Close (1052), Exit (1036), COM port (1006),
+// every label other than 1044/1080/1081, and the read-only texts. Read (1030) is only ever
+// disabled (with no image loaded), never enabled: the port commands own it.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "config/form_model.h"
+
+struct FormRulesInput {
+    bool imageValid = false;
+    bool monitorDialect = false;
+    uint8_t productCode = 0;
+    int noDhcp = 0;
+    int noEapol = 0;
+    int allowedIp = 0;
+    int remoteSearch = 0;
+    int commentFlag = 0;
+    int modeSel = form::kNoSelection;
+    int serialTypeSel = form::kNoSelection;
+    int m_dhcp = 0;
+    int m_eapol = 0;
+    int m_multiConn = 0;
+};
+
+struct ControlEnable {
+    int id;
+    bool enabled;
+};
+
+struct FormRulesResult {
+    // Every control the rules set, each once, with its final state, in the order first set.
+    std::vector<ControlEnable> enables;
+    // m_dhcp and m_eapol after the rules (forced to 0 where the device lacks them; unchanged
+    // when no image is loaded).
+    int m_dhcp = 0;
+    int m_eapol = 0;
+    // String IDs of labels 1044, 1080 and 1081.
+    int labelPeerIp = 106;
+    int labelTimeout = 1046;
+    int labelWaterMark = 1045;
+
+    // The state the rules give control `id`, or none when they leave it alone.
+    std::optional<bool> EnabledState(int id) const;
+    bool Touches(int id) const { return EnabledState(id).has_value(); }
+};
+
+FormRulesResult ApplyFormRules(const FormRulesInput& input);
+
+// The input from the form model and the decoded device state.
+FormRulesInput MakeFormRulesInput(bool imageValid, bool monitorDialect, const DeviceState& device,
+                                  const MainForm& form);
+
+// Puts the forced values into the form (the window then writes the form and applies the
+// enables and labels).
+void ApplyFormRulesResult(const FormRulesResult& result, MainForm& form);
