@@ -1,0 +1,48 @@
+#pragma once
+// The two dialog fonts: the Korean dialog font for the Korean interface, the default dialog
+// font for every other. The application object owns one DialogFonts for the whole run; every
+// dialog that opens meanwhile gives its controls the font of the interface language.
+
+#include <QFont>
+#include <QString>
+
+#include "config/string_table.h"
+
+struct DialogFontSpec {
+    int cellHeight;      // pixels from the top of the tallest glyph to the bottom of the lowest
+    int weight;          // 100..900, 400 normal
+    QString face;        // the face asked for
+    QString substitute;  // used when `face` is not installed
+};
+
+// Height 12, weight 400, "굴림체" (NanumGothicCoding where it is missing).
+DialogFontSpec KoreanDialogFontSpec();
+// Height 14, weight 400, "Courier New" (Liberation Mono where it is missing).
+DialogFontSpec DefaultDialogFontSpec();
+
+// The face when installed, else the substitute when installed, else the face (the font system
+// then falls back on its own). The pixel size is the largest whose line height (ascent plus
+// descent) does not exceed the cell height. Needs a QGuiApplication.
+QFont CreateDialogFont(const DialogFontSpec& spec);
+
+class DialogFonts {
+public:
+    // Creates the Korean dialog font first, then the default one, and makes this set the one
+    // CurrentDialogFont() answers from. One set at a time.
+    DialogFonts();
+    ~DialogFonts();
+    DialogFonts(const DialogFonts&) = delete;
+    DialogFonts& operator=(const DialogFonts&) = delete;
+
+    const QFont& Korean() const { return korean_; }
+    const QFont& Default() const { return default_; }
+    const QFont& For(InterfaceLanguage language) const;
+
+private:
+    QFont korean_;
+    QFont default_;
+};
+
+// The font of the current interface language from the live DialogFonts; null when none
+// exists, in which case dialogs leave their controls' fonts alone.
+const QFont* CurrentDialogFont();

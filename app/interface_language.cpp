@@ -1,0 +1,14 @@
+#include "app/interface_language.h"
+
+#include "platform/locale_language.h"
+
+InterfaceLanguage InterfaceLanguageForByte(uint8_t languageByte) {
+    return IsKoreanLanguageByte(languageByte) ? InterfaceLanguage::Korean
+                                              : InterfaceLanguage::English;
+}
+
+uint8_t DecideInterfaceLanguage() {
+    const uint8_t languageByte = SessionLanguageByte();
+    SetInterfaceLanguage(InterfaceLanguageForByte(languageByte));
+    return languageByte;
+}
