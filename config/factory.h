@@ -7,7 +7,7 @@
 #include "config/env_image.h"
 
 // The placeholder MAC address of the start-up image (never shown, never written).
-inline constexpr uint8_t kStartupMac[6] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x01};
+inline constexpr uint8_t kStartupMac[6] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
 
 // Fills all three blocks with the start-up image (product code 0, mode ATC, 19200 bit/s,
 // 10.1.0.1/255.0.0.0, ARP and Tavcfg, Infrastructure ...).
