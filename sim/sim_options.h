@@ -1,0 +1,36 @@
+#pragma once
+// The simulator's command line.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+enum class DialectKind { kMonitor, kShell };
+
+struct SimOptions {
+    DialectKind dialect = DialectKind::kMonitor;
+    int comNumber = 0;  // 0: the first free number from 30 down
+    std::string imagePath;
+    std::string transcriptPath;
+    std::string saveImagePath;
+    bool silent = false;
+    int dieAfter = -1;  // -1: never
+    int noise = 0;
+    uint32_t seed = 1;
+    std::optional<uint32_t> failReadAddress;
+    int latencyMs = 0;
+    bool extraPrompt = false;
+    bool verbose = false;
+    bool help = false;
+};
+
+// Accepts "--name value" and "--name=value". False with a message for anything it does not
+// understand.
+bool ParseOptions(const std::vector<std::string>& args, SimOptions& options, std::string& error);
+
+std::string UsageText();
+
+}  // namespace sim

@@ -1,0 +1,79 @@
+#pragma once
+// Runs a console on the master side of a pseudo-terminal as a UART would: a pty hands bytes
+// over at once, so this loop paces both directions itself at the console's rate, 10 bits a
+// character (start, 8 data, stop). A received byte "arrives" when the wire would have delivered
+// it, and only then is it echoed and handled; every byte sent leaves no earlier than the end of
+// its own frame. Bytes received while the line is set to another rate are garbage to a UART
+// and are dropped unseen.
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <random>
+#include <string>
+
+#include "sim/dialect.h"
+
+namespace sim {
+
+struct FaultOptions {
+    bool silent = false;  // answer nothing, echo nothing
+    int dieAfter = -1;    // hang up once this many answers have left (0: at the first command)
+    int noise = 0;        // random bytes before every answer
+    uint32_t seed = 1;
+    int latencyMs = 0;  // extra wait before every answer
+};
+
+enum class LoopEnd { kStopped, kHungUp, kFailed };
+
+class UartLoop {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // `transcriptFd` (or -1) receives every byte taken at the right rate, as it arrives;
+    // `log` (or null) a line per command and per batch of ignored bytes.
+    UartLoop(int masterFd, Dialect& dialect, FaultOptions faults, int transcriptFd, std::FILE* log);
+
+    // Runs until `stop` is set (checked after every wake-up; `waitMask` is the signal mask in
+    // force while waiting, so a blocked signal can end the wait), the console hangs up, or the
+    // terminal fails.
+    LoopEnd Run(const volatile sig_atomic_t& stop, const sigset_t& waitMask);
+
+    const std::string& error() const { return error_; }
+    static Clock::duration CharTime(uint32_t baud);
+
+private:
+    struct Timed {
+        Clock::time_point at;
+        uint8_t byte;
+    };
+
+    void ReadInput(Clock::time_point now);
+    void Deliver(Clock::time_point at, uint8_t byte);
+    void Send(const std::string& bytes, Clock::time_point earliest);
+    bool WriteDue(Clock::time_point now);
+    void Record(uint8_t byte);
+    bool RateMatches(uint32_t& actualBaud) const;
+
+    int master_;
+    Dialect& dialect_;
+    FaultOptions faults_;
+    int transcriptFd_;
+    std::FILE* log_;
+    Clock::duration charTime_;
+    std::deque<Timed> input_;
+    std::deque<Timed> output_;
+    Clock::time_point lastIn_{};
+    Clock::time_point lastOut_{};
+    bool writeBlocked_ = false;
+    bool dying_ = false;
+    int answered_ = 0;
+    uint64_t ignored_ = 0;
+    std::mt19937 noise_;
+    std::string error_;
+};
+
+}  // namespace sim
