@@ -1,0 +1,165 @@
+#include "console/dialects.h"
+
+#include <climits>
+#include <cstring>
+
+namespace dialect {
+namespace {
+
+// "%0Nx": lowercase hex, at least `minDigits` digits, zero-padded; more when the value needs them.
+void AppendHex(std::string& out, unsigned value, int minDigits) {
+    char digits[8];
+    int n = 0;
+    do {
+        digits[n++] = "0123456789abcdef"[value & 0xF];
+        value >>= 4;
+    } while (value != 0 && n < 8);
+    for (int pad = n; pad < minDigits; ++pad)
+        out += '0';
+    while (n > 0)
+        out += digits[--n];
+}
+
+bool IsCSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::string MonitorReadCommand(int address, int length) {
+    std::string s;
+    s += "r ";
+    AppendHex(s, static_cast<unsigned>(address), 2);
+    s += ' ';
+    AppendHex(s, static_cast<unsigned>(length), 2);
+    s += '\r';
+    return s;
+}
+
+std::string MonitorWriteEnableCommand(uint8_t code) {
+    std::string s;
+    s += "!u ";
+    AppendHex(s, code, 2);
+    s += '\r';
+    return s;
+}
+
+std::string MonitorWriteCommand(int address, const uint8_t* data, int length) {
+    std::string s;
+    s += "!w ";
+    AppendHex(s, static_cast<unsigned>(address), 2);
+    for (int i = 0; i < length; ++i) {
+        s += ' ';
+        AppendHex(s, data[i], 2);
+    }
+    s += '\r';
+    return s;
+}
+
+std::string ShellWriteCommand(int address, const uint8_t* data, int length) {
+    std::string s;
+    s += "WH ";
+    AppendHex(s, static_cast<unsigned>(address), 3);
+    s += ' ';
+    for (int i = 0; i < length; ++i)
+        AppendHex(s, data[i], 2);
+    s += '\r';
+    return s;
+}
+
+std::string_view TextOf(const char* buffer, std::size_t length) {
+    return std::string_view(buffer, strnlen(buffer, length));
+}
+
+std::string_view NextToken(std::string_view text, char separator, std::string_view& rest) {
+    std::size_t begin = 0;
+    while (begin < text.size() && text[begin] == separator)
+        ++begin;
+    std::size_t end = text.find(separator, begin);
+    if (end == std::string_view::npos)
+        end = text.size();
+    rest = text.substr(end);
+    return text.substr(begin, end - begin);
+}
+
+long HexToLong(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && IsCSpace(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    // A 0x prefix counts only when a hex digit follows it; otherwise the 0 alone is the number.
+    if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+        HexDigit(text[i + 2]) >= 0) {
+        i += 2;
+    }
+    unsigned long value = 0;
+    bool overflow = false;
+    const unsigned long limit = negative ? static_cast<unsigned long>(LONG_MAX) + 1UL
+                                         : static_cast<unsigned long>(LONG_MAX);
+    for (; i < text.size(); ++i) {
+        const int d = HexDigit(text[i]);
+        if (d < 0)
+            break;
+        if (overflow)
+            continue;
+        if (value > (limit - static_cast<unsigned long>(d)) / 16UL) {
+            overflow = true;
+            continue;
+        }
+        value = value * 16UL + static_cast<unsigned long>(d);
+    }
+    if (overflow)
+        return negative ? LONG_MIN : LONG_MAX;
+    if (negative)
+        return value == static_cast<unsigned long>(LONG_MAX) + 1UL ? LONG_MIN
+                                                                   : -static_cast<long>(value);
+    return static_cast<long>(value);
+}
+
+int ParseMonitorDump(std::string_view text, uint8_t* dest, int length) {
+    if (text.empty() || text.find("801") != std::string_view::npos)
+        return 0;
+
+    std::string_view rest = text;
+    for (;;) {
+        if (rest.find_first_not_of('\r') == std::string_view::npos)
+            return 0;  // no 701 line
+        const std::string_view line = NextToken(rest, '\r', rest);
+        if (line.find("701") != std::string_view::npos)
+            break;
+    }
+    // `rest` starts at the CR that ended the 701 line, or is empty when the text ended there.
+    if (rest.size() <= 1)
+        return 0;
+    rest.remove_prefix(1);
+
+    int stored = 0;
+    while (stored < length && rest.find_first_not_of(' ') != std::string_view::npos) {
+        const std::string_view token = NextToken(rest, ' ', rest);
+        dest[stored++] = static_cast<uint8_t>(HexToLong(token));
+    }
+    return stored;
+}
+
+uint8_t ShellDumpByte(std::string_view text, int i) {
+    const std::size_t at = 2 * static_cast<std::size_t>(i);
+    if (at >= text.size())
+        return 0;
+    return static_cast<uint8_t>(HexToLong(text.substr(at, 2)));
+}
+
+}  // namespace dialect

@@ -1,0 +1,581 @@
+#include "console/engine.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "config/control_ids.h"
+#include "config/factory.h"
+#include "config/image_codec.h"
+#include "config/string_table.h"
+#include "console/dialects.h"
+#include "console/monitor_codes.h"
+
+namespace {
+// Steps run back to back at most this many times before the engine lets the event loop turn;
+// a whole exchange (test, accept, send, drain) takes a handful.
+constexpr int kMaxPassesPerRun = 64;
+
+constexpr int kStringNoResponse = 1104;
+constexpr int kStringBadLocalIp = 1105;
+constexpr int kStringSearching = 1109;
+constexpr int kStringReading = 1110;
+
+// Progress bar ranges (device addresses of the monitor dialect).
+constexpr int kReadRangeMin = 32;
+constexpr int kWriteRangeMin = 64;
+constexpr int kRangeMax = 512;
+// The shell dump parse moves the bar from here to the end as it stores the image.
+constexpr int kShellDumpProgressBase = 272;
+
+// Engine steps.
+constexpr int kStepRead = 1;
+constexpr int kStepWrite = 2;
+constexpr int kStepEnterConfig = 3;
+constexpr int kStepLock = 4;
+constexpr int kStepReadAll = 5;
+constexpr int kStepEnable1 = 6;
+constexpr int kStepEnable2 = 7;
+constexpr int kStepMonitorChunks = 8;
+constexpr int kStepShellChunks = 9;
+constexpr int kStepCommit = 10;
+}  // namespace
+
+ConsoleEngine::ConsoleEngine(EngineHost& host, PortOps& port, EnvImage& image)
+    : host_(host), port_(port), image_(image) {}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+void ConsoleEngine::OnReadCommand() {
+    port_.Configure(dialect::kMonitorBaudCode);
+    ResetRxText();
+    const std::string searching = LoadString(kStringSearching);
+    host_.ShowProgress(&searching);
+    host_.SetProgressRange(kReadRangeMin, kRangeMax);
+    awaitingReply = 0;
+    operation = OP_PROBE_MONITOR;
+    step = kStepRead;
+    host_.SetProgressPos(0);
+    imageValid = 0;
+    host_.SetProgressText(LoadString(kStringReading));
+    Kick();
+}
+
+std::string ConsoleEngine::WriteProgressText() {
+    return FactoryResetProgressText(host_.Form().m_macText);
+}
+
+void ConsoleEngine::EncodeForm() {
+    host_.UpdateData(true);
+    // The result is not consulted: the encoder has shown its message and goes on with the keys
+    // it could convert.
+    EncodeImage(image_, host_.Form(),
+                [this](const std::string& message) { host_.ReportEncoderMessage(message); });
+}
+
+void ConsoleEngine::StartWrite() {
+    imageValid = 0;
+    awaitingReply = 0;
+    operation = OP_PROBE_MONITOR;
+    step = kStepWrite;
+    Kick();
+}
+
+void ConsoleEngine::OnWriteCommand() {
+    port_.Configure(dialect::kMonitorBaudCode);
+    ResetRxText();
+    const std::string text = WriteProgressText();
+    host_.ShowProgress(&text);
+    host_.SetProgressRange(kWriteRangeMin, kRangeMax);
+    host_.SetProgressPos(0);
+    EncodeForm();
+    if (!IsValidLocalIp(image_)) {
+        host_.MessageBox(LoadString(kStringBadLocalIp), host_.Title(), win::MB_ICONERROR);
+        host_.FocusControl(ctl::kLocalIp);
+        host_.CloseProgress();
+        return;
+    }
+    StartWrite();
+}
+
+void ConsoleEngine::OnFactoryResetCommand() {
+    port_.Configure(dialect::kMonitorBaudCode);
+    ResetRxText();
+    const std::string text = WriteProgressText();
+    host_.ShowProgress(&text);
+    host_.SetProgressRange(kWriteRangeMin, kRangeMax);
+    host_.SetProgressPos(0);
+    EncodeForm();
+    ApplyFactoryValues(image_);
+    StartWrite();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Messages and timers
+
+bool ConsoleEngine::OnMessage(uint32_t message, intptr_t lParam) {
+    if (message == WM_PORT_NOTIFY) {
+        const intptr_t code = lParam & 0xFFFF;
+        if (code == PORT_NOTIFY_RX) {
+            port_.BeginRead();
+            RunPort();  // take the input in and answer it now, not on a later tick
+        } else if (code == PORT_NOTIFY_CLOSE) {
+            port_.DropOutput();
+            host_.SetTimer(TIMER_CLOSE, kCloseIntervalMs);
+        }
+        return true;
+    }
+    if (message == WM_PORT_OPENED) {
+        port_.StartWatcher();
+        if (port_.ThreadRunning()) {
+            host_.EnableControl(ctl::kRead, true);
+            host_.EnableControl(ctl::kClose, true);
+            host_.EnableControl(ctl::kOpen, false);
+            host_.EnableControl(ctl::kComPort, false);
+        }
+        SchedulePoll();
+        return true;
+    }
+    return false;
+}
+
+bool ConsoleEngine::OnTimer(int id) {
+    switch (id) {
+        case TIMER_POLL:
+            host_.KillTimer(TIMER_POLL);
+            RunPort();
+            return true;
+        case TIMER_REPLY:
+            host_.KillTimer(TIMER_REPLY);
+            if (operation == OP_PROBE_MONITOR) {
+                // Not an error: the device may speak the shell dialect.
+                awaitingReply = 0;
+                operation = OP_PROBE_SHELL;
+                Kick();
+            } else {
+                operation = OP_IDLE;
+                OnNoResponse();
+                SchedulePoll();
+            }
+            return true;
+        case TIMER_CLOSE:
+            host_.KillTimer(TIMER_CLOSE);
+            OnCloseTimer();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void ConsoleEngine::OnCloseTimer() {
+    if (!port_.IsInputDrained()) {
+        // Wait, 1 ms at a time, for the poll to take in what is still queued.
+        host_.SetTimer(TIMER_CLOSE, kCloseIntervalMs);
+        SchedulePoll();
+        return;
+    }
+    port_.StopService();
+    port_.Close();
+    imageValid = 0;
+    host_.KillTimer(TIMER_POLL);
+    host_.EnableControl(ctl::kClose, false);
+    host_.EnableControl(ctl::kOpen, true);
+    host_.EnableControl(ctl::kComPort, true);
+    host_.EnableControl(ctl::kRead, false);
+    host_.EnableControl(ctl::kWrite, false);
+    host_.EnableControl(ctl::kChangePwd, false);
+    host_.EnableControl(ctl::kInitEnv, false);
+}
+
+void ConsoleEngine::OnNoResponse() {
+    host_.CloseProgress();
+    host_.MessageBox(LoadString(kStringNoResponse), host_.Title(), win::MB_ICONERROR);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scheduling
+
+bool ConsoleEngine::HasPortWork() const {
+    if (!port_.ThreadRunning())
+        return false;
+    if (port_.TxQueued() > 0 || port_.RxQueued() > 0 || port_.ReadPending())
+        return true;
+    // A command is due (the run that would send it was cut short).
+    return operation != OP_IDLE && !awaitingReply;
+}
+
+void ConsoleEngine::SchedulePoll() {
+    if (HasPortWork()) {
+        host_.SetTimer(TIMER_POLL, kPollIntervalMs);
+    } else {
+        host_.KillTimer(TIMER_POLL);
+    }
+}
+
+void ConsoleEngine::Kick() {
+    host_.SetTimer(TIMER_POLL, 0);
+}
+
+void ConsoleEngine::RunPort() {
+    if (running_) {
+        // Reached from inside a step through a host callback: the outer run goes on.
+        progress_ = true;
+        return;
+    }
+    running_ = true;
+    bool cutShort = true;
+    for (int pass = 0; pass < kMaxPassesPerRun; ++pass) {
+        if (!port_.ThreadRunning()) {
+            cutShort = false;
+            break;
+        }
+        progress_ = false;
+        PollTick();
+        if (!progress_ && port_.RxQueued() == 0) {
+            cutShort = false;
+            break;
+        }
+    }
+    running_ = false;
+    if (cutShort) {
+        Kick();  // let other events in, then go on
+    } else {
+        SchedulePoll();
+    }
+}
+
+void ConsoleEngine::PollTick() {
+    if (!port_.ThreadRunning())
+        return;
+    EngineStep();
+    port_.WriteOutput();
+    DrainInput();
+    port_.ReadInput();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Receive text
+
+void ConsoleEngine::DrainInput() {
+    uint8_t byte = 0;
+    while (port_.GetByte(byte)) {
+        progress_ = true;
+        if (rxTextLength < kRxTextRoom) {
+            rxText[rxTextLength++] = static_cast<char>(byte);
+        } else {
+            ++rxDropped;
+        }
+    }
+}
+
+void ConsoleEngine::ResetRxText() {
+    std::memset(rxText, 0, sizeof rxText);
+    rxTextLength = 0;
+    rxDropped = 0;
+}
+
+bool ConsoleEngine::TextContains(std::string_view needle) const {
+    return dialect::TextOf(rxText, static_cast<std::size_t>(rxTextLength)).find(needle) !=
+           std::string_view::npos;
+}
+
+void ConsoleEngine::SendCommand(const uint8_t* bytes, int length, int waitMs) {
+    ResetRxText();
+    port_.PutBytes(bytes, length);
+    host_.SetTimer(TIMER_REPLY, waitMs);
+    awaitingReply = 1;
+    progress_ = true;
+}
+
+void ConsoleEngine::SendCommand(std::string_view text, int waitMs) {
+    SendCommand(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()),
+                waitMs);
+}
+
+void ConsoleEngine::AcceptReply() {
+    host_.KillTimer(TIMER_REPLY);
+    awaitingReply = 0;
+    progress_ = true;
+}
+
+void ConsoleEngine::SetProgress(int position) {
+    host_.SetProgressPos(position);
+    host_.RepaintProgress();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Steps
+
+void ConsoleEngine::EngineStep() {
+    switch (operation) {
+        case OP_PROBE_MONITOR:
+            StepProbeMonitor();
+            break;
+        case OP_PROBE_SHELL:
+            StepProbeShell();
+            break;
+        case OP_READ_MONITOR:
+            StepReadMonitor();
+            break;
+        case OP_READ_SHELL:
+            StepReadShell();
+            break;
+        case OP_WRITE_MONITOR:
+            StepWriteMonitor();
+            break;
+        case OP_WRITE_SHELL:
+            StepWriteShell();
+            break;
+        default:
+            break;
+    }
+}
+
+void ConsoleEngine::StepProbeMonitor() {
+    if (!awaitingReply) {
+        SendCommand(dialect::kMonitorProbe, dialect::kMonitorProbeWaitMs);
+        return;
+    }
+    if (!TextContains(dialect::kMonitorProbeReply))
+        return;
+    AcceptReply();
+    monitorDialect = 1;
+    if (step == kStepRead) {
+        operation = OP_READ_MONITOR;
+        address = dialect::kMonitorReadStart;
+        endAddress = dialect::kMonitorEnd;
+    } else if (step == kStepWrite) {
+        operation = OP_WRITE_MONITOR;
+        step = kStepEnable1;
+        address = dialect::kMonitorWriteStart;
+        endAddress = dialect::kMonitorEnd;
+    }
+}
+
+void ConsoleEngine::StepProbeShell() {
+    if (!awaitingReply) {
+        port_.Configure(dialect::kShellBaudCode);
+        SendCommand(dialect::kShellProbe, dialect::kShellProbeWaitMs);
+        monitorDialect = 0;
+        return;
+    }
+    if (!TextContains(dialect::kShellProbeReply))
+        return;
+    AcceptReply();
+    if (step == kStepRead) {
+        operation = OP_READ_SHELL;
+        step = kStepEnterConfig;
+    } else if (step == kStepWrite) {
+        operation = OP_WRITE_SHELL;
+        step = kStepEnterConfig;
+        address = dialect::kShellWriteStart;
+        endAddress = dialect::kShellEnd;
+    }
+}
+
+void ConsoleEngine::StepReadMonitor() {
+    if (!awaitingReply) {
+        if (address >= endAddress) {
+            operation = OP_IDLE;
+            imageValid = 1;
+            progress_ = true;
+            FormRefresh();
+            return;
+        }
+        readChunk = std::min(endAddress - address, dialect::kMonitorReadChunkMax);
+        const std::string command = dialect::MonitorReadCommand(address, readChunk);
+        commandLength = static_cast<int32_t>(command.size());
+        SendCommand(command, dialect::kMonitorReadWaitMs);
+        return;
+    }
+    if (!TextContains(dialect::kMonitorReadReply) ||
+        rxTextLength != dialect::MonitorReadReplyLength(readChunk, commandLength)) {
+        return;
+    }
+    AcceptReply();
+    dialect::ParseMonitorDump(dialect::TextOf(rxText, static_cast<std::size_t>(rxTextLength)),
+                              image_.bytes.data() + (address - dialect::kMonitorAddressOffset),
+                              readChunk);
+    address += readChunk;
+    SetProgress(address);
+}
+
+void ConsoleEngine::StepReadShell() {
+    if (!awaitingReply) {
+        switch (step) {
+            case kStepEnterConfig:
+                SendCommand(dialect::kShellEnterConfig, dialect::kShellEnterConfigWaitMs);
+                break;
+            case kStepLock:
+                SendCommand(dialect::kShellLock, dialect::kShellLockWaitMs);
+                break;
+            case kStepReadAll:
+                SendCommand(dialect::kShellReadAll, dialect::kShellReadAllWaitMs);
+                break;
+            default:
+                break;
+        }
+        return;
+    }
+    switch (step) {
+        case kStepEnterConfig:
+            if (TextContains(dialect::kShellEnterConfigReply)) {
+                AcceptReply();
+                step = kStepLock;
+            }
+            break;
+        case kStepLock:
+            if (TextContains(dialect::kShellLockReply)) {
+                AcceptReply();
+                step = kStepReadAll;
+            }
+            break;
+        case kStepReadAll: {
+            if (!TextContains(dialect::kShellReadAllReply))
+                break;
+            AcceptReply();
+            operation = OP_IDLE;
+            step = 0;
+            imageValid = 1;
+            const std::string_view text =
+                dialect::TextOf(rxText, static_cast<std::size_t>(rxTextLength));
+            int shown = -1;
+            for (int i = 0; i < static_cast<int>(EnvImage::kSize); ++i) {
+                image_.bytes[static_cast<std::size_t>(i)] = dialect::ShellDumpByte(text, i);
+                const int position = kShellDumpProgressBase + i / 2;
+                host_.SetProgressPos(position);
+                // Repaint only when the bar moved: each position comes twice.
+                if (position != shown)
+                    host_.RepaintProgress();
+                shown = position;
+            }
+            ResetRxText();
+            const std::string_view leave = dialect::kShellLeave;
+            port_.PutBytes(reinterpret_cast<const uint8_t*>(leave.data()),
+                           static_cast<int>(leave.size()));
+            FormRefresh();
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void ConsoleEngine::StepWriteMonitor() {
+    if (!awaitingReply) {
+        switch (step) {
+            case kStepEnable1:
+                SendCommand(dialect::MonitorWriteEnableCommand(kWriteEnableCode1),
+                            dialect::kMonitorWriteWaitMs);
+                break;
+            case kStepEnable2:
+                SendCommand(dialect::MonitorWriteEnableCommand(kWriteEnableCode2),
+                            dialect::kMonitorWriteWaitMs);
+                break;
+            case kStepMonitorChunks:
+                if (address >= endAddress) {
+                    operation = OP_IDLE;
+                    imageValid = 1;
+                    progress_ = true;
+                    FormRefresh();  // the form shows the image just written
+                    break;
+                }
+                writeChunk = std::min(endAddress - address, dialect::kWriteChunkMax);
+                SendCommand(
+                    dialect::MonitorWriteCommand(
+                        address, image_.bytes.data() + (address - dialect::kMonitorAddressOffset),
+                        writeChunk),
+                    dialect::kMonitorWriteWaitMs);
+                break;
+            default:
+                break;
+        }
+        return;
+    }
+    if (!TextContains(dialect::kMonitorWriteReply))
+        return;
+    switch (step) {
+        case kStepEnable1:
+            AcceptReply();
+            step = kStepEnable2;
+            break;
+        case kStepEnable2:
+            AcceptReply();
+            step = kStepMonitorChunks;
+            break;
+        case kStepMonitorChunks:
+            AcceptReply();
+            address += writeChunk;
+            SetProgress(address);
+            break;
+        default:
+            break;
+    }
+}
+
+void ConsoleEngine::StepWriteShell() {
+    if (!awaitingReply) {
+        switch (step) {
+            case kStepEnterConfig:
+                SendCommand(dialect::kShellEnterConfig, dialect::kShellEnterConfigWaitMs);
+                break;
+            case kStepLock:
+                SendCommand(dialect::kShellLock, dialect::kShellLockWaitMs);
+                break;
+            case kStepShellChunks:
+                if (address < endAddress) {
+                    writeChunk = std::min(endAddress - address, dialect::kWriteChunkMax);
+                    const std::string command = dialect::ShellWriteCommand(
+                        address, image_.bytes.data() + address, writeChunk);
+                    SetProgress(address);
+                    SendCommand(command, dialect::kShellWriteWaitMs);
+                } else {
+                    SendCommand(dialect::kShellCommit, dialect::kShellCommitWaitMs);
+                    step = kStepCommit;
+                }
+                break;
+            default:
+                break;
+        }
+        return;
+    }
+    switch (step) {
+        case kStepEnterConfig:
+            if (TextContains(dialect::kShellEnterConfigReply)) {
+                AcceptReply();
+                step = kStepLock;
+            }
+            break;
+        case kStepLock:
+            if (TextContains(dialect::kShellLockReply)) {
+                AcceptReply();
+                step = kStepShellChunks;
+            }
+            break;
+        case kStepShellChunks:
+            if (TextContains(dialect::kShellWriteReply)) {
+                AcceptReply();
+                address += writeChunk;
+            }
+            break;
+        case kStepCommit:
+            if (TextContains(dialect::kShellCommitReply)) {
+                AcceptReply();
+                operation = OP_IDLE;
+                imageValid = 1;
+                host_.CloseProgress();  // the form is not refreshed after a shell write
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void ConsoleEngine::FormRefresh() {
+    DecodeImage(image_, imageValid != 0, host_.Form(), host_.Device());
+    host_.UpdateData(false);
+    host_.ApplyFormRules(imageValid != 0, monitorDialect != 0);
+    host_.CloseProgress();
+}

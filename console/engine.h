@@ -1,0 +1,116 @@
+#pragma once
+// The console engine: the timed command/reply exchange that reads and writes a device's
+// configuration image over the serial port, in either console dialect. It runs on the
+// window's thread; the window routes its posted messages and timers here (OnMessage, OnTimer)
+// and its Read, Write and Initialize ENV buttons to the three commands.
+//
+// Speed. A step is always: EngineStep, WriteOutput, DrainInput, ReadInput. Rather than one
+// step per 1 ms poll tick, the engine runs steps back to back as long as they make progress
+// (a command sent, a reply accepted, bytes taken in), and starts them as soon as there is
+// work: when the watcher reports input, when a command starts, when a timer moves the engine
+// on. The poll timer is armed only while the port has work the steps cannot finish at once
+// (output the driver did not take, input still queued); an idle window has no timer running
+// but the reply timer of an outstanding command.
+
+#include <cstdint>
+
+#include "config/env_image.h"
+#include "console/engine_host.h"
+#include "console/port_ops.h"
+
+class ConsoleEngine {
+public:
+    enum Operation : int32_t {
+        OP_IDLE = 0,
+        OP_PROBE_MONITOR = 1,
+        OP_PROBE_SHELL = 2,
+        OP_READ_MONITOR = 3,
+        OP_READ_SHELL = 4,
+        OP_WRITE_MONITOR = 5,
+        OP_WRITE_SHELL = 6,
+    };
+
+    static constexpr int TIMER_POLL = 3333;
+    static constexpr int TIMER_REPLY = 1000;
+    static constexpr int TIMER_CLOSE = 6;
+    static constexpr int kPollIntervalMs = 1;
+    static constexpr int kCloseIntervalMs = 1;
+
+    static constexpr int kRxTextSize = 1032;
+    // Room for received bytes: the last byte of rxText always stays 0, so the text is always
+    // terminated. Bytes beyond this are dropped until the next command clears the text.
+    static constexpr int kRxTextRoom = kRxTextSize - 1;
+
+    ConsoleEngine(EngineHost& host, PortOps& port, EnvImage& image);
+    ConsoleEngine(const ConsoleEngine&) = delete;
+    ConsoleEngine& operator=(const ConsoleEngine&) = delete;
+
+    // Buttons 1030, 1033 and 1074.
+    void OnReadCommand();
+    void OnWriteCommand();
+    void OnFactoryResetCommand();
+
+    // WM_PORT_NOTIFY and WM_PORT_OPENED; false for any other message.
+    bool OnMessage(uint32_t message, intptr_t lParam);
+    // TIMER_POLL, TIMER_REPLY and TIMER_CLOSE; false for any other timer.
+    bool OnTimer(int id);
+
+    // The steps as the timers and messages run them; public so tests can drive one at a time.
+    void PollTick();
+    void EngineStep();
+    void DrainInput();
+    void ResetRxText();
+    void OnNoResponse();
+
+    // State (window members).
+    int32_t writeChunk = 0;
+    int32_t commandLength = 0;
+    int32_t readChunk = 0;
+    int32_t endAddress = 0;
+    int32_t address = 0;
+    int32_t step = 0;
+    int32_t awaitingReply = 0;
+    int32_t operation = OP_IDLE;
+    int32_t rxTextLength = 0;
+    char rxText[kRxTextSize] = {};
+    int32_t imageValid = 0;
+    int32_t monitorDialect = 0;
+
+    // Bytes received while rxText was full (dropped); reset with the text.
+    int32_t rxDropped = 0;
+
+private:
+    // Runs steps back to back while they make progress, then arms or stops the poll timer.
+    void RunPort();
+    // Arms the poll timer when the port has work a later step must do, else stops it.
+    void SchedulePoll();
+    // Starts the port's work on the next turn of the event loop.
+    void Kick();
+    bool HasPortWork() const;
+
+    void SendCommand(const uint8_t* bytes, int length, int waitMs);
+    void SendCommand(std::string_view text, int waitMs);
+    void AcceptReply();
+    bool TextContains(std::string_view needle) const;
+
+    void StepProbeMonitor();
+    void StepProbeShell();
+    void StepReadMonitor();
+    void StepReadShell();
+    void StepWriteMonitor();
+    void StepWriteShell();
+
+    void FormRefresh();
+    void SetProgress(int position);
+    void StartWrite();
+    std::string WriteProgressText();
+    void EncodeForm();
+
+    void OnCloseTimer();
+
+    EngineHost& host_;
+    PortOps& port_;
+    EnvImage& image_;
+    bool progress_ = false;  // the current step changed something
+    bool running_ = false;   // RunPort is on the stack (a host callback may re-enter)
+};
