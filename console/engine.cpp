@@ -145,6 +145,7 @@ bool ConsoleEngine::OnTimer(int id) {
     switch (id) {
         case TIMER_POLL:
             host_.KillTimer(TIMER_POLL);
+            pollArmedMs_ = -1;
             RunPort();
             return true;
         case TIMER_REPLY:
@@ -171,15 +172,15 @@ bool ConsoleEngine::OnTimer(int id) {
 
 void ConsoleEngine::OnCloseTimer() {
     if (!port_.IsInputDrained()) {
-        // Wait, 1 ms at a time, for the poll to take in what is still queued.
+        // Take in what is still queued, then look again 1 ms later.
+        RunPort();
         host_.SetTimer(TIMER_CLOSE, kCloseIntervalMs);
-        SchedulePoll();
         return;
     }
     port_.StopService();
     port_.Close();
     imageValid = 0;
-    host_.KillTimer(TIMER_POLL);
+    StopPoll();
     host_.EnableControl(ctl::kClose, false);
     host_.EnableControl(ctl::kOpen, true);
     host_.EnableControl(ctl::kComPort, true);
@@ -208,14 +209,29 @@ bool ConsoleEngine::HasPortWork() const {
 
 void ConsoleEngine::SchedulePoll() {
     if (HasPortWork()) {
-        host_.SetTimer(TIMER_POLL, kPollIntervalMs);
+        ArmPoll(kPollIntervalMs);
     } else {
-        host_.KillTimer(TIMER_POLL);
+        StopPoll();
     }
 }
 
+// Re-setting a running timer restarts it; a poll already due must not be pushed back.
+void ConsoleEngine::ArmPoll(int ms) {
+    if (pollArmedMs_ == ms)
+        return;
+    host_.SetTimer(TIMER_POLL, ms);
+    pollArmedMs_ = ms;
+}
+
+void ConsoleEngine::StopPoll() {
+    if (pollArmedMs_ < 0)
+        return;
+    host_.KillTimer(TIMER_POLL);
+    pollArmedMs_ = -1;
+}
+
 void ConsoleEngine::Kick() {
-    host_.SetTimer(TIMER_POLL, 0);
+    ArmPoll(0);
 }
 
 void ConsoleEngine::RunPort() {

@@ -86,6 +86,8 @@ private:
     void SchedulePoll();
     // Starts the port's work on the next turn of the event loop.
     void Kick();
+    void ArmPoll(int ms);
+    void StopPoll();
     bool HasPortWork() const;
 
     void SendCommand(const uint8_t* bytes, int length, int waitMs);
@@ -113,4 +115,5 @@ private:
     EnvImage& image_;
     bool progress_ = false;  // the current step changed something
     bool running_ = false;   // RunPort is on the stack (a host callback may re-enter)
+    int pollArmedMs_ = -1;   // interval the poll timer runs with, -1 when stopped
 };

@@ -1,0 +1,371 @@
+// The engine on a manual clock: every wait and timeout without waiting.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/control_ids.h"
+#include "config/factory.h"
+#include "config/image_codec.h"
+#include "config/string_table.h"
+#include "console/engine.h"
+#include "console/fake_device.h"
+#include "console/fake_host.h"
+#include "console/fake_port.h"
+
+namespace {
+
+EnvImage PatternImage() {
+    EnvImage image;
+    FillStartupImage(image);
+    for (std::size_t i = 0; i < 32; ++i)
+        image.bytes[i] = static_cast<uint8_t>(0xA0 + i);
+    for (std::size_t i = 288; i < 320; ++i)
+        image.bytes[i] = 'a' + (i % 26);  // comment
+    return image;
+}
+
+std::vector<int> Range(int from, int to, int by) {
+    std::vector<int> v;
+    for (int x = from; x <= to; x += by)
+        v.push_back(x);
+    return v;
+}
+
+class EngineFake : public ::testing::Test {
+protected:
+    EngineFake() {
+        host.Attach(&engine);
+        port.Open();
+        host.RunPending();
+    }
+
+    // Runs the clock in 1 ms steps until the operation ends (or `limitMs` passes).
+    void RunUntilIdle(int limitMs = 20000) {
+        for (int t = 0;
+             t < limitMs && (engine.operation != ConsoleEngine::OP_IDLE || host.progressOpen);
+             ++t) {
+            ASSERT_TRUE(host.Advance(1)) << "a 0 ms timer kept going";
+        }
+    }
+
+    FakeHost host;
+    FakePort port{host};
+    EnvImage image;
+    ConsoleEngine engine{host, port, image};
+};
+
+TEST_F(EngineFake, PortOpenedStartsTheWatcherAndSetsTheButtons) {
+    EXPECT_TRUE(port.threadRunning);
+    EXPECT_TRUE(host.enabled.at(ctl::kRead));
+    EXPECT_TRUE(host.enabled.at(ctl::kClose));
+    EXPECT_FALSE(host.enabled.at(ctl::kOpen));
+    EXPECT_FALSE(host.enabled.at(ctl::kComPort));
+    EXPECT_TRUE(host.ActiveTimers().empty()) << "an idle open port needs no timer";
+}
+
+TEST_F(EngineFake, MonitorReadTakesTheImageInFourChunks) {
+    FakeMonitor device;
+    device.image = PatternImage();
+    port.device = std::ref(device);
+
+    engine.OnReadCommand();
+    EXPECT_EQ(host.progressText, LoadString(1110));
+    EXPECT_EQ(host.rangeMin, 32);
+    EXPECT_EQ(host.rangeMax, 512);
+    RunUntilIdle();
+
+    EXPECT_EQ(device.commands, (std::vector<std::string>{"r\r", "r 20 80\r", "r a0 80\r",
+                                                         "r 120 80\r", "r 1a0 60\r"}));
+    EXPECT_EQ(image.bytes, device.image.bytes);
+    EXPECT_EQ(engine.imageValid, 1);
+    EXPECT_EQ(engine.monitorDialect, 1);
+    EXPECT_EQ(host.positions, (std::vector<int>{0, 160, 288, 416, 512}));
+    EXPECT_EQ(host.updateData, (std::vector<bool>{false}));
+    EXPECT_EQ(host.rulesApplied, (std::vector<bool>{true}));
+    EXPECT_FALSE(host.progressOpen);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_LE(host.Now(), 1) << "replies that come at once cost no ticks";
+    EXPECT_TRUE(host.ActiveTimers().empty()) << "nothing left running once idle";
+}
+
+TEST_F(EngineFake, ShellDeviceCostsTheMonitorProbeFirstSilently) {
+    FakeShell device;
+    device.image = PatternImage();
+    int monitorProbes = 0;
+    port.device = [&](const std::string& cmd) -> std::string {
+        if (port.baudCode == 12) {  // the shell console cannot hear 115,200 baud
+            ++monitorProbes;
+            return "";
+        }
+        return device(cmd);
+    };
+
+    engine.OnReadCommand();
+    ASSERT_TRUE(host.Advance(999));
+    EXPECT_EQ(engine.operation, ConsoleEngine::OP_PROBE_MONITOR);
+    EXPECT_TRUE(device.commands.empty());
+    ASSERT_TRUE(host.Advance(1));
+    EXPECT_EQ(port.baudCode, 9);
+    EXPECT_EQ(device.commands.front(), "\rC1\r") << "the shell probe goes out as the wait ends";
+    RunUntilIdle();
+
+    EXPECT_EQ(monitorProbes, 1);
+    EXPECT_TRUE(host.messages.empty()) << "the monitor probe's timeout is not an error";
+    EXPECT_EQ(device.commands,
+              (std::vector<std::string>{"\rC1\r", "env xconfig\r", "L0\r", "RA 00\r", "C1\r"}));
+    EXPECT_EQ(image.bytes, device.image.bytes);
+    EXPECT_EQ(engine.imageValid, 1);
+    EXPECT_EQ(engine.monitorDialect, 0);
+    EXPECT_EQ(engine.step, 0);
+    std::vector<int> expected{0};
+    for (int i = 0; i < 480; ++i)
+        expected.push_back(272 + i / 2);
+    EXPECT_EQ(host.positions, expected);
+    EXPECT_EQ(host.repaints, 240) << "one repaint per position change";
+    EXPECT_FALSE(host.progressOpen);
+}
+
+TEST_F(EngineFake, SilentDeviceEndsInNoResponse) {
+    engine.OnReadCommand();
+    RunUntilIdle();
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, LoadString(1104));
+    EXPECT_EQ(host.messages[0].caption, host.Title());
+    EXPECT_EQ(host.messages[0].flags, win::MB_ICONERROR);
+    EXPECT_EQ(host.messages[0].at, 4000) << "1,000 ms monitor probe, then 3,000 ms shell probe";
+    EXPECT_EQ(engine.imageValid, 0);
+    EXPECT_EQ(engine.operation, ConsoleEngine::OP_IDLE);
+    EXPECT_FALSE(host.progressOpen);
+    EXPECT_EQ(port.wire, "r\r\rC1\r");
+    EXPECT_TRUE(host.ActiveTimers().empty());
+}
+
+TEST_F(EngineFake, ReplyInPiecesIsAcceptedWhenItIsWhole) {
+    // Answer the probe at once; hold the first chunk's reply back and feed it in pieces.
+    FakeMonitor device;
+    device.image = PatternImage();
+    std::string held;
+    port.device = [&](const std::string& cmd) {
+        std::string reply = device(cmd);
+        if (cmd != "r 20 80\r")
+            return reply;
+        held = reply;
+        return std::string();
+    };
+    engine.OnReadCommand();
+    host.RunPending();
+    ASSERT_EQ(held.size(), 400u);
+    // "701" comes with the first piece, long before the text reaches its length.
+    const std::size_t cuts[] = {20, 200, 399};
+    std::size_t at = 0;
+    for (std::size_t cut : cuts) {
+        port.Arrive(held.substr(at, cut - at));
+        at = cut;
+        ASSERT_TRUE(host.Advance(7));
+        EXPECT_EQ(engine.address, 0x20) << "accepted early at " << cut;
+    }
+    port.Arrive(held.substr(at));
+    host.RunPending();
+    ASSERT_GE(host.positions.size(), 2u);
+    EXPECT_EQ(host.positions[1], 160) << "accepted on the turn the last piece came";
+    port.device = std::ref(device);
+    RunUntilIdle();
+    EXPECT_EQ(image.bytes, device.image.bytes);
+}
+
+TEST_F(EngineFake, ReplyLongerThanExpectedIsNeverAccepted) {
+    FakeMonitor device;
+    device.extraPrompt = true;
+    port.device = std::ref(device);
+    engine.OnReadCommand();
+    host.RunPending();
+    EXPECT_EQ(engine.operation, ConsoleEngine::OP_READ_MONITOR);
+    ASSERT_TRUE(host.Advance(4999));
+    EXPECT_TRUE(host.messages.empty());
+    ASSERT_TRUE(host.Advance(1));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, LoadString(1104));
+    EXPECT_EQ(engine.imageValid, 0);
+    EXPECT_EQ(device.commands.size(), 2u) << "no chunk after the one that failed";
+}
+
+TEST_F(EngineFake, ChunkAnswered801KeepsItsBytesAndTheReadGoesOn) {
+    FakeMonitor device;
+    device.image = PatternImage();
+    device.failReadAt = 0xa0;
+    port.device = std::ref(device);
+    image.bytes.fill(0x5C);
+    engine.OnReadCommand();
+    RunUntilIdle();
+    EXPECT_EQ(engine.imageValid, 1);
+    for (std::size_t i = 0; i < 480; ++i) {
+        const bool failed = i >= 128 && i < 256;
+        ASSERT_EQ(image.bytes[i], failed ? 0x5C : device.image.bytes[i]) << "offset " << i;
+    }
+}
+
+TEST_F(EngineFake, MonitorWriteSendsOffsets32To479AndRefreshesTheForm) {
+    FakeMonitor device;
+    device.image = PatternImage();
+    port.device = std::ref(device);
+    engine.OnReadCommand();
+    RunUntilIdle();
+    host.form.m_localPort = 4321;
+    host.form.m_comment = "written";
+    const EnvImage before = device.image;
+    device.commands.clear();
+    host.positions.clear();
+
+    engine.OnWriteCommand();
+    EXPECT_EQ(host.rangeMin, 64);
+    EXPECT_EQ(host.progressText.rfind(LoadString(1111) + "\r\nMAC address ", 0), 0u);
+    RunUntilIdle();
+
+    ASSERT_EQ(device.commands.size(), 1u + 2u + 28u);
+    EXPECT_EQ(device.commands[1], "!u 5a\r");
+    EXPECT_EQ(device.commands[2], "!u a5\r");
+    for (int k = 0; k < 28; ++k) {
+        const std::string& c = device.commands[3 + k];
+        const int addr = 0x40 + 16 * k;
+        EXPECT_EQ(c.size(), addr < 0x100 ? 54u : 55u) << c;
+        EXPECT_EQ(std::stoi(c.substr(3), nullptr, 16), addr) << c;
+    }
+    EXPECT_EQ(device.image.bytes, image.bytes) << "device holds the encoded form";
+    EXPECT_TRUE(
+        std::equal(before.bytes.begin(), before.bytes.begin() + 32, device.image.bytes.begin()));
+    EXPECT_EQ(host.positions.front(), 0);
+    EXPECT_EQ(std::vector<int>(host.positions.begin() + 1, host.positions.end()),
+              Range(80, 512, 16));
+    EXPECT_EQ(engine.imageValid, 1);
+    EXPECT_EQ(host.updateData.back(), false) << "form refreshed after a monitor write";
+    EXPECT_FALSE(host.progressOpen);
+}
+
+TEST_F(EngineFake, ShellWriteSendsChunks0x20To0x1D0ThenCommits) {
+    FakeShell device;
+    device.image = PatternImage();
+    port.device = [&](const std::string& cmd) {
+        return port.baudCode == 12 ? std::string() : device(cmd);
+    };
+    engine.OnReadCommand();
+    RunUntilIdle();
+    host.form.m_comment = "shell";
+    device.commands.clear();
+    host.positions.clear();
+    const std::size_t refreshes = host.updateData.size();
+
+    engine.OnWriteCommand();
+    RunUntilIdle();
+
+    ASSERT_EQ(device.commands.size(), 1u + 2u + 28u + 1u);
+    for (int k = 0; k < 28; ++k) {
+        const std::string& c = device.commands[3 + k];
+        EXPECT_EQ(c.size(), 40u) << c;
+        EXPECT_EQ(std::stoi(c.substr(3, 3), nullptr, 16), 0x20 + 16 * k) << c;
+    }
+    EXPECT_EQ(device.commands.back(), "C0\r");
+    EXPECT_EQ(device.image.bytes, image.bytes);
+    EXPECT_EQ(std::vector<int>(host.positions.begin() + 1, host.positions.end()),
+              Range(32, 464, 16));
+    EXPECT_EQ(engine.imageValid, 1);
+    EXPECT_EQ(host.updateData.size(), refreshes + 1) << "only the write's own UpdateData(TRUE)";
+    EXPECT_FALSE(host.progressOpen);
+}
+
+TEST_F(EngineFake, WriteWithInvalidLocalIpSendsNothing) {
+    FillStartupImage(image);
+    host.form.m_localIp = 0;  // 0.0.0.0 is no usable address
+    host.form.m_subnetIp = 0xFF000000;
+    engine.operation = ConsoleEngine::OP_IDLE;
+    port.wire.clear();
+
+    engine.OnWriteCommand();
+    host.Advance(10000);
+
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, LoadString(1105));
+    EXPECT_EQ(host.messages[0].flags, win::MB_ICONERROR);
+    EXPECT_EQ(host.focused, ctl::kLocalIp);
+    EXPECT_FALSE(host.progressOpen);
+    EXPECT_EQ(engine.operation, ConsoleEngine::OP_IDLE);
+    EXPECT_TRUE(port.wire.empty());
+}
+
+TEST_F(EngineFake, FactoryResetWritesTheFactoryValues) {
+    FakeMonitor device;
+    device.image = PatternImage();
+    port.device = std::ref(device);
+    engine.OnReadCommand();
+    RunUntilIdle();
+    EnvImage expected = image;
+    EncodeImage(expected, host.form, nullptr);
+    ApplyFactoryValues(expected);
+
+    engine.OnFactoryResetCommand();
+    RunUntilIdle();
+    EXPECT_EQ(device.image.bytes, expected.bytes);
+    EXPECT_EQ(engine.imageValid, 1);
+}
+
+TEST_F(EngineFake, CloseWaitsForQueuedInputAndDropsOutputAtOnce) {
+    port.QueueReceived("late bytes");
+    port.QueueOutput("never sent");
+    host.PostMessage(WM_PORT_NOTIFY, PORT_NOTIFY_CLOSE);
+    host.RunPending();
+    EXPECT_EQ(port.TxQueued(), 0);
+    ASSERT_TRUE(host.Advance(1));
+    EXPECT_TRUE(port.isOpen) << "not closed while input was queued";
+    EXPECT_EQ(std::string(engine.rxText), "late bytes");
+    ASSERT_TRUE(host.Advance(1));
+    EXPECT_FALSE(port.isOpen);
+    EXPECT_EQ(port.rxAtClose, 0);
+    EXPECT_TRUE(port.wire.empty());
+    EXPECT_EQ(engine.imageValid, 0);
+    EXPECT_TRUE(host.enabled.at(ctl::kOpen));
+    EXPECT_TRUE(host.enabled.at(ctl::kComPort));
+    for (int id : {ctl::kClose, ctl::kRead, ctl::kWrite, ctl::kChangePwd, ctl::kInitEnv})
+        EXPECT_FALSE(host.enabled.at(id)) << id;
+    EXPECT_TRUE(host.ActiveTimers().empty());
+}
+
+TEST_F(EngineFake, OutputTheDriverCannotTakeIsRetriedOnThePollTimer) {
+    port.stallOutput = true;
+    engine.OnReadCommand();
+    host.RunPending();
+    EXPECT_EQ(port.TxQueued(), 2);
+    EXPECT_TRUE(host.TimerActive(ConsoleEngine::TIMER_POLL));
+    FakeMonitor device;
+    port.device = std::ref(device);
+    port.stallOutput = false;
+    ASSERT_TRUE(host.Advance(1));
+    EXPECT_EQ(port.wire.substr(0, 2), "r\r");
+    EXPECT_EQ(engine.monitorDialect, 1);
+    EXPECT_EQ(engine.imageValid, 1);
+}
+
+TEST_F(EngineFake, ReceiveTextNeverOverflows) {
+    port.Arrive(std::string(3000, 'x'));
+    for (int i = 0; i < 10; ++i)
+        host.Advance(1);
+    EXPECT_EQ(engine.rxTextLength, ConsoleEngine::kRxTextRoom);
+    EXPECT_EQ(engine.rxText[ConsoleEngine::kRxTextSize - 1], '\0');
+    EXPECT_EQ(engine.rxDropped, 3000 - ConsoleEngine::kRxTextRoom);
+    EXPECT_TRUE(host.ActiveTimers().empty());
+    engine.ResetRxText();
+    EXPECT_EQ(engine.rxTextLength, 0);
+}
+
+TEST_F(EngineFake, PortClosedDuringTheMonitorProbeLeavesTheShellProbeUnsent) {
+    engine.OnReadCommand();
+    host.RunPending();
+    host.PostMessage(WM_PORT_NOTIFY, PORT_NOTIFY_CLOSE);
+    ASSERT_TRUE(host.Advance(1000));
+    EXPECT_EQ(engine.operation, ConsoleEngine::OP_PROBE_SHELL);
+    ASSERT_TRUE(host.Advance(5000));
+    EXPECT_EQ(port.wire, "r\r");
+    EXPECT_TRUE(host.ActiveTimers().empty()) << "no polling on a closed port";
+}
+
+}  // namespace

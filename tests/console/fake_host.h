@@ -1,0 +1,157 @@
+#pragma once
+// An engine host with a manual clock: timers fire only when the test advances time, posted
+// messages when it lets the host run. Records what a window would have shown.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/engine.h"
+#include "console/engine_host.h"
+
+class FakeHost : public EngineHost {
+public:
+    void Attach(ConsoleEngine* engine) { engine_ = engine; }
+
+    // HostWindow
+    void PostMessage(uint32_t message, intptr_t lParam) override {
+        posted_.push_back({message, lParam});
+    }
+    void SetTimer(int id, int ms) override {
+        timers_[id] = Timer{now_ + (ms < 0 ? 0 : ms), ms < 0 ? 0 : ms, ++timerSerial_};
+    }
+    void KillTimer(int id) override { timers_.erase(id); }
+    int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override {
+        messages.push_back({text, caption, flags, now_});
+        return win::IDOK;
+    }
+
+    // EngineHost
+    void ShowProgress(const std::string* text) override {
+        if (!progressOpen) {
+            progressOpen = true;
+            progressText.clear();
+            positions.clear();
+        }
+        if (text)
+            progressText = *text;
+    }
+    void SetProgressText(const std::string& text) override {
+        if (progressOpen)
+            progressText = text;
+    }
+    void CloseProgress() override {
+        if (!progressOpen)
+            return;
+        progressOpen = false;
+        progressText.clear();
+        ++progressCloses;
+    }
+    void SetProgressRange(int minimum, int maximum) override {
+        rangeMin = minimum;
+        rangeMax = maximum;
+    }
+    void SetProgressPos(int position) override { positions.push_back(position); }
+    void RepaintProgress() override { ++repaints; }
+    MainForm& Form() override { return form; }
+    DeviceState& Device() override { return device; }
+    void UpdateData(bool saveAndValidate) override { updateData.push_back(saveAndValidate); }
+    void ApplyFormRules(bool imageValid, bool) override { rulesApplied.push_back(imageValid); }
+    void EnableControl(int id, bool enable) override { enabled[id] = enable; }
+    void FocusControl(int id) override { focused = id; }
+    std::string Title() override { return "Rallyconf"; }
+    void ReportEncoderMessage(const std::string& message) override {
+        MessageBox(message, Title(), win::MB_ICONERROR);
+    }
+
+    // The clock.
+    int64_t Now() const { return now_; }
+    bool TimerActive(int id) const { return timers_.count(id) != 0; }
+    std::optional<int64_t> TimerDue(int id) const {
+        auto it = timers_.find(id);
+        if (it == timers_.end())
+            return std::nullopt;
+        return it->second.due;
+    }
+    std::vector<int> ActiveTimers() const {
+        std::vector<int> ids;
+        for (auto& [id, t] : timers_)
+            ids.push_back(id);
+        return ids;
+    }
+
+    // Delivers posted messages and every timer due by now + ms, in time order, then sets the
+    // clock to now + ms. Returns false if the engine kept a 0 ms timer going (a spin).
+    bool Advance(int64_t ms) {
+        const int64_t target = now_ + ms;
+        for (int guard = 0; guard < 1000000; ++guard) {
+            if (!posted_.empty()) {
+                auto [message, lParam] = posted_.front();
+                posted_.pop_front();
+                if (engine_)
+                    engine_->OnMessage(message, lParam);
+                continue;
+            }
+            int id = 0;
+            const Timer* next = nullptr;
+            for (auto& [tid, t] : timers_) {
+                if (t.due > target)
+                    continue;
+                if (!next || t.due < next->due || (t.due == next->due && t.serial < next->serial)) {
+                    next = &t;
+                    id = tid;
+                }
+            }
+            if (!next) {
+                now_ = target;
+                return true;
+            }
+            now_ = next->due;
+            // Periodic until killed, as a window timer is.
+            timers_[id].due = now_ + std::max(1, timers_[id].interval);
+            ++fired[id];
+            if (engine_)
+                engine_->OnTimer(id);
+        }
+        return false;
+    }
+    bool RunPending() { return Advance(0); }
+
+    struct Message {
+        std::string text;
+        std::string caption;
+        unsigned flags;
+        int64_t at;
+    };
+
+    MainForm form;
+    DeviceState device;
+    std::vector<Message> messages;
+    bool progressOpen = false;
+    std::string progressText;
+    int progressCloses = 0;
+    int rangeMin = 0;
+    int rangeMax = 0;
+    std::vector<int> positions;
+    int repaints = 0;
+    std::vector<bool> updateData;
+    std::vector<bool> rulesApplied;
+    std::map<int, bool> enabled;
+    int focused = 0;
+    std::map<int, int> fired;
+
+private:
+    struct Timer {
+        int64_t due;
+        int interval;
+        uint64_t serial;
+    };
+    ConsoleEngine* engine_ = nullptr;
+    int64_t now_ = 0;
+    uint64_t timerSerial_ = 0;
+    std::map<int, Timer> timers_;
+    std::deque<std::pair<uint32_t, intptr_t>> posted_;
+};
