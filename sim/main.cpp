@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
     faults.seed = options.seed;
     faults.latencyMs = options.latencyMs;
     sim::UartLoop loop(pty.master(), *dialect, faults, transcriptFd,
-                       options.verbose ? stdout : nullptr);
+                       options.verbose ? stdout : nullptr,
+                       [&pty] { return pty.PendingForProgram(); });
     const sim::LoopEnd end = loop.Run(g_stop, waitMask);
 
     pty.Close();  // hangs the line up for the program first

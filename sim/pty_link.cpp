@@ -1,6 +1,7 @@
 #include "sim/pty_link.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -61,6 +62,14 @@ bool PseudoTerminal::Open(std::string& error) {
     const int flags = fcntl(master_, F_GETFL);
     fcntl(master_, F_SETFL, flags | O_NONBLOCK);
     return true;
+}
+
+int PseudoTerminal::PendingForProgram() const {
+    // Our own descriptor of the terminal side sees the same input queue as the program's.
+    int n = 0;
+    if (slave_ < 0 || ::ioctl(slave_, FIONREAD, &n) != 0)
+        return 0;
+    return n;
 }
 
 void PseudoTerminal::Close() {

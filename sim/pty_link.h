@@ -18,6 +18,9 @@ public:
     // Closing the master hangs the line up for whoever holds the terminal side.
     void Close();
 
+    // Bytes written to the master that the program has not read yet.
+    int PendingForProgram() const;
+
     int master() const { return master_; }
     const std::string& slavePath() const { return slavePath_; }
 

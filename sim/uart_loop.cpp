@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "sim/hex.h"
 
@@ -16,6 +17,12 @@ namespace {
 // Waking once a character at 115,200 baud would cost a busy core for nothing; wake-ups closer
 // than this are merged and the bytes that fell due meanwhile go out together.
 constexpr auto kMinWait = std::chrono::microseconds(250);
+// Before a hang-up the last answer gets time to be read by the program: at least the first
+// figure (the terminal's input queue fills from a kernel work item, so an empty queue right
+// after a write proves nothing), at most the second.
+constexpr auto kHangUpMinGrace = std::chrono::milliseconds(50);
+constexpr auto kHangUpGrace = std::chrono::seconds(2);
+constexpr auto kHangUpCheck = std::chrono::milliseconds(1);
 
 uint32_t BaudOf(speed_t s) {
     switch (s) {
@@ -72,8 +79,9 @@ UartLoop::Clock::duration UartLoop::CharTime(uint32_t baud) {
 }
 
 UartLoop::UartLoop(int masterFd, Dialect& dialect, FaultOptions faults, int transcriptFd,
-                   std::FILE* log)
+                   std::FILE* log, std::function<int()> pendingForProgram)
     : master_(masterFd),
+      pendingForProgram_(std::move(pendingForProgram)),
       dialect_(dialect),
       faults_(faults),
       transcriptFd_(transcriptFd),
@@ -91,7 +99,14 @@ LoopEnd UartLoop::Run(const volatile sig_atomic_t& stop, const sigset_t& waitMas
         }
         if (!WriteDue(now))
             return LoopEnd::kFailed;
+        bool lingering = false;
         if (dying_ && output_.empty()) {
+            if (hangUpDeadline_ == Clock::time_point{})
+                hangUpDeadline_ = now + kHangUpGrace;
+            lingering = now < hangUpDeadline_ - kHangUpGrace + kHangUpMinGrace ||
+                        (pendingForProgram_ && pendingForProgram_() > 0 && now < hangUpDeadline_);
+        }
+        if (dying_ && output_.empty() && !lingering) {
             if (log_) {
                 std::fprintf(log_, "hanging up after %d answered commands\n", answered_);
                 std::fflush(log_);
@@ -107,6 +122,10 @@ LoopEnd UartLoop::Run(const volatile sig_atomic_t& stop, const sigset_t& waitMas
         }
         if (!output_.empty() && !writeBlocked_) {
             next = timed ? std::min(next, output_.front().at) : output_.front().at;
+            timed = true;
+        }
+        if (lingering) {
+            next = timed ? std::min(next, now + kHangUpCheck) : now + kHangUpCheck;
             timed = true;
         }
         timespec ts{};

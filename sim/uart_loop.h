@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -35,7 +36,10 @@ public:
 
     // `transcriptFd` (or -1) receives every byte taken at the right rate, as it arrives;
     // `log` (or null) a line per command and per batch of ignored bytes.
-    UartLoop(int masterFd, Dialect& dialect, FaultOptions faults, int transcriptFd, std::FILE* log);
+    // `pendingForProgram` tells how many sent bytes the program has not read yet: a pty
+    // hang-up throws those away, where a real line would have delivered them.
+    UartLoop(int masterFd, Dialect& dialect, FaultOptions faults, int transcriptFd, std::FILE* log,
+             std::function<int()> pendingForProgram = {});
 
     // Runs until `stop` is set (checked after every wake-up; `waitMask` is the signal mask in
     // force while waiting, so a blocked signal can end the wait), the console hangs up, or the
@@ -59,6 +63,7 @@ private:
     bool RateMatches(uint32_t& actualBaud) const;
 
     int master_;
+    std::function<int()> pendingForProgram_;
     Dialect& dialect_;
     FaultOptions faults_;
     int transcriptFd_;
@@ -70,6 +75,7 @@ private:
     Clock::time_point lastOut_{};
     bool writeBlocked_ = false;
     bool dying_ = false;
+    Clock::time_point hangUpDeadline_{};
     int answered_ = 0;
     uint64_t ignored_ = 0;
     std::mt19937 noise_;

@@ -4,7 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +23,11 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Through syscall(): glibc 2.36's <sys/pidfd.h> lacks C linkage for C++.
+int PidFdOpen(pid_t pid) {
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
 
 int RemainingMs(Clock::time_point deadline) {
     const auto left =
@@ -189,7 +194,7 @@ std::optional<int> SimProcess::WaitForExit(int timeoutMs) {
     if (exited_)
         return exitCode_;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    const int pidFd = pidfd_open(pid_, 0);
+    const int pidFd = PidFdOpen(pid_);
     for (;;) {
         int status = 0;
         const pid_t r = ::waitpid(pid_, &status, WNOHANG);

@@ -1,0 +1,200 @@
+// The simulator as a program: its link, its line rate, its pacing and its hang-up, seen from a
+// raw terminal client as the program would see them.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "platform/port_paths.h"
+#include "sim/default_image.h"
+#include "sim/monitor_dialect.h"
+#include "support/sim_process.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The program's side of the line, reduced to what these tests need.
+class RawClient {
+public:
+    RawClient(const std::string& path, speed_t speed) {
+        fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ >= 0)
+            SetSpeed(speed);
+    }
+    ~RawClient() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    bool ok() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+
+    void SetSpeed(speed_t speed) {
+        termios t{};
+        tcgetattr(fd_, &t);
+        cfmakeraw(&t);
+        t.c_cflag |= CLOCAL | CREAD;
+        t.c_cflag &= ~static_cast<tcflag_t>(HUPCL | CRTSCTS | CSTOPB);
+        t.c_cc[VMIN] = 0;
+        t.c_cc[VTIME] = 0;
+        cfsetspeed(&t, speed);
+        tcsetattr(fd_, TCSANOW, &t);
+    }
+
+    void Send(const std::string& text) {
+        ASSERT_EQ(::write(fd_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+
+    // Collects received bytes until `done` holds for them or `timeoutMs` passes.
+    std::string ReadUntil(const std::function<bool(const std::string&)>& done, int timeoutMs) {
+        std::string got;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!done(got)) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                    .count();
+            if (left <= 0)
+                break;
+            pollfd pfd{fd_, POLLIN, 0};
+            if (::poll(&pfd, 1, static_cast<int>(left)) <= 0)
+                continue;
+            char buf[1024];
+            const ssize_t n = ::read(fd_, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            got.append(buf, static_cast<std::size_t>(n));
+        }
+        return got;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+auto HasLength(std::size_t n) {
+    return [n](const std::string& s) { return s.size() >= n; };
+}
+auto Contains(const std::string& needle) {
+    return [needle](const std::string& s) { return s.find(needle) != std::string::npos; };
+}
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+TEST(SimPty, AttachesAsComLinkInTheUsersFolderAndRemovesItAtExit) {
+    SimProcess sim({"--com", "17"});
+    ASSERT_TRUE(sim.started()) << sim.error();
+    EXPECT_EQ(sim.comNumber(), 17);
+    const std::string link = DosDevicesDir() + "/com17";
+    EXPECT_EQ(DevicePathForPort(17), link);
+    char target[256] = {};
+    ASSERT_GT(::readlink(link.c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(sim.ptyPath(), target);
+
+    {
+        // A second simulator asking for the same number does not take it over.
+        SimProcess second({"--com", "17"}, 5000);
+        EXPECT_FALSE(second.started());
+    }
+    EXPECT_EQ(sim.Stop(), 0);
+    struct stat st {};
+    EXPECT_NE(::lstat(link.c_str(), &st), 0);
+}
+
+TEST(SimPty, MonitorReadIsAnsweredAtTheLineRateAndNoFaster) {
+    SimProcess sim({"--dialect", "monitor"});
+    ASSERT_TRUE(sim.started()) << sim.error();
+    RawClient port(sim.ptyPath(), B115200);
+    ASSERT_TRUE(port.ok());
+
+    sim::MonitorDialect reference(sim::DefaultImage());
+    const std::string expected = "r 20 80\r" + reference.HandleLine("r 20 80");
+    ASSERT_EQ(expected.size(), 400u);
+
+    const auto start = Clock::now();
+    port.Send("r 20 80\r");
+    const std::string got = port.ReadUntil(HasLength(expected.size()), 5000);
+    const double elapsed = Seconds(Clock::now() - start);
+    EXPECT_EQ(got, expected);
+    EXPECT_GE(elapsed, 400 * 10.0 / 115200);
+}
+
+TEST(SimPty, BytesAtAnotherRateAreNeitherAnsweredNorRecorded) {
+    SimProcess sim({"--dialect", "monitor", "--verbose"});
+    ASSERT_TRUE(sim.started()) << sim.error();
+    RawClient port(sim.ptyPath(), B19200);
+    ASSERT_TRUE(port.ok());
+
+    port.Send("r\r");
+    ASSERT_TRUE(sim.WaitForOutput(", 2 in all", 5000)) << sim.output();
+    port.SetSpeed(B115200);
+    port.Send("r\r");
+    EXPECT_EQ(port.ReadUntil(Contains("\r\n"), 5000), "r\r\n");
+
+    EXPECT_EQ(sim.Stop(), 0);
+    EXPECT_EQ(sim.Transcript(), "r\r");
+}
+
+TEST(SimPty, ShellSessionDumpsPacedAndStoresWhatC0Commits) {
+    SimProcess sim({"--dialect", "shell"});
+    ASSERT_TRUE(sim.started()) << sim.error();
+    RawClient port(sim.ptyPath(), B19200);
+    ASSERT_TRUE(port.ok());
+
+    port.Send("\rC1\r");
+    EXPECT_NE(port.ReadUntil(Contains("C1: unknown command\r\nmsh>"), 5000).find("msh>"),
+              std::string::npos);
+    port.Send("env xconfig\r");
+    EXPECT_EQ(port.ReadUntil(Contains("@700\r\n"), 5000), "env xconfig\r\n@700\r\n");
+    port.Send("L0\r");
+    EXPECT_EQ(port.ReadUntil(Contains("@701\r\n"), 5000), "@701\r\n");
+
+    const auto start = Clock::now();
+    port.Send("RA 00\r");
+    const std::string dump = port.ReadUntil(Contains("\r\n@701\r\n"), 5000);
+    EXPECT_GE(Seconds(Clock::now() - start), 968 * 10.0 / 19200);
+    EXPECT_EQ(dump.size(), 968u);
+
+    port.Send("WH 020 00112233445566778899aabbccddeeff\r");
+    EXPECT_EQ(port.ReadUntil(Contains("@701\r\n"), 5000), "@701\r\n");
+    port.Send("C0\r");
+    EXPECT_NE(port.ReadUntil(Contains("msh>"), 5000).find("@761"), std::string::npos);
+
+    EXPECT_EQ(sim.Stop(), 0);
+    const std::optional<EnvImage> saved = sim.SavedImage();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->bytes[32], 0x00);
+    EXPECT_EQ(saved->bytes[47], 0xff);
+    EXPECT_EQ(saved->bytes[31], sim::DefaultImage().bytes[31]);
+}
+
+TEST(SimPty, DieAfterHangsTheLineUpOnceTheAnswersAreOut) {
+    SimProcess sim({"--die-after", "1"});
+    ASSERT_TRUE(sim.started()) << sim.error();
+    RawClient port(sim.ptyPath(), B115200);
+    ASSERT_TRUE(port.ok());
+
+    port.Send("r\r");
+    EXPECT_EQ(port.ReadUntil(Contains("\r\n"), 5000), "r\r\n");
+    pollfd pfd{port.fd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&pfd, 1, 5000), 1);
+    EXPECT_TRUE(pfd.revents & POLLHUP);
+
+    EXPECT_EQ(sim.WaitForExit(5000), 0);
+    struct stat st {};
+    EXPECT_NE(::lstat(sim.linkPath().c_str(), &st), 0);
+}
+
+}  // namespace
