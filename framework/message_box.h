@@ -1,0 +1,61 @@
+#pragma once
+// Message boxes owned by a window (MessageBoxA) or by the application (AfxMessageBox, caption
+// = the application's name). Flags and answers are the win:: constants of host_window.h.
+// A process-wide hook replaces the real box, so tests answer boxes without a person.
+
+#include <QString>
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "platform/host_window.h"
+
+class QWidget;
+
+struct MessageBoxRequest {
+    enum class Icon { None, Error, Warning, Question, Information };
+
+    QString text;
+    QString caption;
+    unsigned flags = win::MB_OK;
+    QWidget* owner = nullptr;  // may be null (application-owned)
+
+    Icon icon() const;     // from flags & MB_ICONMASK
+    bool isYesNo() const;  // MB_YESNO; anything else shows a single OK button
+};
+
+// Returns the answer (win::IDOK, IDYES, IDNO). An empty hook restores the real box.
+using MessageBoxHook = std::function<int(const MessageBoxRequest&)>;
+// Installs `hook` for the whole process and returns the one it replaces. GUI thread only.
+MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
+
+// Shows a box owned by `owner` (null: the active window). Returns IDOK, IDYES or IDNO.
+int MessageBoxA(QWidget* owner, const QString& text, const QString& caption,
+                unsigned flags = win::MB_OK);
+// The application's box: owned by the active window, with AppName() as caption.
+int AfxMessageBox(const QString& text, unsigned flags = win::MB_OK);
+
+// The application's name, the caption of AfxMessageBox. "rallyconf" unless set.
+void SetAppName(const QString& name);
+QString AppName();
+
+// For tests: while alive, boxes are not shown but recorded and answered from a queue.
+// With the queue empty the answer is the box's first button (IDOK or IDYES).
+class ScriptedMessageBoxes {
+public:
+    ScriptedMessageBoxes();
+    ~ScriptedMessageBoxes();
+    ScriptedMessageBoxes(const ScriptedMessageBoxes&) = delete;
+    ScriptedMessageBoxes& operator=(const ScriptedMessageBoxes&) = delete;
+
+    void Answer(int answer) { answers_.push_back(answer); }
+    const std::vector<MessageBoxRequest>& shown() const { return shown_; }
+    const MessageBoxRequest& last() const { return shown_.back(); }
+    int count() const { return static_cast<int>(shown_.size()); }
+    void clear() { shown_.clear(); }
+
+private:
+    std::deque<int> answers_;
+    std::vector<MessageBoxRequest> shown_;
+    MessageBoxHook previous_;
+};

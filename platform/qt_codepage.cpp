@@ -1,0 +1,94 @@
+#include "platform/qt_codepage.h"
+
+#include <QByteArray>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace codepage {
+namespace {
+
+const char* IcuName(CodePage cp) {
+    // Not "CP949": Qt resolves that to IBM-949, which differs from Microsoft's table.
+    return cp == CodePage::Korean ? "windows-949" : "windows-1252";
+}
+
+QStringEncoder MakeEncoder(CodePage cp) {
+    return QStringEncoder(IcuName(cp), QStringConverter::Flag::Stateless);
+}
+
+QStringDecoder MakeDecoder(CodePage cp) {
+    return QStringDecoder(IcuName(cp), QStringConverter::Flag::Stateless);
+}
+
+}  // namespace
+
+CodePage ForLanguage(InterfaceLanguage language) {
+    return language == InterfaceLanguage::Korean ? CodePage::Korean : CodePage::Western;
+}
+
+CodePage Interface() {
+    return ForLanguage(GetInterfaceLanguage());
+}
+
+std::string Encode(const QString& text, CodePage cp, bool* ok) {
+    QStringEncoder encoder = MakeEncoder(cp);
+    const QByteArray bytes = encoder(text);
+    if (ok != nullptr)
+        *ok = encoder.isValid() && !encoder.hasError();
+    return bytes.toStdString();
+}
+
+QString Decode(std::string_view bytes, CodePage cp, bool* ok) {
+    QStringDecoder decoder = MakeDecoder(cp);
+    const QString text =
+        decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    if (ok != nullptr)
+        *ok = decoder.isValid() && !decoder.hasError();
+    return text;
+}
+
+std::string Utf8ToCodePage(std::string_view utf8, CodePage cp, bool* ok) {
+    QStringDecoder fromUtf8(QStringConverter::Utf8);
+    const QString text = fromUtf8(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    bool encoded = false;
+    std::string bytes = Encode(text, cp, &encoded);
+    if (ok != nullptr)
+        *ok = encoded && !fromUtf8.hasError();
+    return bytes;
+}
+
+std::string CodePageToUtf8(std::string_view bytes, CodePage cp, bool* ok) {
+    return Decode(bytes, cp, ok).toStdString();
+}
+
+qsizetype ByteLength(const QString& text, CodePage cp) {
+    return static_cast<qsizetype>(Encode(text, cp).size());
+}
+
+qsizetype FirstUnencodable(const QString& text, CodePage cp) {
+    CharMeter meter(cp);
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n = CodePointLength(text, i);
+        if (meter.Bytes(QStringView(text).mid(i, n)) < 0)
+            return i;
+        i += n;
+    }
+    return -1;
+}
+
+CharMeter::CharMeter(CodePage cp) : encoder_(MakeEncoder(cp)) {}
+
+qsizetype CharMeter::Bytes(QStringView character) {
+    encoder_.resetState();
+    const QByteArray bytes = encoder_.encode(character);
+    if (!encoder_.isValid() || encoder_.hasError())
+        return -1;
+    return bytes.size();
+}
+
+qsizetype CodePointLength(QStringView text, qsizetype i) {
+    return (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2
+                                                                                              : 1;
+}
+
+}  // namespace codepage
