@@ -1,0 +1,380 @@
+#include "serial/comm.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "platform/named_event.h"
+#include "platform/port_paths.h"
+#include "platform/serial_device.h"
+
+namespace {
+// The driver's limit for one write. Longer than that the line is stuck (flow control held off,
+// cable gone), and the write counts as sent; the bound of 1,000 ms on any one read or write is
+// met with room to spare, and reads never wait at all.
+constexpr int kWriteTimeoutMs = 500;
+
+constexpr uint8_t kXonChar = 0x11;
+constexpr uint8_t kXoffChar = 0x13;
+
+constexpr unsigned kMessageBoxFlags = win::MB_TASKMODAL | win::MB_ICONWARNING;
+
+std::string EventName(const char* prefix, unsigned portNumber) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%u", prefix, portNumber);
+    return name;
+}
+
+void Post(CommPort& port, uint32_t message, intptr_t lParam) {
+    if (port.owner)
+        port.owner->PostMessage(message, lParam);
+}
+
+// Blocks until the window side hands the input path back, or until Close wakes the watcher.
+bool WaitForRelease(NamedEvent& release, int wakeFd) {
+    for (;;) {
+        pollfd p[2] = {{release.fd(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        if (poll(p, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (p[1].revents)
+            return false;
+        if ((p[0].revents & POLLIN) && release.TryTake())
+            return true;
+    }
+}
+
+// The watcher: waits for input (or Close), tells the window once, then waits for the release.
+// It touches the port only while Close has not woken it, so it never outlives the record.
+void WatchProc(CommPort& port, int wakeFd) {
+    const std::shared_ptr<NamedEvent> release =
+        NamedEvent::Open(EventName("ReadEnd", port.portNumber.load()));
+    if (!release)
+        return;  // without the hand-over the watcher could only spin
+    const int fd = port.handle.load();
+    bool hangupSeen = false;
+    for (;;) {
+        pollfd p[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        if (poll(p, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            Post(port, WM_PORT_NOTIFY, PORT_NOTIFY_CLOSE);  // the line cannot be watched
+            return;
+        }
+        if (p[1].revents || port.threadRunning.load() == 0)
+            return;
+        const short events = p[0].revents;
+        if (events & (POLLHUP | POLLERR | POLLNVAL)) {
+            // The line is gone (adapter pulled out, far end of a pseudo-terminal closed). Input
+            // that came before the hang-up is handed over once if the line still holds it;
+            // then the port is told to close, and the watcher ends instead of polling a dead
+            // line forever.
+            if (hangupSeen || SerialInputWaiting(fd) <= 0) {
+                Post(port, WM_PORT_NOTIFY, PORT_NOTIFY_CLOSE);
+                return;
+            }
+            hangupSeen = true;
+        } else if (!(events & POLLIN)) {
+            continue;
+        }
+        if (port.readPending.load() == 0)
+            Post(port, WM_PORT_NOTIFY, PORT_NOTIFY_RX);
+        if (!WaitForRelease(*release, wakeFd))
+            return;
+    }
+}
+}  // namespace
+
+uint32_t BaudRateForCode(uint16_t baudCode) {
+    static constexpr uint32_t kRates[] = {110,  300,   600,   1200,  2400,  4800,
+                                          9600, 14400, 19200, 38400, 57600, 115200};
+    if (baudCode < 1 || baudCode > std::size(kRates))
+        return 0;
+    return kRates[baudCode - 1];
+}
+
+struct CCommLib::Impl {
+    // The port's named events, held from StartWatcher to Close. Reads and writes complete
+    // through poll() on the descriptor, so only the release event is ever waited on.
+    std::shared_ptr<NamedEvent> releaseEvent;
+    std::shared_ptr<NamedEvent> writeEvent;
+    std::shared_ptr<NamedEvent> readEvent;
+    int wakeFd = -1;  // written by Close: ends the watcher wherever it waits
+    std::thread watcher;
+    SavedLineState saved;
+    int savedFd = -1;  // the descriptor `saved` belongs to
+
+    void StopWatcher() {
+        if (wakeFd >= 0) {
+            const uint64_t one = 1;
+            while (write(wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+            }
+        }
+        if (watcher.joinable())
+            watcher.join();
+        if (wakeFd >= 0)
+            close(wakeFd);
+        wakeFd = -1;
+    }
+};
+
+CCommLib::CCommLib() : impl_(new Impl) {}
+
+CCommLib::~CCommLib() {
+    // A port left in service must not leave its watcher running against a freed object.
+    impl_->StopWatcher();
+    delete impl_;
+}
+
+void CCommLib::Open(HostWindow* owner, CommSettings& settings, CommPort& port) {
+    // Opening over an open port would orphan its watcher and descriptor: close it first.
+    if (port.isOpen)
+        Close(port);
+
+    port.owner = owner;
+    port.rxCount = 0;
+    port.rxPos = 0;
+    port.txCount = 0;
+    port.txPos = 0;
+    port.threadRunning = 0;
+    port.isOpen = 0;
+    port.portNumber = 0;
+    port.handle = kInvalidHandle;
+    port.writeEnabled = 1;
+    port.readPending = 0;
+
+    char portName[16];
+    std::snprintf(portName, sizeof portName, "COM%d", settings.portNumber);
+
+    DeviceError error = DeviceError::None;
+    const int fd = SerialOpen(DevicePathForPort(settings.portNumber), impl_->saved, error);
+    if (fd < 0) {
+        if (owner) {
+            owner->MessageBox(std::string("Cannot open ") + portName, "Error", kMessageBoxFlags);
+        }
+        Post(port, WM_PORT_NOTIFY, PORT_NOTIFY_CLOSE);
+        return;
+    }
+    port.handle = fd;
+    impl_->savedFd = fd;
+    port.isOpen = 1;
+    port.portNumber = settings.portNumber;
+    Configure(settings, port);
+    Post(port, WM_PORT_OPENED, 0);
+}
+
+void CCommLib::Configure(CommSettings& settings, CommPort& port) {
+    if (!port.isOpen)
+        return;
+    const int fd = port.handle;
+
+    // The line keeps no error state for the logic to clear, and the tty layer sizes its own
+    // queues (there is no setting for them): only the purge has work to do.
+    SerialPurge(fd);
+
+    // Reads return at once with what has arrived: VMIN and VTIME 0 on a non-blocking
+    // descriptor. Writes are bounded in WriteOutput.
+    port.rxCount = 0;
+    port.rxPos = 0;
+    port.txCount = 0;
+    port.txPos = 0;
+
+    LineControl lc;
+    // A code outside the table gives rate 0, which leaves the line's speed as it is: on POSIX
+    // rate 0 (B0) means "hang up" and would drop DTR, leaving a port that no longer works.
+    lc.baudRate = BaudRateForCode(settings.baudCode);
+    lc.dtrEnable = true;
+    lc.rtsEnable = true;
+    switch (settings.parityCode) {
+        case 1:
+            lc.parity = LineParity::Even;
+            break;
+        case 2:
+            lc.parity = LineParity::Odd;
+            break;
+        default:
+            lc.parity = LineParity::None;
+            break;
+    }
+    lc.xonChar = 0;
+    lc.xoffChar = 0;
+    if (settings.flowCode == 1) {
+        // The thresholds for sending XOFF/XON are the tty layer's own.
+        lc.outX = true;
+        lc.inX = true;
+        lc.xonChar = kXonChar;
+        lc.xoffChar = kXoffChar;
+    } else if (settings.flowCode == 2) {
+        lc.ctsOutFlow = true;
+        lc.rtsHandshake = true;
+    }
+    // Data-bits codes 1..4 give 5..8 bits; another code leaves the size as it is.
+    lc.byteSize = (settings.dataBitsCode >= 1 && settings.dataBitsCode <= 4)
+                      ? static_cast<uint8_t>(settings.dataBitsCode + 4)
+                      : 0;
+    lc.stopBits = settings.stopBitsCode == 2 ? LineStopBits::Two : LineStopBits::One;
+    SerialApplyLine(fd, lc);
+}
+
+void CCommLib::StartWatcher(CommPort& port) {
+    if (!port.isOpen || port.threadRunning)
+        return;
+    const unsigned n = port.portNumber;
+    impl_->releaseEvent = NamedEvent::Create(EventName("ReadEnd", n), false, false);
+    impl_->writeEvent = NamedEvent::Create(EventName("Write", n), true, true);
+    impl_->readEvent = NamedEvent::Create(EventName("Read", n), true, false);
+
+    // In service before the watcher runs: input already waiting wakes it at once, and it must
+    // not take the port for closed.
+    port.threadRunning = 1;
+
+    bool started = false;
+    if (impl_->releaseEvent && impl_->writeEvent && impl_->readEvent) {
+        impl_->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    }
+    if (impl_->wakeFd >= 0) {
+        try {
+            impl_->watcher = std::thread(WatchProc, std::ref(port), impl_->wakeFd);
+            started = true;
+        } catch (const std::system_error&) {
+        }
+    }
+    if (!started) {
+        // The port stays in service: output still goes out, input is never taken in.
+        if (port.owner)
+            port.owner->MessageBox("Can't create thread", "Error", kMessageBoxFlags);
+    }
+}
+
+void CCommLib::Close(CommPort& port) {
+    if (!port.isOpen)
+        return;
+    port.isOpen = 0;
+    port.readPending = 0;
+    port.threadRunning = 0;
+    port.rxPos = 0;
+    port.rxCount = 0;
+    port.txPos = 0;
+    port.txCount = 0;
+
+    const int fd = port.handle;
+    if (fd != kInvalidHandle) {
+        // End the watcher wherever it waits (for input or for the release), and join it
+        // before the events and the descriptor go.
+        impl_->StopWatcher();
+        impl_->releaseEvent.reset();
+        impl_->writeEvent.reset();
+        impl_->readEvent.reset();
+        SerialPurge(fd);
+        SerialSetDtr(fd, false);  // not supported on a pseudo-terminal; nothing to do then
+        SerialClose(fd, fd == impl_->savedFd ? impl_->saved : SavedLineState{});
+        impl_->savedFd = -1;
+    }
+    port.handle = kInvalidHandle;
+}
+
+void CCommLib::BeginRead(CommPort& port) {
+    if (!port.threadRunning)
+        return;
+    port.readPending = 1;
+    ReadInput(port);
+}
+
+void CCommLib::ReadInput(CommPort& port) {
+    if (!port.threadRunning || !port.readPending || port.rxCount >= kCommQueueSize)
+        return;
+    if (port.rxCount <= 0) {
+        port.rxCount = 0;
+        port.rxPos = 0;
+    } else if (port.rxPos > 0) {
+        std::memmove(port.rxBuf, port.rxBuf + port.rxPos, static_cast<size_t>(port.rxCount));
+        port.rxPos = 0;
+    }
+    const int fd = port.handle;
+    size_t count = 0;
+    do {
+        const SerialIoResult r = SerialRead(fd, port.rxBuf + port.rxCount,
+                                            static_cast<size_t>(kCommQueueSize - port.rxCount));
+        count = r.count;
+        port.rxCount += static_cast<int32_t>(count);
+    } while (count > 0 && port.rxCount < kCommQueueSize);
+
+    if (port.rxCount == 0) {
+        // Queue and driver empty: hand the input path back to the watcher.
+        port.readPending = 0;
+        if (impl_->releaseEvent)
+            impl_->releaseEvent->Set();
+    }
+}
+
+void CCommLib::WriteOutput(CommPort& port) {
+    if (!port.isOpen || !port.threadRunning) {
+        port.txCount = 0;  // pending output is dropped
+        port.txPos = 0;
+        return;
+    }
+    if (port.txCount == 0 || !port.writeEnabled)
+        return;
+    const int fd = port.handle;
+    const int room = kCommQueueSize - SerialOutputQueued(fd);
+    if (room <= 0)
+        return;
+    const int n = std::min(room, port.txCount);
+    const SerialIoResult r =
+        SerialWrite(fd, port.txBuf + port.txPos, static_cast<size_t>(n), kWriteTimeoutMs);
+    // A write that fails or runs out of time counts as fully sent: its bytes leave the queue,
+    // and the console's reply timeout deals with the line.
+    const int count = r.error == DeviceError::None ? static_cast<int>(r.count) : n;
+    port.txCount -= count;
+    if (port.txCount == 0) {
+        port.txPos = 0;
+    } else {
+        port.txPos += count;
+    }
+}
+
+int CCommLib::GetByte(CommPort& port, uint8_t& out) {
+    if (!port.threadRunning)
+        return 0;
+    if (port.rxCount <= 0) {
+        port.rxPos = 0;
+        return 0;
+    }
+    out = port.rxBuf[port.rxPos];
+    port.rxPos += 1;
+    port.rxCount -= 1;
+    if (port.rxCount == 0)
+        port.rxPos = 0;
+    return 1;
+}
+
+int CCommLib::PutBytes(CommPort& port, const uint8_t* bytes, int len) {
+    if (!port.threadRunning)
+        return len;
+    if (len <= 0 || bytes == nullptr)
+        return 0;
+    const int n = std::min(len, kCommQueueSize - port.txCount);
+    if (port.txPos > 0) {
+        std::memmove(port.txBuf, port.txBuf + port.txPos, static_cast<size_t>(port.txCount));
+        port.txPos = 0;
+    }
+    if (n > 0)
+        std::memcpy(port.txBuf + port.txCount, bytes, static_cast<size_t>(n));
+    port.txCount += std::max(n, 0);
+    return std::max(n, 0);
+}
+
+int CCommLib::IsInputDrained(const CommPort& port) const {
+    return (!port.isOpen || port.rxCount <= 0) ? 1 : 0;
+}

@@ -1,0 +1,568 @@
+// CCommLib on a pseudo-terminal: the test holds the device's side of the line.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/named_event.h"
+#include "platform/port_paths.h"
+#include "serial/comm.h"
+#include "serial/pty_line.h"
+#include "serial/recording_window.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+constexpr int kCom = 41;
+constexpr PostedMessage kOpened{WM_PORT_OPENED, 0};
+constexpr PostedMessage kRxNotice{WM_PORT_NOTIFY, PORT_NOTIFY_RX};
+constexpr PostedMessage kCloseNotice{WM_PORT_NOTIFY, PORT_NOTIFY_CLOSE};
+constexpr auto kAwait = 5s;     // bound for what must happen
+constexpr auto kQuiet = 150ms;  // how long we watch for what must not happen
+constexpr unsigned kWarning = win::MB_TASKMODAL | win::MB_ICONWARNING;
+
+double ProcessCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+std::string NameOf(const char* prefix) {
+    return prefix + std::to_string(kCom);
+}
+
+class CommPortTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(line.ok());
+        settings.portNumber = kCom;
+    }
+    void TearDown() override { lib.Close(port); }
+
+    void OpenInService() {
+        lib.Open(&window, settings, port);
+        ASSERT_EQ(port.isOpen.load(), 1);
+        PostedMessage m{};
+        ASSERT_TRUE(window.Take(m, kAwait));
+        ASSERT_EQ(m, kOpened);
+        lib.StartWatcher(port);
+        ASSERT_EQ(port.threadRunning.load(), 1);
+    }
+
+    int Put(const std::string& bytes) {
+        return lib.PutBytes(port, reinterpret_cast<const uint8_t*>(bytes.data()),
+                            static_cast<int>(bytes.size()));
+    }
+
+    // One poll tick as the window thread runs it: output, input drain, read from the driver.
+    void Tick() {
+        lib.WriteOutput(port);
+        uint8_t b = 0;
+        while (lib.GetByte(port, b))
+            received.push_back(static_cast<char>(b));
+        lib.ReadInput(port);
+    }
+
+    // Handles posted notices as the window does and ticks until `done` or the time is up.
+    template <class Done>
+    bool PumpUntil(Done done, std::chrono::milliseconds timeout = kAwait) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            PostedMessage m{};
+            if (window.Take(m, 1ms) && m == kRxNotice)
+                lib.BeginRead(port);
+            Tick();
+        }
+        return true;
+    }
+
+    PtyLine line{kCom};
+    RecordingWindow window;
+    CommSettings settings;
+    CommPort port;  // before lib: the watcher never outlives the record
+    CCommLib lib;
+    std::string received;
+};
+
+// --- Line settings -------------------------------------------------------------------------
+
+struct LineCase {
+    const char* name;
+    uint16_t baudCode;
+    uint16_t stopBitsCode;
+    uint16_t flowCode;
+    speed_t speed;
+    bool twoStopBits;
+    bool rtsCts;
+    bool xonXoff;
+};
+
+class LineSettingsTest : public CommPortTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(LineSettingsTest, TheDeviceSeesTheLineAsSet) {
+    const LineCase& c = GetParam();
+    settings.baudCode = c.baudCode;
+    settings.stopBitsCode = c.stopBitsCode;
+    settings.flowCode = c.flowCode;
+    lib.Open(&window, settings, port);
+    ASSERT_EQ(port.isOpen.load(), 1);
+    EXPECT_NE(port.handle.load(), kInvalidHandle);
+    EXPECT_EQ(port.portNumber.load(), kCom);
+    EXPECT_EQ(port.writeEnabled, 1);
+    EXPECT_EQ(window.All(), std::vector{kOpened});
+
+    const termios t = line.Settings();
+    EXPECT_EQ(cfgetospeed(&t), c.speed);
+    EXPECT_EQ(cfgetispeed(&t), c.speed);
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ECHOE | ECHONL | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(t.c_oflag & OPOST, 0u);
+    EXPECT_EQ(t.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK | INPCK), 0u);
+    EXPECT_NE(t.c_cflag & CLOCAL, 0u);
+    EXPECT_NE(t.c_cflag & CREAD, 0u);
+    EXPECT_EQ(t.c_cflag & HUPCL, 0u) << "closing would reset the device";
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(t.c_cflag & PARENB, 0u);
+    EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.twoStopBits);
+    EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.rtsCts);
+    EXPECT_EQ((t.c_iflag & IXON) != 0, c.xonXoff);
+    EXPECT_EQ((t.c_iflag & IXOFF) != 0, c.xonXoff);
+    if (c.xonXoff) {
+        EXPECT_EQ(t.c_cc[VSTART], 0x11);
+        EXPECT_EQ(t.c_cc[VSTOP], 0x13);
+    }
+    EXPECT_EQ(t.c_cc[VMIN], 0);
+    EXPECT_EQ(t.c_cc[VTIME], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LineSettingsTest,
+    ::testing::Values(LineCase{"Monitor115200", 12, 1, 3, B115200, false, false, false},
+                      LineCase{"Shell19200", 9, 1, 3, B19200, false, false, false},
+                      LineCase{"TwoStopBits9600", 7, 2, 3, B9600, true, false, false},
+                      LineCase{"XonXoff", 12, 1, 1, B115200, false, false, true},
+                      LineCase{"RtsCts", 12, 1, 2, B115200, false, true, false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A code outside the table must not hang the line up (rate 0): the speed stays, the port works.
+class BaudOutOfRangeTest : public CommPortTest, public ::testing::WithParamInterface<uint16_t> {};
+
+TEST_P(BaudOutOfRangeTest, KeepsTheSpeedAndThePortWorks) {
+    EXPECT_EQ(BaudRateForCode(GetParam()), 0u);
+    OpenInService();
+    settings.baudCode = GetParam();
+    lib.Configure(settings, port);
+    const termios t = line.Settings();
+    EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B115200));
+    EXPECT_EQ(t.c_lflag & ICANON, 0u);
+
+    ASSERT_EQ(Put("out"), 3);
+    lib.WriteOutput(port);
+    EXPECT_EQ(line.Receive(3, kAwait), "out");
+    ASSERT_TRUE(line.Send("in"));
+    EXPECT_TRUE(PumpUntil([&] { return received == "in"; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, BaudOutOfRangeTest, ::testing::Values(0, 13),
+                         [](const auto& row) { return "Code" + std::to_string(row.param); });
+
+TEST_F(CommPortTest, CloseRestoresTheLineAndFreesIt) {
+    const termios before = line.Settings();
+    ASSERT_NE(before.c_lflag & ICANON, 0u) << "a fresh line is canonical";
+    OpenInService();
+    int exclusive = 0;
+    ASSERT_EQ(ioctl(line.slave(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1);
+
+    lib.Close(port);
+    EXPECT_EQ(port.isOpen.load(), 0);
+    EXPECT_EQ(port.threadRunning.load(), 0);
+    EXPECT_EQ(port.handle.load(), kInvalidHandle);
+    const termios after = line.Settings();
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    ASSERT_EQ(ioctl(line.slave(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0) << "the next open by a normal user would be refused";
+
+    lib.Open(&window, settings, port);
+    EXPECT_EQ(port.isOpen.load(), 1);
+    EXPECT_TRUE(window.boxes.empty());
+}
+
+// --- Opening refused -----------------------------------------------------------------------
+
+TEST_F(CommPortTest, ASecondOpenOfTheSamePortIsRefused) {
+    OpenInService();
+    RecordingWindow otherWindow;
+    CommPort otherPort;
+    CCommLib otherLib;
+    otherLib.Open(&otherWindow, settings, otherPort);
+    const std::vector<ShownMessageBox> refused = {{"Cannot open COM41", "Error", kWarning}};
+    EXPECT_EQ(otherWindow.boxes, refused);
+    EXPECT_EQ(otherWindow.All(), std::vector{kCloseNotice});
+    EXPECT_EQ(otherPort.isOpen.load(), 0);
+    EXPECT_EQ(otherPort.handle.load(), kInvalidHandle);
+
+    // The first open is untouched.
+    ASSERT_EQ(Put("still mine"), 10);
+    lib.WriteOutput(port);
+    EXPECT_EQ(line.Receive(10, kAwait), "still mine");
+}
+
+struct MissingCase {
+    const char* name;
+    bool regularFile;  // else a link to nothing
+};
+
+class MissingPortTest : public ::testing::TestWithParam<MissingCase> {};
+
+TEST_P(MissingPortTest, ShowsCannotOpenAndStaysClosed) {
+    const std::string dir = DosDevicesDir();
+    std::filesystem::create_directories(dir);
+    const std::string link = dir + "/com7";
+    const std::string target =
+        GetParam().regularFile ? dir + "/not-a-line" : std::string("/nonexistent/tty");
+    if (GetParam().regularFile)
+        std::ofstream(target) << "x";
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(target, link);
+
+    RecordingWindow window;
+    CommSettings settings;
+    settings.portNumber = 7;
+    CommPort port;
+    CCommLib lib;
+    lib.Open(&window, settings, port);
+    const std::vector<ShownMessageBox> refused = {{"Cannot open COM7", "Error", kWarning}};
+    EXPECT_EQ(window.boxes, refused);
+    EXPECT_EQ(window.All(), std::vector{kCloseNotice});
+    EXPECT_EQ(port.isOpen.load(), 0);
+    EXPECT_EQ(port.handle.load(), kInvalidHandle);
+    EXPECT_EQ(port.writeEnabled, 1);
+    EXPECT_EQ(lib.IsInputDrained(port), 1);
+    std::filesystem::remove(link);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, MissingPortTest,
+                         ::testing::Values(MissingCase{"LinkToNothing", false},
+                                           MissingCase{"NotATerminal", true}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(CommPortTest, ConfigureAndCloseOnAClosedPortDoNothing) {
+    port.rxCount = 3;
+    port.rxPos = 2;
+    port.txCount = 4;
+    port.txPos = 1;
+    port.readPending = 1;
+    lib.Configure(settings, port);
+    lib.Close(port);
+    EXPECT_EQ(port.rxCount, 3);
+    EXPECT_EQ(port.rxPos, 2);
+    EXPECT_EQ(port.txCount, 4);
+    EXPECT_EQ(port.txPos, 1);
+    EXPECT_EQ(port.readPending.load(), 1);
+    EXPECT_EQ(port.handle.load(), kInvalidHandle);
+    EXPECT_TRUE(window.All().empty());
+}
+
+TEST_F(CommPortTest, ConfigureEmptiesProgramAndDriverQueues) {
+    OpenInService();
+    // Input waiting in the driver and bytes in both program queues. (Output never waits in a
+    // pseudo-terminal's driver, it is at the device at once: the output purge shows only on
+    // a real line.)
+    ASSERT_TRUE(line.Send("stale input"));
+    pollfd p{port.handle.load(), POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 5000), 1);
+    ASSERT_EQ(Put("queued"), 6);
+    port.rxCount = 5;
+    port.rxPos = 3;
+
+    lib.Configure(settings, port);
+    EXPECT_EQ(port.rxCount, 0);
+    EXPECT_EQ(port.rxPos, 0);
+    EXPECT_EQ(port.txCount, 0);
+    EXPECT_EQ(port.txPos, 0);
+    int waiting = -1;
+    ASSERT_EQ(ioctl(port.handle.load(), FIONREAD, &waiting), 0);
+    EXPECT_EQ(waiting, 0);
+}
+
+// --- Output --------------------------------------------------------------------------------
+
+TEST_F(CommPortTest, QueuedBytesGoOutOnTheNextWrite) {
+    OpenInService();
+    ASSERT_EQ(Put("r\r"), 2);
+    EXPECT_EQ(port.txCount, 2);
+    lib.WriteOutput(port);
+    EXPECT_EQ(port.txCount, 0);
+    EXPECT_EQ(port.txPos, 0);
+    EXPECT_EQ(line.Receive(2, kAwait), "r\r");
+
+    // A full queue goes out in one write.
+    const std::string block(kCommQueueSize, 'z');
+    ASSERT_EQ(Put(block), kCommQueueSize);
+    lib.WriteOutput(port);
+    EXPECT_EQ(port.txCount, 0);
+    EXPECT_EQ(line.Receive(block.size(), kAwait), block);
+}
+
+TEST_F(CommPortTest, AWriteThatCannotCompleteCountsAsSent) {
+    OpenInService();
+    // The device reads nothing: fill the line until the driver takes no more.
+    const std::string chunk(4096, 'f');
+    size_t filled = 0;
+    for (;;) {
+        const ssize_t n = write(port.handle.load(), chunk.data(), chunk.size());
+        if (n <= 0)
+            break;
+        filled += static_cast<size_t>(n);
+    }
+    ASSERT_EQ(errno, EAGAIN);
+    ASSERT_GT(filled, 0u);
+
+    ASSERT_EQ(Put("lost"), 4);
+    lib.WriteOutput(port);  // bounded wait, then the bytes leave the queue
+    EXPECT_EQ(port.txCount, 0);
+    EXPECT_EQ(port.txPos, 0);
+}
+
+TEST_F(CommPortTest, BeforeTheWatcherStartsNothingIsQueued) {
+    lib.Open(&window, settings, port);
+    ASSERT_EQ(port.isOpen.load(), 1);
+    EXPECT_EQ(Put("hello"), 5);
+    EXPECT_EQ(port.txCount, 0);
+    uint8_t b = 0;
+    EXPECT_EQ(lib.GetByte(port, b), 0);
+    port.txCount = 7;  // whatever was pending is dropped, not sent
+    lib.WriteOutput(port);
+    EXPECT_EQ(port.txCount, 0);
+    EXPECT_EQ(line.Receive(1, kQuiet), "");
+}
+
+struct PutCase {
+    const char* name;
+    int pendingPos;
+    int pendingCount;
+    int len;
+    int queued;
+};
+
+class PutBytesTest : public CommPortTest, public ::testing::WithParamInterface<PutCase> {};
+
+TEST_P(PutBytesTest, KeepsWhatFitsAfterThePendingBytes) {
+    const PutCase& c = GetParam();
+    OpenInService();
+    for (int i = 0; i < c.pendingCount; ++i) {
+        port.txBuf[c.pendingPos + i] = static_cast<uint8_t>('a' + i % 26);
+    }
+    port.txPos = c.pendingPos;
+    port.txCount = c.pendingCount;
+    const std::vector<uint8_t> bytes(static_cast<size_t>(c.len), '#');
+
+    EXPECT_EQ(lib.PutBytes(port, bytes.data(), c.len), c.queued);
+    EXPECT_EQ(port.txCount, c.pendingCount + c.queued);
+    EXPECT_EQ(port.txPos, c.pendingPos > 0 ? 0 : c.pendingPos);
+    for (int i = 0; i < port.txCount; ++i) {
+        const uint8_t want = i < c.pendingCount ? static_cast<uint8_t>('a' + i % 26) : '#';
+        ASSERT_EQ(port.txBuf[port.txPos + i], want) << "at " << i;
+    }
+    port.txCount = 0;  // nothing of this goes to the line
+    port.txPos = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(Queue, PutBytesTest,
+                         ::testing::Values(PutCase{"IntoEmpty", 0, 0, 10, 10},
+                                           PutCase{"FortyOntoThousand", 0, 1000, 40, 24},
+                                           PutCase{"OntoFull", 0, 1024, 5, 0},
+                                           PutCase{"PendingMovedDown", 1000, 20, 30, 30},
+                                           PutCase{"MovedDownAndCut", 10, 1010, 40, 14}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// --- Input ---------------------------------------------------------------------------------
+
+TEST_F(CommPortTest, GetByteTakesInOrderAndResetsAnEmptyQueue) {
+    OpenInService();
+    uint8_t b = 0xEE;
+    EXPECT_EQ(lib.GetByte(port, b), 0);
+    EXPECT_EQ(port.rxPos, 0);
+    EXPECT_EQ(b, 0xEE);
+
+    port.rxBuf[5] = 'x';
+    port.rxBuf[6] = 'y';
+    port.rxPos = 5;
+    port.rxCount = 2;
+    ASSERT_EQ(lib.GetByte(port, b), 1);
+    EXPECT_EQ(b, 'x');
+    EXPECT_EQ(port.rxPos, 6);
+    ASSERT_EQ(lib.GetByte(port, b), 1);
+    EXPECT_EQ(b, 'y');
+    EXPECT_EQ(port.rxCount, 0);
+    EXPECT_EQ(port.rxPos, 0);
+}
+
+TEST_F(CommPortTest, OneNoticePerReleaseAndTheDrainHandsBack) {
+    OpenInService();
+    ASSERT_TRUE(line.Send("abc"));
+    PostedMessage m{};
+    ASSERT_TRUE(window.Take(m, kAwait));
+    ASSERT_EQ(m, kRxNotice);
+
+    // More input before the window has taken the first: the watcher is held.
+    ASSERT_TRUE(line.Send("def"));
+    EXPECT_FALSE(window.WaitForCount(kRxNotice, 2, kQuiet));
+
+    lib.BeginRead(port);
+    EXPECT_EQ(port.readPending.load(), 1);
+    EXPECT_GT(port.rxCount, 0);
+    EXPECT_EQ(lib.IsInputDrained(port), 0);
+    ASSERT_TRUE(PumpUntil([&] { return received == "abcdef" && port.readPending == 0; }));
+    EXPECT_EQ(window.Count(kRxNotice), 1);
+    EXPECT_EQ(lib.IsInputDrained(port), 1);
+
+    // Released: new input gives exactly one new notice.
+    ASSERT_TRUE(line.Send("g"));
+    EXPECT_TRUE(window.WaitForCount(kRxNotice, 2, kAwait));
+    EXPECT_FALSE(window.WaitForCount(kRxNotice, 3, kQuiet));
+}
+
+TEST_F(CommPortTest, AReplyInPiecesArrivesWhole) {
+    OpenInService();
+    const std::vector<std::string> pieces = {"r\r\n", "701\r\n", "00 11 22 ", "33", "\r\n"};
+    std::string expected;
+    for (const std::string& piece : pieces) {
+        ASSERT_TRUE(line.Send(piece));
+        expected += piece;
+        ASSERT_TRUE(PumpUntil([&] { return received == expected; })) << received;
+    }
+    EXPECT_GE(window.Count(kRxNotice), 1);
+    EXPECT_LE(window.Count(kRxNotice), static_cast<int>(pieces.size()));
+}
+
+TEST_F(CommPortTest, AFullReceiveQueueHoldsTheWatcherUntilDrained) {
+    OpenInService();
+    const std::string burst(kCommQueueSize + 100, 'q');
+    ASSERT_TRUE(line.Send(burst));
+    PostedMessage m{};
+    ASSERT_TRUE(window.Take(m, kAwait));
+    ASSERT_EQ(m, kRxNotice);
+    lib.BeginRead(port);
+    // The pty hands the burst over in pieces: read until the queue is full.
+    const auto deadline = std::chrono::steady_clock::now() + kAwait;
+    while (port.rxCount < kCommQueueSize && std::chrono::steady_clock::now() < deadline) {
+        lib.ReadInput(port);
+    }
+    ASSERT_EQ(port.rxCount, kCommQueueSize);
+
+    lib.ReadInput(port);  // full: returns at once
+    EXPECT_EQ(port.rxCount, kCommQueueSize);
+    EXPECT_EQ(port.readPending.load(), 1);
+
+    ASSERT_TRUE(
+        PumpUntil([&] { return received.size() == burst.size() && port.readPending == 0; }));
+    EXPECT_EQ(received, burst);
+    EXPECT_EQ(window.Count(kRxNotice), 1);
+}
+
+// --- Close and hang-up ---------------------------------------------------------------------
+
+struct CloseCase {
+    const char* name;
+    bool heldOnRelease;  // else waiting for input
+};
+
+class CloseWhileWatchingTest : public CommPortTest,
+                               public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseWhileWatchingTest, CloseEndsTheWatcher) {
+    OpenInService();
+    if (GetParam().heldOnRelease) {
+        ASSERT_TRUE(line.Send("x"));
+        ASSERT_TRUE(window.WaitForCount(kRxNotice, 1, kAwait));
+        lib.BeginRead(port);
+    }
+    lib.Close(port);  // joins the watcher: would hang here if it could not be woken
+    EXPECT_EQ(port.isOpen.load(), 0);
+    EXPECT_EQ(port.threadRunning.load(), 0);
+    EXPECT_EQ(port.readPending.load(), 0);
+    EXPECT_EQ(port.rxCount, 0);
+    EXPECT_EQ(port.handle.load(), kInvalidHandle);
+    EXPECT_EQ(NamedEvent::Open(NameOf("ReadEnd")), nullptr);
+    EXPECT_EQ(NamedEvent::Open(NameOf("Write")), nullptr);
+    EXPECT_EQ(NamedEvent::Open(NameOf("Read")), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Watcher, CloseWhileWatchingTest,
+                         ::testing::Values(CloseCase{"WaitingForInput", false},
+                                           CloseCase{"HeldOnRelease", true}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(CommPortTest, StartWatcherCreatesTheNamedEvents) {
+    OpenInService();
+    const auto release = NamedEvent::Open(NameOf("ReadEnd"));
+    const auto writeEvent = NamedEvent::Open(NameOf("Write"));
+    const auto readEvent = NamedEvent::Open(NameOf("Read"));
+    ASSERT_TRUE(release && writeEvent && readEvent);
+    EXPECT_FALSE(release->manualReset());
+    EXPECT_TRUE(writeEvent->manualReset());
+    EXPECT_TRUE(readEvent->manualReset());
+    EXPECT_TRUE(writeEvent->IsSignalled());
+    EXPECT_FALSE(readEvent->IsSignalled());
+}
+
+struct HangupCase {
+    const char* name;
+    bool whileDraining;
+};
+
+class HangupTest : public CommPortTest, public ::testing::WithParamInterface<HangupCase> {};
+
+TEST_P(HangupTest, IsReportedOnceAndNotSpunOn) {
+    OpenInService();
+    if (GetParam().whileDraining) {
+        ASSERT_TRUE(line.Send("partial"));
+        PostedMessage m{};
+        ASSERT_TRUE(window.Take(m, kAwait));
+        ASSERT_EQ(m, kRxNotice);
+        lib.BeginRead(port);
+        ASSERT_EQ(port.readPending.load(), 1);
+    }
+    line.CloseMaster();
+    if (GetParam().whileDraining) {
+        // What was read before the hang-up is still delivered; the drain then finds the dead
+        // line empty and hands back, and the watcher sees the hang-up.
+        ASSERT_TRUE(PumpUntil([&] { return port.readPending == 0; }));
+        EXPECT_EQ(received, "partial");
+    }
+    ASSERT_TRUE(window.WaitForCount(kCloseNotice, 1, kAwait));
+
+    const double cpuBefore = ProcessCpuSeconds();
+    EXPECT_FALSE(window.WaitForCount(kCloseNotice, 2, 300ms));
+    EXPECT_LT(ProcessCpuSeconds() - cpuBefore, 0.1) << "the dead line is being spun on";
+    EXPECT_EQ(window.Count(kRxNotice), GetParam().whileDraining ? 1 : 0);
+
+    // The window side goes on without blocking until the deferred close.
+    ASSERT_EQ(Put("late"), 4);
+    lib.WriteOutput(port);
+    EXPECT_EQ(port.txCount, 0);
+    lib.Close(port);
+    EXPECT_EQ(port.isOpen.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Line, HangupTest,
+                         ::testing::Values(HangupCase{"WhileIdle", false},
+                                           HangupCase{"WhileDraining", true}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
