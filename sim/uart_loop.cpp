@@ -16,7 +16,7 @@ namespace sim {
 namespace {
 // Waking once a character at 115,200 baud would cost a busy core for nothing; wake-ups closer
 // than this are merged and the bytes that fell due meanwhile go out together.
-constexpr auto kMinWait = std::chrono::microseconds(250);
+constexpr auto kMinWait = std::chrono::microseconds(1000);
 // Before a hang-up the last answer gets time to be read by the program: at least the first
 // figure (the terminal's input queue fills from a kernel work item, so an empty queue right
 // after a write proves nothing), at most the second.

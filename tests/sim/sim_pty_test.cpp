@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -195,6 +197,48 @@ TEST(SimPty, DieAfterHangsTheLineUpOnceTheAnswersAreOut) {
     EXPECT_EQ(sim.WaitForExit(5000), 0);
     struct stat st {};
     EXPECT_NE(::lstat(sim.linkPath().c_str(), &st), 0);
+}
+
+TEST(SimPty, StartsFromAnImageFileAndSavesItsImageAtExit) {
+    const std::string dir =
+        std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "/tmp";
+    const std::string good = dir + "/image-480.bin";
+    const std::string bad = dir + "/image-479.bin";
+    std::string bytes;
+    for (int i = 0; i < 480; ++i)
+        bytes.push_back(static_cast<char>(i * 13 + 1));
+    std::ofstream(good, std::ios::binary) << bytes;
+    std::ofstream(bad, std::ios::binary) << bytes.substr(1);
+
+    EXPECT_FALSE(SimProcess({"--image", bad}, 5000).started());
+
+    SimProcess sim({"--image", good});
+    ASSERT_TRUE(sim.started()) << sim.error();
+    RawClient port(sim.ptyPath(), B115200);
+    ASSERT_TRUE(port.ok());
+    port.Send("r 1fe 2\r");  // the last two bytes of the image
+    EXPECT_EQ(port.ReadUntil(Contains(" \r\n"), 5000), "r 1fe 2\r\n701\r\n47 54 \r\n");
+    EXPECT_EQ(sim.Stop(), 0);
+    const std::optional<EnvImage> saved = sim.SavedImage();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(std::string(saved->bytes.begin(), saved->bytes.end()), bytes);
+}
+
+TEST(SimPty, NoiseAndLatencyComeBeforeEveryAnswer) {
+    SimProcess sim({"--noise", "6", "--latency", "150"});
+    ASSERT_TRUE(sim.started()) << sim.error();
+    RawClient port(sim.ptyPath(), B115200);
+    ASSERT_TRUE(port.ok());
+
+    const auto start = Clock::now();
+    port.Send("r\r");
+    const std::string got = port.ReadUntil(HasLength(2 + 6 + 1), 5000);
+    EXPECT_GE(Seconds(Clock::now() - start), 0.150);
+    ASSERT_EQ(got.size(), 9u);
+    EXPECT_EQ(got.substr(0, 2), "r\r");
+    EXPECT_EQ(got.back(), '\n');
+    // Noise never ends the program's text early (NUL) nor forms a line end of its own.
+    EXPECT_EQ(got.substr(2, 6).find_first_of(std::string("\0\r\n", 3)), std::string::npos);
 }
 
 }  // namespace
