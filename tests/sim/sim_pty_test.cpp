@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -113,6 +114,28 @@ TEST(SimPty, AttachesAsComLinkInTheUsersFolderAndRemovesItAtExit) {
     EXPECT_EQ(sim.Stop(), 0);
     struct stat st {};
     EXPECT_NE(::lstat(link.c_str(), &st), 0);
+}
+
+TEST(SimPty, TakesTheFirstFreeNumberAndLeavesLinksThatAreNotItsOwn) {
+    const std::string dir = DosDevicesDir();
+    std::filesystem::create_directories(dir);
+    const std::string com30 = dir + "/com30";
+    const std::string com29 = dir + "/com29";
+    ::unlink(com30.c_str());  // leftovers of an earlier, killed run
+    ::unlink(com29.c_str());
+    ASSERT_EQ(::symlink("/dev/null", com30.c_str()), 0);  // COM30 is taken
+
+    SimProcess sim;
+    ASSERT_TRUE(sim.started()) << sim.error();
+    EXPECT_EQ(sim.comNumber(), 29);
+    ASSERT_EQ(::unlink(com29.c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/zero", com29.c_str()), 0);  // someone else's device now
+    EXPECT_EQ(sim.Stop(), 0);
+
+    EXPECT_EQ(std::filesystem::read_symlink(com29), "/dev/zero");
+    EXPECT_EQ(std::filesystem::read_symlink(com30), "/dev/null");
+    ::unlink(com29.c_str());
+    ::unlink(com30.c_str());
 }
 
 TEST(SimPty, MonitorReadIsAnsweredAtTheLineRateAndNoFaster) {
