@@ -1,0 +1,169 @@
+#include "dialogs/agreement_dlg.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+
+#include "app/dialog_fonts.h"
+#include "config/string_table.h"
+#include "framework/richtext/rich_text_view.h"
+#include "resources/rallyconf_resources.h"
+
+namespace {
+
+constexpr int kTitleString = 102;
+constexpr int kOkString = 1082;
+constexpr int kCancelString = 1083;
+constexpr int kExitQuestionString = 1118;
+constexpr int kAcceptString = 1119;
+constexpr int kLanguageString = 1120;
+constexpr int kKoreanString = 1121;
+constexpr int kEnglishString = 1122;
+constexpr int kFrenchString = 1123;
+
+bool KoreanInterface() {
+    return GetInterfaceLanguage() == InterfaceLanguage::Korean;
+}
+
+}  // namespace
+
+namespace disclaimer {
+
+const std::vector<QByteArray>& Pieces(int index) {
+    static const std::vector<QByteArray> kNone;
+    static std::array<std::optional<std::vector<QByteArray>>, kDocumentCount> documents;
+    if (index < 0 || index >= kDocumentCount) {
+        return kNone;
+    }
+    auto& document = documents[static_cast<std::size_t>(index)];
+    if (!document) {
+        InitRallyconfResources();
+        document = DisclaimerPieces(index);
+    }
+    return *document;
+}
+
+StreamPosition& Position() {
+    static StreamPosition position;
+    return position;
+}
+
+void ResetPosition() {
+    Position() = StreamPosition{};
+}
+
+int ReadPiece(const std::vector<QByteArray>& pieces, char* buf, int size, int* got) {
+    StreamPosition& at = Position();
+    *got = 0;
+    if (at.piece >= pieces.size() || size <= 0) {
+        return 0;
+    }
+    const QByteArray& piece = pieces[at.piece];
+    const int left = static_cast<int>(piece.size()) - at.offset;
+    const int count = std::min(left, size);
+    std::memcpy(buf, piece.constData() + at.offset, static_cast<std::size_t>(count));
+    *got = count;
+    if (count == left) {
+        ++at.piece;
+        at.offset = 0;
+    } else {
+        at.offset += count;
+    }
+    return 0;
+}
+
+}  // namespace disclaimer
+
+CAgreementDlg::CAgreementDlg(QWidget* parent) : CDialogWithUi(IDD, parent) {
+    OnClicked(kAcceptId, [this] { OnAcceptClicked(); });
+    OnSelChange(kLanguageListId, [this] { LoadDisclaimer(); });
+}
+
+CAgreementDlg::~CAgreementDlg() = default;
+
+RichTextView* CAgreementDlg::richText() const {
+    return qobject_cast<RichTextView*>(m_richText.GetSafeWidget());
+}
+
+int CAgreementDlg::SelectedDocument() const {
+    const int selected = m_languageList.GetCurSel();
+    if (selected < 0) {
+        return -1;
+    }
+    // Without Korean in the list, its first item is the English document.
+    const int index = KoreanInterface() ? selected : selected + 1;
+    return index < disclaimer::kDocumentCount ? index : -1;
+}
+
+void CAgreementDlg::DoDataExchange(CDataExchange& dx) {
+    CDialog::DoDataExchange(dx);
+    DDX_Control(dx, kRichTextId, m_richText);
+    DDX_Control(dx, kLanguageListId, m_languageList);
+}
+
+bool CAgreementDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    m_title = LoadString(kTitleString);
+    SetWindowText(m_title);
+
+    SetDlgItemText(kAcceptId, LoadString(kAcceptString));
+    SetDlgItemText(win::IDOK, LoadString(kOkString));
+    SetDlgItemText(win::IDCANCEL, LoadString(kCancelString));
+    SetDlgItemText(kLanguageLabelId, LoadString(kLanguageString));
+
+    if (KoreanInterface()) {
+        m_languageList.AddString(LoadString(kKoreanString));
+    }
+    m_languageList.AddString(LoadString(kEnglishString));
+    m_languageList.AddString(LoadString(kFrenchString));
+
+    if (const QFont* font = CurrentDialogFont()) {
+        SetDialogFont(*font);
+    }
+    EnableControl(win::IDOK, false);
+
+    m_languageList.SetCurSel(0);
+    LoadDisclaimer();
+    return true;
+}
+
+void CAgreementDlg::LoadDisclaimer() {
+    RichTextView* view = richText();
+    if (view == nullptr) {
+        return;
+    }
+    const int firstVisible = view->GetFirstVisibleLine();
+    if (firstVisible > 0) {
+        view->LineScroll(-firstVisible);
+    }
+    const int index = SelectedDocument();
+    if (index < 0) {
+        return;
+    }
+    const std::vector<QByteArray>& pieces = disclaimer::Pieces(index);
+    disclaimer::ResetPosition();
+    view->StreamIn([&pieces](char* buf, int size, int* got) {
+        return disclaimer::ReadPiece(pieces, buf, size, got);
+    });
+}
+
+void CAgreementDlg::OnAcceptClicked() {
+    EnableControl(win::IDOK, IsDlgButtonChecked(kAcceptId) == 1);
+}
+
+void CAgreementDlg::OnOK() {
+    // Enter reaches OK even while its button is disabled: accept only with the box ticked.
+    if (IsDlgButtonChecked(kAcceptId) != 1) {
+        return;
+    }
+    CDialog::OnOK();
+}
+
+void CAgreementDlg::OnCancel() {
+    const int answer =
+        MessageBoxA(LoadString(kExitQuestionString), m_title, win::MB_ICONWARNING | win::MB_YESNO);
+    if (answer == win::IDYES) {
+        CDialog::OnCancel();
+    }
+}

@@ -1,0 +1,68 @@
+#pragma once
+// CMsgDlg: the small modeless window that stands centred over the main window while an
+// operation moves the configuration image. One or two centred lines of text and a progress
+// bar; no buttons, no close box, and Escape does nothing: the user cannot stop an operation
+// from here, and only its owner closes it.
+
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <memory>
+
+#include "framework/dialog.h"
+#include "ui_progress.h"
+
+class QProgressBar;
+
+// The progress bar of a running dialog. Positions outside the range are clamped to it, as the
+// device tools' bar does (so "position 0" below a range starting at 32 shows an empty bar).
+class CProgressCtrl : public CWnd {
+public:
+    bool Attach(QWidget* widget) override;
+    QProgressBar* bar() const;
+
+    void SetRange(int lower, int upper);
+    void GetRange(int& lower, int& upper) const;
+    int SetPos(int pos);  // returns the previous position
+    int GetPos() const;
+};
+
+// Top-left corner that centres a `dialog` rectangle over `owner` (both window rectangles in
+// screen coordinates). Integer halves truncate toward zero, so a dialog larger than its owner
+// sticks out by the same amount on both sides, give or take one pixel.
+QPoint CentredTopLeft(const QRect& owner, const QRect& dialog);
+
+class CMsgDlg : public CDialogWithUi<Ui::ProgressDialog> {
+    Q_OBJECT
+public:
+    static constexpr int IDD = 132;
+    static constexpr int kMessageId = 1030;
+    static constexpr int kProgressId = 1123;
+
+    // `owner`: the window to centre over (not owned). No window exists yet.
+    explicit CMsgDlg(QWidget* owner);
+    ~CMsgDlg() override;
+
+    // Creates the window modeless; it shows at once, centred over the owner. False when it
+    // already exists.
+    virtual bool Create();
+
+    // Stores the text and shows it at once. A CR LF pair starts the second line.
+    void SetMessage(const QString& text);
+    const QString& Message() const { return m_message; }
+
+    CProgressCtrl m_progress;
+
+protected:
+    void DoDataExchange(CDataExchange& dx) override;
+    bool OnInitDialog() override;
+    // Only the owner ends this window: Escape and a window-manager close request do nothing.
+    void OnCancel() override {}
+    void OnClose() override {}
+
+private:
+    void CentreOverOwner();
+
+    QString m_message;
+    QWidget* m_owner;
+};

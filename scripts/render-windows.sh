@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Renders the agreement, progress and About windows in English and in Korean to PNG files,
+# offscreen, so their look can be checked without a display.
+# Usage: scripts/render-windows.sh [output folder]     (default: build/windows)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out="${1:-build/windows}"
+build="${RALLYCONF_RENDER_BUILD:-build/default}"
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake --preset default >/dev/null
+fi
+cmake --build "$build" --target render_windows
+mkdir -p "$out"
+XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/dialogs/render_windows" "$out"

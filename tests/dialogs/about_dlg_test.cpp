@@ -1,0 +1,59 @@
+// The About box in both languages: title, version line, icon, font, and every way out.
+#include <QLabel>
+#include <QtTest>
+
+#include "dialogs/about_dlg.h"
+#include "window_test_support.h"
+
+Q_DECLARE_METATYPE(InterfaceLanguage)
+
+class AboutDlgTest : public QObject {
+    Q_OBJECT
+private slots:
+    void showsAndEnds_data();
+    void showsAndEnds();
+};
+
+void AboutDlgTest::showsAndEnds_data() {
+    QTest::addColumn<InterfaceLanguage>("language");
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("result");
+    QTest::newRow("ok button") << InterfaceLanguage::English << "ok" << 1;
+    QTest::newRow("enter, korean") << InterfaceLanguage::Korean << "enter" << 1;
+    QTest::newRow("escape") << InterfaceLanguage::English << "escape" << 2;
+    QTest::newRow("close box, korean") << InterfaceLanguage::Korean << "close" << 2;
+}
+
+void AboutDlgTest::showsAndEnds() {
+    QFETCH(InterfaceLanguage, language);
+    QFETCH(QString, way);
+    QFETCH(int, result);
+    LanguageScope scope(language);
+    CAboutDlg dlg;
+    const int ended = RunModal(dlg, [&] {
+        QCOMPARE(dlg.windowTitle(), Str(102));
+        QCOMPARE(dlg.GetDlgItemText(CAboutDlg::kVersionId), Str(102));
+        QVERIFY(!dlg.GetDlgItemText(CAboutDlg::kVersionId).isEmpty());
+        const QList<QLabel*> labels = dlg.findChildren<QLabel*>();
+        const bool hasIcon = std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
+            return l->pixmap().size() == QSize(32, 32) && !l->pixmap().isNull();
+        });
+        QVERIFY(hasIcon);
+        for (QWidget* child : dlg.findChildren<QWidget*>()) {
+            QCOMPARE(child->font().family(), scope.fonts().For(language).family());
+        }
+        if (way == "ok") {
+            QTest::mouseClick(dlg.GetDlgItem(win::IDOK), Qt::LeftButton);
+        } else if (way == "enter") {
+            QTest::keyClick(&dlg, Qt::Key_Return);
+        } else if (way == "escape") {
+            QTest::keyClick(&dlg, Qt::Key_Escape);
+        } else {
+            dlg.close();
+        }
+    });
+    QCOMPARE(ended, result);
+}
+
+QTEST_MAIN(AboutDlgTest)
+#include "about_dlg_test.moc"

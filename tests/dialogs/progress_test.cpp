@@ -1,0 +1,235 @@
+// The progress window and its owner's three operations: reuse, text, bar, closing, centring.
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QtTest>
+
+#include "dialogs/msg_dlg.h"
+#include "dialogs/progress_host.h"
+#include "window_test_support.h"
+
+Q_DECLARE_METATYPE(InterfaceLanguage)
+
+namespace {
+
+// Counts paint events of one widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++count;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+class ProgressTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void showReusesAnOpenWindow();
+    void showWithoutTextGivesAnEmptyLine();
+    void crLfMakesTwoCentredLines_data();
+    void crLfMakesTwoCentredLines();
+    void rangeAndPosition_data();
+    void rangeAndPosition();
+    void closeReleasesAndIsIdempotent();
+    void userCannotCloseIt();
+    void centredTopLeft_data();
+    void centredTopLeft();
+    void centredOverTheOwner_data();
+    void centredOverTheOwner();
+
+private:
+    std::unique_ptr<QWidget> owner_;
+    std::unique_ptr<ProgressWindowOwner> progress_;
+};
+
+void ProgressTest::init() {
+    owner_ = std::make_unique<QWidget>();
+    owner_->setGeometry(200, 150, 600, 400);
+    owner_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(owner_.get()));
+    progress_ = std::make_unique<ProgressWindowOwner>(owner_.get());
+}
+
+void ProgressTest::cleanup() {
+    progress_.reset();
+    owner_.reset();
+}
+
+void ProgressTest::showReusesAnOpenWindow() {
+    progress_->ShowProgress("Searching for the Tavlink(s)...");
+    CMsgDlg* dlg = progress_->progressDlg();
+    QVERIFY(dlg != nullptr && dlg->isVisible());
+    QCOMPARE(dlg->windowTitle(), QStringLiteral("Rallyconf"));
+    progress_->SetProgressRange(32, 512);
+    progress_->SetProgressPos(200);
+    const QRect place = dlg->frameGeometry();
+
+    owner_->move(40, 30);  // it stays where it was put, even when the owner moves
+    progress_->ShowProgress("Reading the environment variables of the Tavlink...");
+    QCOMPARE(progress_->progressDlg(), dlg);
+    QCOMPARE(dlg->GetDlgItemText(CMsgDlg::kMessageId),
+             QStringLiteral("Reading the environment variables of the Tavlink..."));
+    QCOMPARE(dlg->m_progress.GetPos(), 200);
+    QCOMPARE(dlg->frameGeometry(), place);
+
+    progress_->SetProgressText("third");
+    QCOMPARE(dlg->Message(), QStringLiteral("third"));
+    QCOMPARE(progress_->progressDlg(), dlg);
+}
+
+void ProgressTest::showWithoutTextGivesAnEmptyLine() {
+    progress_->ShowProgress();
+    CMsgDlg* dlg = progress_->progressDlg();
+    QVERIFY(dlg != nullptr && dlg->isVisible());
+    // The template's placeholder never shows.
+    QCOMPARE(dlg->GetDlgItemText(CMsgDlg::kMessageId), QString());
+}
+
+void ProgressTest::crLfMakesTwoCentredLines_data() {
+    QTest::addColumn<InterfaceLanguage>("language");
+    QTest::addColumn<int>("textId");
+    QTest::newRow("english") << InterfaceLanguage::English << 1111;
+    QTest::newRow("korean") << InterfaceLanguage::Korean << 1111;
+}
+
+void ProgressTest::crLfMakesTwoCentredLines() {
+    QFETCH(InterfaceLanguage, language);
+    QFETCH(int, textId);
+    LanguageScope scope(language);
+    const QString text = "MAC address 00:0E:8C:12:34:56\r\n" + Str(textId);
+    progress_->ShowProgress(text);
+    auto* label = progress_->progressDlg()->GetDlgItemAs<QLabel>(CMsgDlg::kMessageId);
+    QCOMPARE(label->text(), text);
+    QVERIFY(label->alignment() & Qt::AlignHCenter);
+    // Both lines fit side to side and one above the other.
+    const QFontMetrics metrics(label->font());
+    const QRect needed =
+        metrics.boundingRect(label->contentsRect(), Qt::AlignCenter | Qt::TextWordWrap, text);
+    QVERIFY2(needed.height() <= label->contentsRect().height(),
+             qPrintable(QString("%1 > %2").arg(needed.height()).arg(label->height())));
+    QVERIFY(needed.height() >= 2 * metrics.height());
+    QVERIFY(needed.width() <= label->contentsRect().width());
+}
+
+void ProgressTest::rangeAndPosition_data() {
+    QTest::addColumn<int>("lower");
+    QTest::newRow("read") << 32;
+    QTest::newRow("write and factory reset") << 64;
+}
+
+void ProgressTest::rangeAndPosition() {
+    QFETCH(int, lower);
+    progress_->ShowProgress("x");
+    CMsgDlg* dlg = progress_->progressDlg();
+    QProgressBar* bar = dlg->m_progress.bar();
+    QVERIFY(bar != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(dlg));
+
+    progress_->SetProgressRange(lower, 512);
+    PaintCounter paints(bar);
+    struct Step {
+        int pos, shown, percent;
+    };
+    const Step steps[] = {{0, lower, 0},
+                          {(lower + 512) / 2, (lower + 512) / 2, 50},
+                          {512, 512, 100},
+                          {600, 512, 100},
+                          {0, lower, 0}};
+    for (const Step& step : steps) {
+        const int before = paints.count;
+        progress_->SetProgressPos(step.pos);
+        QCOMPARE(dlg->m_progress.GetPos(), step.shown);
+        QCOMPARE(bar->value(), step.shown);
+        QCOMPARE((bar->value() - bar->minimum()) * 100 / (bar->maximum() - bar->minimum()),
+                 step.percent);
+        // Painted before the call returned, with no event loop turning.
+        QVERIFY(paints.count > before);
+    }
+}
+
+void ProgressTest::closeReleasesAndIsIdempotent() {
+    progress_->CloseProgress();  // none open: nothing happens
+    progress_->SetProgressText("ignored");
+    progress_->SetProgressPos(100);
+    QVERIFY(progress_->progressDlg() == nullptr);
+
+    progress_->ShowProgress("text");
+    QPointer<CMsgDlg> dlg = progress_->progressDlg();
+    progress_->CloseProgress();
+    QVERIFY(progress_->progressDlg() == nullptr);
+    QVERIFY(dlg.isNull());
+    progress_->CloseProgress();
+    QVERIFY(progress_->progressDlg() == nullptr);
+
+    // A new operation gets a fresh window with the given text.
+    progress_->ShowProgress("again");
+    QVERIFY(progress_->progressDlg() != nullptr);
+    QCOMPARE(progress_->progressDlg()->Message(), QStringLiteral("again"));
+}
+
+void ProgressTest::userCannotCloseIt() {
+    progress_->ShowProgress("busy");
+    CMsgDlg* dlg = progress_->progressDlg();
+    QVERIFY(!(dlg->windowFlags() & Qt::WindowCloseButtonHint));
+    QTest::keyClick(dlg, Qt::Key_Escape);
+    dlg->close();
+    QCoreApplication::processEvents();
+    QCOMPARE(progress_->progressDlg(), dlg);
+    QVERIFY(dlg->isVisible());
+    progress_->CloseProgress();
+    QVERIFY(progress_->progressDlg() == nullptr);
+}
+
+void ProgressTest::centredTopLeft_data() {
+    QTest::addColumn<QRect>("owner");
+    QTest::addColumn<QRect>("dialog");
+    QTest::addColumn<QPoint>("topLeft");
+    QTest::newRow("smaller") << QRect(100, 50, 600, 400) << QRect(0, 0, 300, 100)
+                             << QPoint(250, 200);
+    QTest::newRow("odd difference")
+        << QRect(100, 50, 601, 401) << QRect(0, 0, 300, 100) << QPoint(250, 200);
+    // Halves of a negative odd difference truncate toward zero, not downward.
+    QTest::newRow("larger, odd") << QRect(100, 50, 200, 51) << QRect(7, 9, 301, 100)
+                                 << QPoint(50, 26);
+    QTest::newRow("owner at negative coordinates")
+        << QRect(-500, -300, 100, 100) << QRect(0, 0, 40, 41) << QPoint(-470, -271);
+}
+
+void ProgressTest::centredTopLeft() {
+    QFETCH(QRect, owner);
+    QFETCH(QRect, dialog);
+    QFETCH(QPoint, topLeft);
+    QCOMPARE(CentredTopLeft(owner, dialog), topLeft);
+}
+
+void ProgressTest::centredOverTheOwner_data() {
+    QTest::addColumn<QRect>("ownerGeometry");
+    QTest::newRow("larger owner") << QRect(200, 150, 600, 400);
+    QTest::newRow("owner smaller than the dialog") << QRect(300, 200, 121, 31);
+}
+
+void ProgressTest::centredOverTheOwner() {
+    QFETCH(QRect, ownerGeometry);
+    owner_->setGeometry(ownerGeometry);
+    progress_->ShowProgress("x");
+    CMsgDlg* dlg = progress_->progressDlg();
+    const QRect o = owner_->frameGeometry();
+    const QRect d = dlg->frameGeometry();
+    QCOMPARE(d.topLeft(), CentredTopLeft(o, d));
+    // Centre on centre, give or take a pixel, whichever is larger.
+    QVERIFY(qAbs((d.left() - o.left()) + (d.right() - o.right())) <= 1);
+    QVERIFY(qAbs((d.top() - o.top()) + (d.bottom() - o.bottom())) <= 1);
+}
+
+QTEST_MAIN(ProgressTest)
+#include "progress_test.moc"

@@ -1,0 +1,91 @@
+// Renders the agreement, progress and About windows in English and in Korean to PNG files in
+// the folder given as the only argument, so a person can look at them without a display.
+// Run offscreen through scripts/render-windows.sh.
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QWidget>
+#include <cstdio>
+
+#include "app/dialog_fonts.h"
+#include "config/string_table.h"
+#include "dialogs/about_dlg.h"
+#include "dialogs/agreement_dlg.h"
+#include "dialogs/msg_dlg.h"
+#include "dialogs/progress_host.h"
+#include "resources/rallyconf_resources.h"
+
+namespace {
+
+QString g_out;
+int g_failures = 0;
+
+void Save(QWidget* window, const QString& name) {
+    QApplication::processEvents();
+    const QString path = QDir(g_out).filePath(name + ".png");
+    if (window->grab().save(path)) {
+        std::printf("%s (%dx%d)\n", qPrintable(path), window->width(), window->height());
+    } else {
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+        ++g_failures;
+    }
+}
+
+QString Str(int id) {
+    return QString::fromStdString(LoadString(id));
+}
+
+void RenderAll(InterfaceLanguage language, const QString& suffix) {
+    SetInterfaceLanguage(language);
+
+    {
+        CAgreementDlg agreement;
+        agreement.Create();
+        Save(&agreement, "agreement-" + suffix);
+        // The last disclaimer of the list, with the box ticked.
+        auto* list = agreement.GetDlgItemAs<QComboBox>(CAgreementDlg::kLanguageListId);
+        list->setCurrentIndex(list->count() - 1);
+        Q_EMIT list->activated(list->currentIndex());
+        agreement.CheckDlgButton(CAgreementDlg::kAcceptId, 1);
+        agreement.EnableControl(win::IDOK, true);
+        Save(&agreement, "agreement-french-" + suffix);
+        agreement.DestroyWindow();
+    }
+    {
+        QWidget mainWindow;  // stands in for the main window the progress window centres on
+        mainWindow.setGeometry(100, 100, 640, 480);
+        mainWindow.show();
+        ProgressWindowOwner progress(&mainWindow);
+        progress.ShowProgress(Str(1110));
+        progress.SetProgressRange(32, 512);
+        progress.SetProgressPos(0);
+        Save(progress.progressDlg(), "progress-" + suffix);
+        progress.ShowProgress("MAC address 00:0E:8C:12:34:56\r\n" + Str(1111));
+        progress.SetProgressPos(300);
+        Save(progress.progressDlg(), "progress-write-" + suffix);
+        progress.CloseProgress();
+    }
+    {
+        CAboutDlg about;
+        about.Create();
+        Save(&about, "about-" + suffix);
+        about.DestroyWindow();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER\n", argv[0]);
+        return 2;
+    }
+    g_out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(g_out);
+    InitRallyconfResources();
+    DialogFonts fonts;
+    RenderAll(InterfaceLanguage::English, "en");
+    RenderAll(InterfaceLanguage::Korean, "ko");
+    return g_failures == 0 ? 0 : 1;
+}
