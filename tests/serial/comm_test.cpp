@@ -16,31 +16,20 @@
 #include "platform/named_event.h"
 #include "platform/port_paths.h"
 #include "serial/comm.h"
+#include "serial/port_harness.h"
 #include "serial/pty_line.h"
-#include "serial/recording_window.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 constexpr int kCom = 41;
-constexpr PostedMessage kOpened{WM_PORT_OPENED, 0};
-constexpr PostedMessage kRxNotice{WM_PORT_NOTIFY, PORT_NOTIFY_RX};
-constexpr PostedMessage kCloseNotice{WM_PORT_NOTIFY, PORT_NOTIFY_CLOSE};
-constexpr auto kAwait = 5s;     // bound for what must happen
-constexpr auto kQuiet = 150ms;  // how long we watch for what must not happen
 constexpr unsigned kWarning = win::MB_TASKMODAL | win::MB_ICONWARNING;
-
-double ProcessCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
 
 std::string NameOf(const char* prefix) {
     return prefix + std::to_string(kCom);
 }
 
-class CommPortTest : public ::testing::Test {
+class CommPortTest : public ::testing::Test, protected PortHarness {
 protected:
     void SetUp() override {
         ASSERT_TRUE(line.ok());
@@ -48,51 +37,7 @@ protected:
     }
     void TearDown() override { lib.Close(port); }
 
-    void OpenInService() {
-        lib.Open(&window, settings, port);
-        ASSERT_EQ(port.isOpen.load(), 1);
-        PostedMessage m{};
-        ASSERT_TRUE(window.Take(m, kAwait));
-        ASSERT_EQ(m, kOpened);
-        lib.StartWatcher(port);
-        ASSERT_EQ(port.threadRunning.load(), 1);
-    }
-
-    int Put(const std::string& bytes) {
-        return lib.PutBytes(port, reinterpret_cast<const uint8_t*>(bytes.data()),
-                            static_cast<int>(bytes.size()));
-    }
-
-    // One poll tick as the window thread runs it: output, input drain, read from the driver.
-    void Tick() {
-        lib.WriteOutput(port);
-        uint8_t b = 0;
-        while (lib.GetByte(port, b))
-            received.push_back(static_cast<char>(b));
-        lib.ReadInput(port);
-    }
-
-    // Handles posted notices as the window does and ticks until `done` or the time is up.
-    template <class Done>
-    bool PumpUntil(Done done, std::chrono::milliseconds timeout = kAwait) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            PostedMessage m{};
-            if (window.Take(m, 1ms) && m == kRxNotice)
-                lib.BeginRead(port);
-            Tick();
-        }
-        return true;
-    }
-
     PtyLine line{kCom};
-    RecordingWindow window;
-    CommSettings settings;
-    CommPort port;  // before lib: the watcher never outlives the record
-    CCommLib lib;
-    std::string received;
 };
 
 // --- Line settings -------------------------------------------------------------------------
