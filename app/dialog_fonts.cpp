@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QStringList>
 
+#include "framework/dialog.h"
+
 namespace {
 const DialogFonts* g_current = nullptr;
 }
@@ -56,4 +58,10 @@ const QFont& DialogFonts::For(InterfaceLanguage language) const {
 
 const QFont* CurrentDialogFont() {
     return g_current != nullptr ? &g_current->For(GetInterfaceLanguage()) : nullptr;
+}
+
+void ApplyDialogFont(CDialog& dialog) {
+    if (const QFont* font = CurrentDialogFont()) {
+        dialog.SetDialogFont(*font);
+    }
 }

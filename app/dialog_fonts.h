@@ -46,3 +46,8 @@ private:
 // The font of the current interface language from the live DialogFonts; null when none
 // exists, in which case dialogs leave their controls' fonts alone.
 const QFont* CurrentDialogFont();
+
+class CDialog;
+// What every dialog does at the end of its opening: gives CurrentDialogFont() to each of its
+// controls at every depth (nothing when there is no font).
+void ApplyDialogFont(CDialog& dialog);

@@ -18,8 +18,6 @@ bool CAboutDlg::OnInitDialog() {
     const QString title = LoadString(kTitleString);
     SetWindowText(title);
     SetDlgItemText(kVersionId, title);
-    if (const QFont* font = CurrentDialogFont()) {
-        SetDialogFont(*font);
-    }
+    ApplyDialogFont(*this);
     return true;
 }

@@ -118,9 +118,7 @@ bool CAgreementDlg::OnInitDialog() {
     m_languageList.AddString(LoadString(kEnglishString));
     m_languageList.AddString(LoadString(kFrenchString));
 
-    if (const QFont* font = CurrentDialogFont()) {
-        SetDialogFont(*font);
-    }
+    ApplyDialogFont(*this);
     EnableControl(win::IDOK, false);
 
     m_languageList.SetCurSel(0);

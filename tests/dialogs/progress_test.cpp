@@ -42,6 +42,7 @@ private slots:
     void rangeAndPosition();
     void closeReleasesAndIsIdempotent();
     void userCannotCloseIt();
+    void ownerGoneFirst();
     void centredTopLeft_data();
     void centredTopLeft();
     void centredOverTheOwner_data();
@@ -188,6 +189,16 @@ void ProgressTest::userCannotCloseIt() {
     QVERIFY(dlg->isVisible());
     progress_->CloseProgress();
     QVERIFY(progress_->progressDlg() == nullptr);
+}
+
+void ProgressTest::ownerGoneFirst() {
+    progress_->ShowProgress("busy");
+    QPointer<CMsgDlg> dlg = progress_->progressDlg();
+    owner_.reset();  // the window goes with its owner on screen...
+    QVERIFY(dlg.isNull());
+    QVERIFY(progress_->progressDlg() == nullptr);
+    progress_->CloseProgress();  // ...and nothing is released twice
+    progress_.reset();
 }
 
 void ProgressTest::centredTopLeft_data() {
