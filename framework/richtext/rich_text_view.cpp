@@ -14,6 +14,8 @@
 RichTextView::RichTextView(QWidget* parent) : QTextEdit(parent) {
     setReadOnly(true);
     setUndoRedoEnabled(false);
+    // Nothing to type into: Tab moves on to the next control of the dialog.
+    setTabChangesFocus(true);
     setFrameShape(QFrame::StyledPanel);
     setLineWrapMode(QTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -27,7 +27,8 @@ public:
     // Replaces the content with the RTF document the callback hands over, piece by piece, and
     // shows it from its top. Returns the number of bytes read. `*error` (when given) receives 0,
     // the callback's own nonzero result, or -1 when a piece was larger than the buffer or the
-    // stream exceeded kMaxStreamBytes; what was read up to then is shown.
+    // stream exceeded kMaxStreamBytes; what was read up to then is shown. document() is a new
+    // object afterwards (the old one is deleted).
     long StreamIn(const ReadCallback& read, int* error = nullptr);
 
     // The index, counted in laid-out lines from 0, of the line at the top of the view (a line
