@@ -230,6 +230,7 @@ void CCommLib::Configure(CommSettings& settings, CommPort& port) {
 void CCommLib::StartWatcher(CommPort& port) {
     if (!port.isOpen || port.threadRunning)
         return;
+    impl_->StopWatcher();  // one that ended on a hang-up and was never joined
     const unsigned n = port.portNumber;
     impl_->releaseEvent = NamedEvent::Create(EventName("ReadEnd", n), false, false);
     impl_->writeEvent = NamedEvent::Create(EventName("Write", n), true, true);

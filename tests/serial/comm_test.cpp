@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -294,6 +295,33 @@ TEST_F(CommPortTest, BeforeTheWatcherStartsNothingIsQueued) {
     lib.WriteOutput(port);
     EXPECT_EQ(port.txCount, 0);
     EXPECT_EQ(line.Receive(1, kQuiet), "");
+}
+
+TEST_F(CommPortTest, AWatcherThatCannotStartLeavesOutputWorking) {
+    lib.Open(&window, settings, port);
+    ASSERT_EQ(port.isOpen.load(), 1);
+    // No descriptor left for the watcher's events and wake-up.
+    const int next = dup(0);
+    ASSERT_GE(next, 0);
+    close(next);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(next);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    lib.StartWatcher(port);
+    setrlimit(RLIMIT_NOFILE, &saved);
+
+    const std::vector<ShownMessageBox> failed = {{"Can't create thread", "Error", kWarning}};
+    EXPECT_EQ(window.boxes, failed);
+    EXPECT_EQ(port.threadRunning.load(), 1) << "still in service";
+    ASSERT_EQ(Put("out"), 3);
+    lib.WriteOutput(port);
+    EXPECT_EQ(line.Receive(3, kAwait), "out");
+    ASSERT_TRUE(line.Send("never noticed"));
+    EXPECT_FALSE(window.WaitForCount(kRxNotice, 1, kQuiet));
+    lib.Close(port);
+    EXPECT_EQ(port.handle.load(), kInvalidHandle);
 }
 
 struct PutCase {
