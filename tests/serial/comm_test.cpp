@@ -17,6 +17,7 @@
 #include "platform/named_event.h"
 #include "platform/port_paths.h"
 #include "serial/comm.h"
+#include "serial/line_rate.h"
 #include "serial/port_harness.h"
 #include "serial/pty_line.h"
 
@@ -48,7 +49,7 @@ struct LineCase {
     uint16_t baudCode;
     uint16_t stopBitsCode;
     uint16_t flowCode;
-    speed_t speed;
+    uint32_t rate;
     bool twoStopBits;
     bool rtsCts;
     bool xonXoff;
@@ -69,8 +70,8 @@ TEST_P(LineSettingsTest, TheDeviceSeesTheLineAsSet) {
     EXPECT_EQ(window.All(), std::vector{kOpened});
 
     const termios t = line.Settings();
-    EXPECT_EQ(cfgetospeed(&t), c.speed);
-    EXPECT_EQ(cfgetispeed(&t), c.speed);
+    EXPECT_EQ(LineOutputRate(line.master()), c.rate);
+    EXPECT_EQ(LineInputRate(line.master()), c.rate);
     EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ECHOE | ECHONL | ISIG | IEXTEN), 0u);
     EXPECT_EQ(t.c_oflag & OPOST, 0u);
     EXPECT_EQ(t.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK | INPCK), 0u);
@@ -93,11 +94,13 @@ TEST_P(LineSettingsTest, TheDeviceSeesTheLineAsSet) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, LineSettingsTest,
-    ::testing::Values(LineCase{"Monitor115200", 12, 1, 3, B115200, false, false, false},
-                      LineCase{"Shell19200", 9, 1, 3, B19200, false, false, false},
-                      LineCase{"TwoStopBits9600", 7, 2, 3, B9600, true, false, false},
-                      LineCase{"XonXoff", 12, 1, 1, B115200, false, false, true},
-                      LineCase{"RtsCts", 12, 1, 2, B115200, false, true, false}),
+    ::testing::Values(LineCase{"Monitor115200", 12, 1, 3, 115200, false, false, false},
+                      LineCase{"Shell19200", 9, 1, 3, 19200, false, false, false},
+                      LineCase{"TwoStopBits9600", 7, 2, 3, 9600, true, false, false},
+                      LineCase{"Rate14400", 8, 1, 3, 14400, false, false, false},
+                      LineCase{"Rate110", 1, 1, 3, 110, false, false, false},
+                      LineCase{"XonXoff", 12, 1, 1, 115200, false, false, true},
+                      LineCase{"RtsCts", 12, 1, 2, 115200, false, true, false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A code outside the table must not hang the line up (rate 0): the speed stays, the port works.
@@ -109,7 +112,7 @@ TEST_P(BaudOutOfRangeTest, KeepsTheSpeedAndThePortWorks) {
     settings.baudCode = GetParam();
     lib.Configure(settings, port);
     const termios t = line.Settings();
-    EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B115200));
+    EXPECT_EQ(LineOutputRate(line.master()), 115200u);
     EXPECT_EQ(t.c_lflag & ICANON, 0u);
 
     ASSERT_EQ(Put("out"), 3);
