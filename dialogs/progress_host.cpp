@@ -10,42 +10,43 @@ ProgressWindowOwner::~ProgressWindowOwner() {
 
 void ProgressWindowOwner::ShowProgress() {
     if (m_progressDlg.isNull()) {
-        m_progressDlg = new CMsgDlg(owner_);
-        m_progressDlg->Create();
+        auto* dialog = new CMsgDlg(owner_);
+        m_progressDlg = dialog;
+        dialog->Create();
     }
 }
 
 void ProgressWindowOwner::ShowProgress(const QString& text) {
     ShowProgress();
-    m_progressDlg->SetMessage(text);
+    SetProgressText(text);
 }
 
 void ProgressWindowOwner::SetProgressText(const QString& text) {
-    if (!m_progressDlg.isNull()) {
-        m_progressDlg->SetMessage(text);
+    if (CMsgDlg* dialog = m_progressDlg.data()) {
+        dialog->SetMessage(text);
     }
 }
 
 void ProgressWindowOwner::CloseProgress() {
-    if (m_progressDlg.isNull()) {
+    CMsgDlg* dialog = m_progressDlg.data();
+    if (dialog == nullptr) {
         return;
     }
-    m_progressDlg->SetMessage(QString());
-    CMsgDlg* dialog = m_progressDlg.data();
+    dialog->SetMessage(QString());
     m_progressDlg.clear();
     dialog->DestroyWindow();
     delete dialog;
 }
 
 void ProgressWindowOwner::SetProgressRange(int lower, int upper) {
-    if (!m_progressDlg.isNull()) {
-        m_progressDlg->m_progress.SetRange(lower, upper);
+    if (CMsgDlg* dialog = m_progressDlg.data()) {
+        dialog->m_progress.SetRange(lower, upper);
     }
 }
 
 void ProgressWindowOwner::SetProgressPos(int pos) {
-    if (!m_progressDlg.isNull()) {
-        m_progressDlg->m_progress.SetPos(pos);
-        m_progressDlg->repaint();
+    if (CMsgDlg* dialog = m_progressDlg.data()) {
+        dialog->m_progress.SetPos(pos);
+        dialog->repaint();
     }
 }
