@@ -151,7 +151,7 @@ void CAgreementDlg::OnAcceptClicked() {
 }
 
 void CAgreementDlg::OnOK() {
-    // Enter reaches OK even while its button is disabled: accept only with the box ticked.
+    // However OK is reached, the dialog ends with OK only while the box is ticked.
     if (IsDlgButtonChecked(kAcceptId) != 1) {
         return;
     }

@@ -147,6 +147,8 @@ void AgreementDlgTest::opening() {
             QCOMPARE(dlg.SelectedDocument(), documents[i]);
             QVERIFY2(LooksLike(dlg.richText()->toPlainText(), Doc(documents[i])),
                      qPrintable(dlg.richText()->toPlainText().left(200)));
+            // The texts around the document stay in the interface language.
+            QCOMPARE(dlg.GetDlgItemText(CAgreementDlg::kAcceptId), Str(1119));
         }
     });
 }

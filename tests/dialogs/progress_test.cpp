@@ -137,7 +137,7 @@ void ProgressTest::rangeAndPosition() {
     QVERIFY(QTest::qWaitForWindowExposed(dlg));
 
     progress_->SetProgressRange(lower, 512);
-    PaintCounter paints(bar);
+    PaintCounter paints(dlg);  // the bar repaints itself; the whole window must too
     struct Step {
         int pos, shown, percent;
     };
@@ -153,7 +153,7 @@ void ProgressTest::rangeAndPosition() {
         QCOMPARE(bar->value(), step.shown);
         QCOMPARE((bar->value() - bar->minimum()) * 100 / (bar->maximum() - bar->minimum()),
                  step.percent);
-        // Painted before the call returned, with no event loop turning.
+        // The window painted before the call returned, with no event loop turning.
         QVERIFY(paints.count > before);
     }
 }
