@@ -33,9 +33,26 @@ CodePage Interface() {
 std::string Encode(const QString& text, CodePage cp, bool* ok) {
     QStringEncoder encoder = MakeEncoder(cp);
     const QByteArray bytes = encoder(text);
+    const bool clean = encoder.isValid() && !encoder.hasError();
     if (ok != nullptr)
-        *ok = encoder.isValid() && !encoder.hasError();
-    return bytes.toStdString();
+        *ok = clean;
+    if (clean)
+        return bytes.toStdString();
+    // ICU substitutes SUB (0x1A) in 1252 and '?' in 949; the device gets '?' in both.
+    std::string out;
+    QStringEncoder one = MakeEncoder(cp);
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n = CodePointLength(text, i);
+        const QByteArray b = one(QStringView(text).mid(i, n));
+        if (one.hasError()) {
+            out += '?';
+            one = MakeEncoder(cp);  // resetState() does not clear the error
+        } else {
+            out += b.toStdString();
+        }
+        i += n;
+    }
+    return out;
 }
 
 QString Decode(std::string_view bytes, CodePage cp, bool* ok) {
@@ -76,14 +93,15 @@ qsizetype FirstUnencodable(const QString& text, CodePage cp) {
     return -1;
 }
 
-CharMeter::CharMeter(CodePage cp) : encoder_(MakeEncoder(cp)) {}
+CharMeter::CharMeter(CodePage cp) : cp_(cp), encoder_(MakeEncoder(cp)) {}
 
 qsizetype CharMeter::Bytes(QStringView character) {
-    encoder_.resetState();
     const QByteArray bytes = encoder_.encode(character);
-    if (!encoder_.isValid() || encoder_.hasError())
-        return -1;
-    return bytes.size();
+    if (encoder_.isValid() && !encoder_.hasError())
+        return bytes.size();
+    // resetState() does not clear an ICU converter's error; start afresh (errors are rare).
+    encoder_ = MakeEncoder(cp_);
+    return -1;
 }
 
 qsizetype CodePointLength(QStringView text, qsizetype i) {

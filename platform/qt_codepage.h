@@ -40,6 +40,7 @@ public:
     qsizetype Bytes(QStringView character);
 
 private:
+    CodePage cp_;
     QStringEncoder encoder_;
 };
 

@@ -1,0 +1,669 @@
+// The dialog framework on a small form of its own (test_form.ui): data exchange, refusal and
+// focus, byte limits, end codes, notifications by ID, timers, posted messages, message boxes.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "config/string_table.h"
+#include "framework/dialog.h"
+#include "framework/ip_address_edit.h"
+#include "framework/prompts.h"
+#include "ui_test_form.h"
+
+namespace {
+constexpr int kNumber = 1001, kName = 1002, kBytes = 1003, kFlag = 1004, kLabel = 1005,
+              kAfter = 1006, kCombo = 1007, kAddress = 1008, kApply = 1009;
+
+class TestDialog : public CDialogWithUi<Ui::TestForm> {
+public:
+    TestDialog() : CDialogWithUi(500) {}
+
+    int m_number = 0;
+    QString m_name;
+    std::string m_bytes;  // code-page bytes
+    int m_flag = 0;
+    QString m_label;
+    int m_after = 0;
+    CComboBox m_combo;
+    CIPAddressCtrl m_address;
+
+    std::function<bool()> init;
+    std::function<void()> cancel;
+    std::function<bool(int)> idle;
+    std::vector<int> ticks;
+    std::vector<intptr_t> messages;
+    std::vector<std::thread::id> messageThreads;
+
+    template <class W>
+    W* item(int id) const {
+        return GetDlgItemAs<W>(id);
+    }
+    Ui::TestForm* form() const { return ui(); }
+
+protected:
+    void DoDataExchange(CDataExchange& dx) override {
+        DDX_Control(dx, kCombo, m_combo);
+        DDX_Control(dx, kAddress, m_address);
+        DDX_Text(dx, kNumber, m_number);
+        DDX_Text(dx, kName, m_name);
+        DDV_MaxChars(dx, m_name, 8);
+        DDX_Text(dx, kBytes, m_bytes);
+        DDV_MaxChars(dx, m_bytes, 6);
+        DDX_Check(dx, kFlag, m_flag);
+        DDX_Text(dx, kLabel, m_label);
+        DDX_Text(dx, kAfter, m_after);
+    }
+    bool OnInitDialog() override { return init ? init() : true; }
+    void OnCancel() override {
+        if (cancel)
+            cancel();
+        else
+            CDialog::OnCancel();
+    }
+    void OnTimer(int id) override { ticks.push_back(id); }
+    void OnMessage(uint32_t message, intptr_t lParam) override {
+        messages.push_back(lParam);
+        messageThreads.push_back(std::this_thread::get_id());
+        CDialog::OnMessage(message, lParam);
+    }
+    bool OnKickIdle(int count) override { return idle ? idle(count) : false; }
+};
+
+// Runs `dlg` modally with `body` as the first thing its loop does. A failed check inside the
+// body ends the run, so a broken test cannot leave a window waiting for a person.
+int RunModal(TestDialog& dlg, const std::function<void()>& body) {
+    QTimer::singleShot(0, &dlg, [&] {
+        body();
+        if (QTest::currentTestFailed() && dlg.IsRunningModal())
+            dlg.EndDialog(-99);
+    });
+    return dlg.DoModal();
+}
+
+// Types `text` into the focused widget one character at a time ('\b' is Backspace); keyClicks
+// cannot carry Hangul.
+void Type(const QString& text) {
+    for (QChar ch : text) {
+        QWidget* target = QApplication::focusWidget();
+        QVERIFY(target != nullptr);
+        if (ch == QLatin1Char('\b'))
+            QTest::keyClick(target, Qt::Key_Backspace);
+        else
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
+QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+}  // namespace
+
+class DialogTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { SetInterfaceLanguage(InterfaceLanguage::English); }
+    void cleanup() { SetInterfaceLanguage(InterfaceLanguage::English); }
+
+    void noWindowUntilItRunsAndEachRunStartsFromTheTemplate();
+    void exchangeBothWays();
+    void unEditedBytesComeBackExactly();
+    void refusal_data();
+    void refusal();
+    void parseDecimal_data();
+    void parseDecimal();
+    void maxCharsCountsBytes_data();
+    void maxCharsCountsBytes();
+    void endCodes_data();
+    void endCodes();
+    void refusedOkAndConfirmingCancelKeepTheWindowOpen();
+    void notificationsByControlId();
+    void killFocusHandlerDoesNotCascade();
+    void timersById();
+    void postedFromAnotherThread();
+    void messageBoxes();
+    void realBoxWithoutHook();
+    void comboOperations();
+    void dialogFontReachesEveryDepth();
+    void idleHook();
+    void quitMessageEndsTheModalRun();
+};
+
+void DialogTest::noWindowUntilItRunsAndEachRunStartsFromTheTemplate() {
+    TestDialog dlg;
+    QVERIFY(!dlg.HasWindow());
+    QVERIFY(dlg.GetDlgItem(kNumber) == nullptr);
+
+    int countInRun = -1, selectionInRun = 0;
+    dlg.init = [&] {
+        dlg.m_combo.AddString(QStringLiteral("d"));
+        return true;
+    };
+    for (int run = 0; run < 2; ++run) {
+        const int result = RunModal(dlg, [&] {
+            countInRun = dlg.m_combo.GetCount();
+            selectionInRun = dlg.m_combo.GetCurSel();
+            QTRY_VERIFY(dlg.item<QLineEdit>(kNumber)->hasFocus());  // first in tab order
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        QCOMPARE(result, win::IDCANCEL);
+        QCOMPARE(countInRun, 4);  // the template's three and ours, not piling up across runs
+        QCOMPARE(selectionInRun, -1);
+        QVERIFY(!dlg.HasWindow());
+        QVERIFY(dlg.GetDlgItem(kNumber) == nullptr);
+        QVERIFY(!dlg.m_combo.IsAttached());
+        QVERIFY(dlg.form() == nullptr);
+    }
+}
+
+void DialogTest::exchangeBothWays() {
+    SetInterfaceLanguage(InterfaceLanguage::Korean);
+    TestDialog dlg;
+    dlg.m_number = -42;
+    dlg.m_name = U("이름");
+    dlg.m_bytes = "\xC1\xA6\xC7\xB0";  // 제품 in code page 949
+    dlg.m_flag = 1;
+    dlg.m_label = QStringLiteral("label");
+    dlg.m_after = 7;
+
+    const int result = RunModal(dlg, [&] {
+        QCOMPARE(dlg.GetDlgItemText(kNumber), QStringLiteral("-42"));
+        QCOMPARE(dlg.GetDlgItemText(kName), U("이름"));
+        QCOMPARE(dlg.GetDlgItemText(kBytes), U("제품"));
+        QCOMPARE(dlg.IsDlgButtonChecked(kFlag), 1);
+        QCOMPARE(dlg.item<QLabel>(kLabel)->text(), QStringLiteral("label"));
+        QCOMPARE(dlg.GetDlgItemText(kAfter), QStringLiteral("7"));
+
+        dlg.SetDlgItemText(kNumber, QStringLiteral("123"));
+        dlg.SetDlgItemText(kName, QStringLiteral("x"));
+        dlg.SetDlgItemText(kBytes, U("ab가"));
+        dlg.CheckDlgButton(kFlag, 0);
+        dlg.SetDlgItemText(kAfter, QStringLiteral("-8"));
+        dlg.m_address.SetAddress(0xC0A80114);
+        dlg.item<QPushButton>(win::IDOK)->click();
+    });
+    QCOMPARE(result, win::IDOK);
+    QCOMPARE(dlg.m_number, 123);
+    QCOMPARE(dlg.m_name, QStringLiteral("x"));
+    QCOMPARE(dlg.m_bytes, std::string("ab\xB0\xA1"));
+    QCOMPARE(dlg.m_flag, 0);
+    QCOMPARE(dlg.m_after, -8);
+}
+
+void DialogTest::unEditedBytesComeBackExactly() {
+    // Bytes with no character in the code page (a lone lead byte) must survive a read of the
+    // form when the user did not touch the field.
+    SetInterfaceLanguage(InterfaceLanguage::Korean);
+    TestDialog dlg;
+    dlg.m_bytes = "A\x81";
+    QVERIFY(dlg.Create());
+    ScriptedMessageBoxes boxes;
+    QVERIFY(dlg.UpdateData(true));
+    QCOMPARE(dlg.m_bytes, std::string("A\x81"));
+    QCOMPARE(boxes.count(), 0);
+
+    dlg.SetDlgItemText(kBytes, QStringLiteral("B"));  // edited: encoded afresh
+    QVERIFY(dlg.UpdateData(true));
+    QCOMPARE(dlg.m_bytes, std::string("B"));
+    dlg.DestroyWindow();
+}
+
+void DialogTest::refusal_data() {
+    QTest::addColumn<bool>("korean");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("prompt");
+
+    const QString notInt = QStringLiteral("Please enter an integer.");
+    QTest::newRow("empty number") << false << kNumber << QString() << notInt;
+    QTest::newRow("letters in number") << false << kNumber << QStringLiteral("12a") << notInt;
+    QTest::newRow("sign alone") << false << kNumber << QStringLiteral("-") << notInt;
+    QTest::newRow("beyond int") << false << kNumber << QStringLiteral("2147483648") << notInt;
+    QTest::newRow("name over 8") << false << kName << QStringLiteral("123456789")
+                                 << QStringLiteral("Please enter no more than 8 characters.");
+    QTest::newRow("hangul name over 8 bytes") << true << kName << U("가나다라마") << QString();
+    QTest::newRow("bytes over 6") << true << kBytes << U("가나다라") << QString();
+    QTest::newRow("hangul in western bytes")
+        << false << kBytes << U("a가")
+        << QStringLiteral("The text contains characters that cannot be stored.");
+}
+
+void DialogTest::refusal() {
+    QFETCH(bool, korean);
+    QFETCH(int, field);
+    QFETCH(QString, text);
+    QFETCH(QString, prompt);
+    SetInterfaceLanguage(korean ? InterfaceLanguage::Korean : InterfaceLanguage::English);
+    if (prompt.isEmpty())
+        prompt = prompt::TooLong(field == kName ? 8 : 6);
+
+    TestDialog dlg;
+    QVERIFY(dlg.Create());
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    dlg.m_after = 77;
+    dlg.SetDlgItemText(kNumber, QStringLiteral("5"));
+    dlg.SetDlgItemText(kAfter, QStringLiteral("12"));
+    dlg.CheckDlgButton(kFlag, 1);
+    dlg.SetDlgItemText(field, text);  // as the program puts it, past any input limit
+    dlg.GotoDlgCtrl(kAfter);
+
+    ScriptedMessageBoxes boxes;
+    QVERIFY(!dlg.UpdateData(true));
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.last().text, prompt);
+    QCOMPARE(boxes.last().caption, AppName());
+    QCOMPARE(boxes.last().icon(), MessageBoxRequest::Icon::Warning);
+    QTRY_VERIFY(dlg.GetDlgItem(field)->hasFocus());
+    QCOMPARE(dlg.m_flag, 0);  // after the refused field: untouched
+    QCOMPARE(dlg.m_after, 77);
+    if (field != kNumber)
+        QCOMPARE(dlg.m_number, 5);  // before it: read
+    dlg.DestroyWindow();
+}
+
+void DialogTest::parseDecimal_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("value");
+    QTest::newRow("zero") << "0" << true << 0;
+    QTest::newRow("int min") << "-2147483648" << true << -2147483647 - 1;
+    QTest::newRow("int max") << "2147483647" << true << 2147483647;
+    QTest::newRow("plus sign") << "+7" << true << 7;
+    QTest::newRow("blanks around") << " 42\t" << true << 42;
+    QTest::newRow("leading zeros") << "007" << true << 7;
+    QTest::newRow("above max") << "2147483648" << false << 0;
+    QTest::newRow("below min") << "-2147483649" << false << 0;
+    QTest::newRow("huge") << "99999999999999999999999" << false << 0;
+    QTest::newRow("empty") << "" << false << 0;
+    QTest::newRow("blank") << "  " << false << 0;
+    QTest::newRow("inner blank") << "1 2" << false << 0;
+    QTest::newRow("hex") << "0x10" << false << 0;
+    QTest::newRow("decimal point") << "1.5" << false << 0;
+    QTest::newRow("full-width digits") << U("１２") << false << 0;
+}
+
+void DialogTest::parseDecimal() {
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QFETCH(int, value);
+    int parsed = -1;
+    QCOMPARE(ParseDecimalInt(text, parsed), ok);
+    if (ok)
+        QCOMPARE(parsed, value);
+}
+
+void DialogTest::maxCharsCountsBytes_data() {
+    QTest::addColumn<bool>("korean");
+    QTest::addColumn<QString>("initial");  // put in by the program
+    QTest::addColumn<QString>("typed");    // '\b' = Backspace
+    QTest::addColumn<bool>("paste");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("hangul two bytes each")
+        << true << "" << U("가나다라마") << false << U("가나다라");
+    QTest::newRow("mixed") << true << "" << U("ab가나다c") << false << U("ab가나다");
+    QTest::newRow("latin up to the limit") << false << ""
+                                           << "abcdefghi" << false << "abcdefgh";
+    QTest::newRow("hangul not in western") << false << "" << U("a가b") << false << "ab";
+    QTest::newRow("paste cut at the limit")
+        << true << "" << U("가나다라마") << true << U("가나다라");
+    QTest::newRow("over-long from the program: no more, but deletable")
+        << true << U("가나다라마") << U("x\b") << false << U("가나다라");
+}
+
+void DialogTest::maxCharsCountsBytes() {
+    QFETCH(bool, korean);
+    QFETCH(QString, initial);
+    QFETCH(QString, typed);
+    QFETCH(bool, paste);
+    QFETCH(QString, expected);
+    SetInterfaceLanguage(korean ? InterfaceLanguage::Korean : InterfaceLanguage::English);
+
+    TestDialog dlg;
+    dlg.m_name = initial;
+    QVERIFY(dlg.Create());
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    QLineEdit* name = dlg.item<QLineEdit>(kName);
+    QCOMPARE(name->text(), initial);  // the limit does not cut what the program writes
+    dlg.GotoDlgCtrl(kName);
+    QTRY_VERIFY(name->hasFocus());
+    name->end(false);
+    if (paste)
+        name->insert(typed);
+    else
+        Type(typed);
+    QCOMPARE(name->text(), expected);
+
+    ScriptedMessageBoxes boxes;
+    QVERIFY(dlg.UpdateData(true));
+    QCOMPARE(dlg.m_name, expected);
+    dlg.DestroyWindow();
+}
+
+enum class EndBy {
+    OkButton,
+    EnterInEdit,
+    CancelButton,
+    Escape,
+    CloseBox,
+    HandlerEndDialog,
+    InInit
+};
+
+void DialogTest::endCodes_data() {
+    QTest::addColumn<EndBy>("action");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("OK button") << EndBy::OkButton << 1;
+    QTest::newRow("Enter in an edit") << EndBy::EnterInEdit << 1;
+    QTest::newRow("Cancel button") << EndBy::CancelButton << 2;
+    QTest::newRow("Escape") << EndBy::Escape << 2;
+    QTest::newRow("close box") << EndBy::CloseBox << 2;
+    QTest::newRow("EndDialog from a handler") << EndBy::HandlerEndDialog << 5;
+    QTest::newRow("EndDialog in OnInitDialog") << EndBy::InInit << 3;
+}
+
+void DialogTest::endCodes() {
+    QFETCH(EndBy, action);
+    QFETCH(int, expected);
+    TestDialog dlg;
+    dlg.m_number = 1;
+    dlg.OnClicked(kApply, [&] { dlg.EndDialog(5); });
+    if (action == EndBy::InInit) {
+        dlg.init = [&] {
+            dlg.EndDialog(3);
+            return true;
+        };
+    }
+    const int result = RunModal(dlg, [&] {
+        if (action == EndBy::InInit) {
+            QFAIL("the run should have ended before its loop");
+            return;
+        }
+        QTRY_VERIFY(dlg.item<QLineEdit>(kNumber)->hasFocus());
+        QWidget* focus = QApplication::focusWidget();
+        switch (action) {
+            case EndBy::OkButton:
+                QTest::mouseClick(dlg.item<QPushButton>(win::IDOK), Qt::LeftButton);
+                break;
+            case EndBy::EnterInEdit:
+                QTest::keyClick(focus, Qt::Key_Return);
+                break;
+            case EndBy::CancelButton:
+                QTest::mouseClick(dlg.item<QPushButton>(win::IDCANCEL), Qt::LeftButton);
+                break;
+            case EndBy::Escape:
+                QTest::keyClick(focus, Qt::Key_Escape);
+                break;
+            case EndBy::CloseBox:
+                dlg.close();
+                break;
+            case EndBy::HandlerEndDialog:
+                QTest::mouseClick(dlg.item<QPushButton>(kApply), Qt::LeftButton);
+                break;
+            case EndBy::InInit:
+                break;
+        }
+    });
+    QCOMPARE(result, expected);
+}
+
+void DialogTest::refusedOkAndConfirmingCancelKeepTheWindowOpen() {
+    TestDialog dlg;
+    ScriptedMessageBoxes boxes;
+    dlg.cancel = [&] {
+        if (dlg.MessageBoxA(QStringLiteral("Leave?"), QString(),
+                            win::MB_YESNO | win::MB_ICONWARNING) == win::IDYES)
+            dlg.EndDialog(win::IDCANCEL);
+    };
+    const int result = RunModal(dlg, [&] {
+        QTRY_VERIFY(dlg.item<QLineEdit>(kNumber)->hasFocus());
+        dlg.SetDlgItemText(kNumber, QStringLiteral("x"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // OK refused
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(boxes.last().text, prompt::NotAnInteger());
+
+        boxes.Answer(win::IDNO);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(boxes.last().text, QStringLiteral("Leave?"));
+
+        boxes.Answer(win::IDNO);
+        dlg.close();
+        QVERIFY(dlg.isVisible());
+
+        boxes.Answer(win::IDYES);
+        dlg.close();
+    });
+    QCOMPARE(result, win::IDCANCEL);
+    QCOMPARE(boxes.count(), 4);
+}
+
+void DialogTest::notificationsByControlId() {
+    TestDialog dlg;
+    std::vector<int> events;
+    dlg.OnClicked(kApply, [&] { events.push_back(kApply); });
+    dlg.OnClicked(kFlag, [&] { events.push_back(kFlag); });
+    dlg.OnSelChange(kCombo, [&] { events.push_back(kCombo); });
+    dlg.OnKillFocus(kNumber, [&] { events.push_back(kNumber); });
+    QVERIFY(dlg.Create());
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+
+    // What the program does itself notifies nobody.
+    dlg.CheckDlgButton(kFlag, 1);
+    dlg.m_combo.SetCurSel(1);
+    QVERIFY(events.empty());
+
+    QTest::mouseClick(dlg.item<QPushButton>(kApply), Qt::LeftButton);
+    QTest::mouseClick(dlg.item<QCheckBox>(kFlag), Qt::LeftButton, {}, QPoint(6, 6));  // the box
+    dlg.GotoDlgCtrl(kCombo);
+    QTRY_VERIFY(dlg.item<QComboBox>(kCombo)->hasFocus());
+    QTest::keyClick(dlg.item<QComboBox>(kCombo), Qt::Key_Down);
+    QCOMPARE(dlg.m_combo.GetCurSel(), 2);
+    dlg.GotoDlgCtrl(kNumber);
+    QTRY_VERIFY(dlg.item<QLineEdit>(kNumber)->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_VERIFY(dlg.item<QLineEdit>(kName)->hasFocus());
+    // The first click takes the focus from the number (focused at opening).
+    QCOMPARE(events, (std::vector<int>{kNumber, kApply, kFlag, kCombo, kNumber}));
+
+    // Re-registering replaces.
+    int replaced = 0;
+    dlg.OnClicked(kApply, [&] { ++replaced; });
+    QTest::mouseClick(dlg.item<QPushButton>(kApply), Qt::LeftButton);
+    QCOMPARE(replaced, 1);
+    QCOMPARE(events.size(), 5u);
+    dlg.DestroyWindow();
+}
+
+void DialogTest::killFocusHandlerDoesNotCascade() {
+    // The number's handler reads the form, which refuses the empty number and moves the focus
+    // back to it; the edit that had just got the focus must not start its own handler.
+    TestDialog dlg;
+    int numberKills = 0, nameKills = 0;
+    dlg.OnKillFocus(kNumber, [&] {
+        ++numberKills;
+        dlg.UpdateData(true);
+    });
+    dlg.OnKillFocus(kName, [&] { ++nameKills; });
+    QVERIFY(dlg.Create());
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    dlg.SetDlgItemText(kNumber, QString());
+    dlg.GotoDlgCtrl(kNumber);
+    QTRY_VERIFY(dlg.item<QLineEdit>(kNumber)->hasFocus());
+
+    ScriptedMessageBoxes boxes;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_VERIFY(dlg.item<QLineEdit>(kNumber)->hasFocus());
+    QCOMPARE(numberKills, 1);
+    QCOMPARE(nameKills, 0);
+    QCOMPARE(boxes.count(), 1);
+    dlg.DestroyWindow();
+}
+
+void DialogTest::timersById() {
+    TestDialog dlg;
+    QTest::ignoreMessage(QtWarningMsg, "dialog 500: SetTimer(7) without a window");
+    dlg.SetTimer(7, 1);  // no window yet: refused
+    QVERIFY(!dlg.IsTimerActive(7));
+    QVERIFY(dlg.Create());
+    dlg.SetTimer(7, 1);
+    dlg.SetTimer(8, 5);
+    QTRY_VERIFY(std::count(dlg.ticks.begin(), dlg.ticks.end(), 7) >= 3 &&
+                std::count(dlg.ticks.begin(), dlg.ticks.end(), 8) >= 1);
+    dlg.KillTimer(7);
+    const auto sevens = std::count(dlg.ticks.begin(), dlg.ticks.end(), 7);
+    const auto eights = std::count(dlg.ticks.begin(), dlg.ticks.end(), 8);
+    QTRY_VERIFY(std::count(dlg.ticks.begin(), dlg.ticks.end(), 8) >= eights + 2);
+    QCOMPARE(std::count(dlg.ticks.begin(), dlg.ticks.end(), 7), sevens);
+    dlg.KillTimer(99);  // unknown: nothing happens
+
+    dlg.DestroyWindow();  // the window's timers go with it
+    QVERIFY(!dlg.IsTimerActive(8));
+}
+
+void DialogTest::postedFromAnotherThread() {
+    TestDialog dlg;
+    std::vector<intptr_t> registered;
+    dlg.OnPosted(win::WM_USER + 5, [&](intptr_t l) { registered.push_back(l); });
+    QVERIFY(dlg.Create());
+
+    constexpr int kCount = 2000;
+    HostWindow& host = dlg;
+    std::thread poster([&host] {
+        for (int i = 0; i < kCount; ++i)
+            host.PostMessage(win::WM_USER + (i % 2 ? 5 : 4), i);
+    });
+    poster.join();
+    QTRY_COMPARE(dlg.messages.size(), size_t{kCount});
+    for (int i = 0; i < kCount; ++i)
+        QCOMPARE(dlg.messages[static_cast<size_t>(i)], intptr_t{i});
+    for (const auto& id : dlg.messageThreads)
+        QCOMPARE(id, std::this_thread::get_id());
+    QCOMPARE(registered.size(), size_t{kCount / 2});
+    QCOMPARE(registered.front(), intptr_t{1});
+
+    // A message still queued when the window goes is dropped with it.
+    dlg.PostMessage(win::WM_USER + 4, -1);
+    dlg.DestroyWindow();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(dlg.messages.size(), size_t{kCount});
+}
+
+void DialogTest::messageBoxes() {
+    ScriptedMessageBoxes boxes;
+    boxes.Answer(win::IDNO);
+    QCOMPARE(AfxMessageBox(QStringLiteral("Sure?"), win::MB_YESNO | win::MB_ICONWARNING),
+             win::IDNO);
+    QCOMPARE(boxes.last().caption, QStringLiteral("rallyconf"));
+    QVERIFY(boxes.last().isYesNo());
+    QCOMPARE(boxes.last().icon(), MessageBoxRequest::Icon::Warning);
+
+    SetAppName(QStringLiteral("other"));
+    QCOMPARE(AfxMessageBox(QStringLiteral("x")), win::IDOK);
+    QCOMPARE(boxes.last().caption, QStringLiteral("other"));
+    SetAppName(QStringLiteral("rallyconf"));
+
+    // Through the logic's interface: UTF-8 texts, owned by the window.
+    TestDialog dlg;
+    HostWindow& host = dlg;
+    QCOMPARE(host.MessageBox("응답이 없습니다", "Error", win::MB_OK | win::MB_ICONERROR),
+             win::IDOK);
+    QCOMPARE(boxes.last().text, U("응답이 없습니다"));
+    QCOMPARE(boxes.last().caption, QStringLiteral("Error"));
+    QCOMPARE(boxes.last().icon(), MessageBoxRequest::Icon::Error);
+    QCOMPARE(boxes.last().owner, static_cast<QWidget*>(&dlg));
+    boxes.Answer(win::IDYES);
+    QCOMPARE(host.MessageBox("?", "", win::MB_YESNO), win::IDYES);
+    QCOMPARE(boxes.count(), 4);
+}
+
+void DialogTest::realBoxWithoutHook() {
+    QString shownText;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box != nullptr);
+        shownText = box->text();
+        box->button(QMessageBox::No)->click();
+    });
+    QCOMPARE(AfxMessageBox(QStringLiteral("Real?"), win::MB_YESNO), win::IDNO);
+    QCOMPARE(shownText, QStringLiteral("Real?"));
+}
+
+void DialogTest::comboOperations() {
+    TestDialog dlg;
+    QVERIFY(dlg.Create());
+    CComboBox& c = dlg.m_combo;
+    c.ResetContent();
+    QCOMPARE(c.GetCurSel(), -1);
+    QCOMPARE(c.AddString(QStringLiteral("x")), 0);
+    QCOMPARE(c.AddString(QStringLiteral("y")), 1);
+    QCOMPARE(c.AddString(QStringLiteral("z")), 2);
+    QCOMPARE(c.GetCurSel(), -1);  // adding selects nothing
+    QCOMPARE(c.SetCurSel(1), 1);
+    QCOMPARE(c.GetLBText(c.GetCurSel()), QStringLiteral("y"));
+    QCOMPARE(c.SetCurSel(3), -1);
+    QCOMPARE(c.GetCurSel(), -1);
+    c.SetCurSel(2);
+    QCOMPARE(c.DeleteString(0), 2);  // before the selection: it follows its item
+    QCOMPARE(c.GetLBText(c.GetCurSel()), QStringLiteral("z"));
+    QCOMPARE(c.DeleteString(1), 1);  // the selection itself: none left
+    QCOMPARE(c.GetCurSel(), -1);
+    QCOMPARE(c.DeleteString(5), -1);
+    dlg.DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(c.GetCurSel(), -1);  // an empty handle answers as for no control
+    QCOMPARE(c.AddString(QStringLiteral("late")), -1);
+}
+
+void DialogTest::dialogFontReachesEveryDepth() {
+    TestDialog dlg;
+    const QFont mono(QStringLiteral("Liberation Mono"), 11);
+    dlg.SetDialogFont(mono);
+    QVERIFY(dlg.Create());
+    const auto children = dlg.findChildren<QWidget*>();
+    QVERIFY(children.size() > 10);
+    for (QWidget* w : children)
+        QCOMPARE(w->font().family(), mono.family());
+    QVERIFY(dlg.item<IpAddressEdit>(kAddress)->fieldEdit(3)->font() == mono);
+
+    const QFont other(QStringLiteral("DejaVu Sans"), 9);
+    dlg.SetDialogFont(other);
+    for (QWidget* w : dlg.findChildren<QWidget*>())
+        QCOMPARE(w->font().family(), other.family());
+    dlg.DestroyWindow();
+}
+
+void DialogTest::idleHook() {
+    TestDialog dlg;
+    std::vector<int> counts;
+    dlg.idle = [&](int count) {
+        counts.push_back(count);
+        if (count < 3)
+            return true;  // asks for more calls with nothing else happening
+        dlg.EndDialog(win::IDOK);
+        return false;
+    };
+    const int result = RunModal(dlg, [] {});
+    QCOMPARE(result, win::IDOK);
+    QCOMPARE(counts, (std::vector<int>{0, 1, 2, 3}));
+}
+
+void DialogTest::quitMessageEndsTheModalRun() {
+    TestDialog dlg;
+    const int result = RunModal(dlg, [] { PostQuitMessage(0); });
+    QCOMPARE(result, -1);
+    QCOMPARE(QuitCode(), std::optional<int>(0));
+}
+
+QTEST_MAIN(DialogTest)
+#include "dialog_test.moc"
