@@ -10,7 +10,12 @@
 #include <optional>
 #include <vector>
 
+#include "config/control_ids.h"
 #include "config/form_model.h"
+
+// The controls the rules leave to the port commands.
+inline constexpr int kFormRulesNeverTouched[] = {ctl::kOpen, ctl::kClose, ctl::kExit,
+                                                 ctl::kComPort};
 
 struct FormRulesInput {
     bool imageValid = false;

@@ -240,7 +240,7 @@ bool EncodeImage(EnvImage& image, MainForm& form, const EncodeMessageFn& report)
     image.SetPeerIp(form.m_peerIp);
 
     image.Set(env::kParity, FieldValue(form.paritySel));
-    image.Set(env::kDataBits, FieldValue(form.dataBitsSel + 7));
+    image.Set(env::kDataBits, FieldValue(form.dataBitsSel) + 7u);  // none gives 6
     image.Set(env::kSerialType, FieldValue(form.serialTypeSel));
     image.Set(env::kStopBits, FieldValue(form.stopBitSel));
 

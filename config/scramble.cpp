@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "config/env_image.h"
+
 namespace {
 
 // A fixed shuffle of 0..255 (Fisher-Yates driven by a fixed 32-bit LCG). It must never
@@ -84,4 +86,12 @@ PasswordOutcome ChangePasswordOutcome(bool deleteTicked, const std::string& newP
     outcome.kind = PasswordOutcome::Kind::Set;
     outcome.field = ScrambledPasswordField(newPassword);
     return outcome;
+}
+
+bool StorePasswordOutcome(EnvImage& image, const PasswordOutcome& outcome) {
+    if (outcome.kind == PasswordOutcome::Kind::Mismatch) {
+        return false;
+    }
+    image.SetDevicePassword(outcome.field);
+    return true;
 }

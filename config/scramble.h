@@ -35,3 +35,8 @@ struct PasswordOutcome {
 
 PasswordOutcome ChangePasswordOutcome(bool deleteTicked, const std::string& newPassword,
                                       const std::string& retypePassword);
+
+// Stores a Delete or Set outcome in the image's password field; returns false (and changes
+// nothing) for a mismatch.
+struct EnvImage;
+bool StorePasswordOutcome(EnvImage& image, const PasswordOutcome& outcome);

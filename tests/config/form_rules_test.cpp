@@ -60,7 +60,7 @@ TEST(FormRulesTest, PortCommandsAreNeverTouchedAndReadNeverEnabled) {
             in.imageValid = valid;
             in.monitorDialect = monitor;
             const FormRulesResult r = ApplyFormRules(in);
-            for (int id : {kOpen, kClose, kExit, kComPort}) {
+            for (int id : kFormRulesNeverTouched) {
                 EXPECT_FALSE(r.Touches(id)) << Name(id);
             }
             EXPECT_EQ(r.Touches(kRead), !valid);
@@ -255,6 +255,12 @@ INSTANTIATE_TEST_SUITE_P(
                  -1,
                  -1}),
     ParamName());
+
+TEST(FormRulesTest, NeverTouchedListNamesThePortControls) {
+    EXPECT_EQ(
+        std::vector<int>(std::begin(kFormRulesNeverTouched), std::end(kFormRulesNeverTouched)),
+        (std::vector<int>{kOpen, kClose, kExit, kComPort}));
+}
 
 TEST(FormRulesTest, ForcedValuesReachTheForm) {
     MainForm form;

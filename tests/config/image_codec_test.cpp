@@ -397,9 +397,9 @@ TEST_F(EncodeTest, KeyTextLengths) {
         b = 0xEE;
     image.bytes[208 + 6 + 5] = 0x99;  // reserved byte of entry 1
 
-    form.m_wep64Dlg.m_keyText = {"0102030405AABB", "CAFE", "", "abcdef0123"};
+    form.m_wep64Dlg.m_keyText = {"0102030405AA", "CAFE", "", "abcdef0123"};
     ASSERT_TRUE(Encode());
-    EXPECT_EQ(BytesToHex(image.Wep64Key(0).data(), 5), "0102030405");  // 14 digits: first 10
+    EXPECT_EQ(BytesToHex(image.Wep64Key(0).data(), 5), "0102030405");  // 12 digits: first 10
     EXPECT_EQ(BytesToHex(image.Wep64Key(1).data(), 5), "CAFEEEEEEE");  // 4 digits: two bytes
     EXPECT_EQ(BytesToHex(image.Wep64Key(2).data(), 5), "EEEEEEEEEE");  // empty: unchanged
     EXPECT_EQ(BytesToHex(image.Wep64Key(3).data(), 5), "ABCDEF0123");

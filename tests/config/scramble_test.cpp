@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/env_image.h"
 #include "config/param_name.h"
 
 #include <algorithm>
@@ -115,5 +116,18 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"Match", false, "Secret", "Secret", PasswordOutcome::Kind::Set},
         OutcomeCase{"EightChars", false, "12345678", "12345678", PasswordOutcome::Kind::Set}),
     ParamName());
+
+TEST(PasswordOutcomeTest, StoredOnlyWhenTheEntriesAgree) {
+    EnvImage image;
+    image.bytes.fill(0x77);
+    EXPECT_FALSE(StorePasswordOutcome(image, ChangePasswordOutcome(false, "a", "b")));
+    EXPECT_EQ(image.bytes[72], 0x77);
+    EXPECT_TRUE(StorePasswordOutcome(image, ChangePasswordOutcome(false, "pw", "pw")));
+    EXPECT_EQ(image.DevicePassword(), ScrambledPasswordField("pw"));
+    EXPECT_EQ(image.bytes[71], 0x77);
+    EXPECT_EQ(image.bytes[84], 0x77);
+    EXPECT_TRUE(StorePasswordOutcome(image, ChangePasswordOutcome(true, "pw", "pw")));
+    EXPECT_EQ(image.DevicePassword(), Field{});
+}
 
 }  // namespace
