@@ -83,6 +83,9 @@ void ProgressTest::showReusesAnOpenWindow() {
     QCOMPARE(dlg->m_progress.GetPos(), 200);
     QCOMPARE(dlg->frameGeometry(), place);
 
+    progress_->ShowProgress();  // no text: the open window keeps its own
+    QCOMPARE(dlg->Message(), QStringLiteral("Reading the environment variables of the Tavlink..."));
+
     progress_->SetProgressText("third");
     QCOMPARE(dlg->Message(), QStringLiteral("third"));
     QCOMPARE(progress_->progressDlg(), dlg);
