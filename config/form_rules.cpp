@@ -216,3 +216,20 @@ void ApplyFormRulesResult(const FormRulesResult& result, MainForm& form) {
     form.m_dhcp = result.m_dhcp;
     form.m_eapol = result.m_eapol;
 }
+
+void ApplyMultiConnRule(MainForm& form) {
+    if (form.m_multiConn == 1) {
+        form.modeSel = 0;
+        form.flowSel = 0;
+        form.serialTypeSel = 0;
+    }
+}
+
+FlowControlRule FlowControlRuleFor(int serialTypeSel) {
+    FlowControlRule rule;
+    if (serialTypeSel != 0) {
+        rule.enabled = false;
+        rule.selectNone = true;
+    }
+    return rule;
+}

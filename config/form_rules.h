@@ -64,3 +64,16 @@ FormRulesInput MakeFormRulesInput(bool imageValid, bool monitorDialect, const De
 // Puts the forced values into the form (the window then writes the form and applies the
 // enables and labels).
 void ApplyFormRulesResult(const FormRulesResult& result, MainForm& form);
+
+// The main window's own list rules, for its handlers.
+// Multi Conn. clicked: when ticked, the mode, Flow Control and Serial Type lists go to their
+// first items (then the form rules run); clearing it changes no list.
+void ApplyMultiConnRule(MainForm& form);
+
+// Serial Type selection changed: RS-422/RS-485 put Flow Control on "NONE" and disable it;
+// RS-232 enables it and keeps its selection.
+struct FlowControlRule {
+    bool enabled = true;
+    bool selectNone = false;
+};
+FlowControlRule FlowControlRuleFor(int serialTypeSel);

@@ -276,3 +276,33 @@ TEST(FormRulesTest, ForcedValuesReachTheForm) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowListRulesTest, MultiConnTickedResetsTheThreeLists) {
+    MainForm form;
+    form.modeSel = 2;
+    form.flowSel = 1;
+    form.serialTypeSel = 2;
+    form.m_multiConn = 0;
+    ApplyMultiConnRule(form);  // clearing changes nothing
+    EXPECT_EQ(form.modeSel, 2);
+    EXPECT_EQ(form.flowSel, 1);
+    EXPECT_EQ(form.serialTypeSel, 2);
+    form.m_multiConn = 1;
+    ApplyMultiConnRule(form);
+    EXPECT_EQ(form.modeSel, 0);
+    EXPECT_EQ(form.flowSel, 0);
+    EXPECT_EQ(form.serialTypeSel, 0);
+}
+
+TEST(WindowListRulesTest, FlowControlFollowsSerialType) {
+    EXPECT_TRUE(FlowControlRuleFor(0).enabled);
+    EXPECT_FALSE(FlowControlRuleFor(0).selectNone);
+    for (int sel : {1, 2}) {
+        EXPECT_FALSE(FlowControlRuleFor(sel).enabled);
+        EXPECT_TRUE(FlowControlRuleFor(sel).selectNone);
+    }
+}
+
+}  // namespace
