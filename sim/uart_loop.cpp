@@ -101,17 +101,18 @@ LoopEnd UartLoop::Run(const volatile sig_atomic_t& stop, const sigset_t& waitMas
             return LoopEnd::kFailed;
         bool lingering = false;
         if (dying_ && output_.empty()) {
-            if (hangUpDeadline_ == Clock::time_point{})
-                hangUpDeadline_ = now + kHangUpGrace;
-            lingering = now < hangUpDeadline_ - kHangUpGrace + kHangUpMinGrace ||
-                        (pendingForProgram_ && pendingForProgram_() > 0 && now < hangUpDeadline_);
-        }
-        if (dying_ && output_.empty() && !lingering) {
-            if (log_) {
-                std::fprintf(log_, "hanging up after %d answered commands\n", answered_);
-                std::fflush(log_);
+            if (hangUpStart_ == Clock::time_point{})
+                hangUpStart_ = now;
+            const bool taken = !pendingForProgram_ || pendingForProgram_() == 0;
+            const auto since = now - hangUpStart_;
+            if ((since >= kHangUpMinGrace && taken) || since >= kHangUpGrace) {
+                if (log_) {
+                    std::fprintf(log_, "hanging up after %d answered commands\n", answered_);
+                    std::fflush(log_);
+                }
+                return LoopEnd::kHungUp;
             }
-            return LoopEnd::kHungUp;
+            lingering = true;
         }
 
         bool timed = false;

@@ -75,7 +75,7 @@ private:
     Clock::time_point lastOut_{};
     bool writeBlocked_ = false;
     bool dying_ = false;
-    Clock::time_point hangUpDeadline_{};
+    Clock::time_point hangUpStart_{};  // when the last answer had left
     int answered_ = 0;
     uint64_t ignored_ = 0;
     std::mt19937 noise_;
