@@ -117,7 +117,8 @@ bool ComLink::Attach(const std::string& folder, const std::string& target, int n
             return false;
         }
     }
-    error = number > 0 ? folder + "/com" + std::to_string(number) + " exists already"
+    error = number > 0 ? folder + "/com" + std::to_string(number) +
+                             " exists already (remove it if no simulator uses it any more)"
                        : "COM1 to COM30 are all taken in " + folder;
     return false;
 }
