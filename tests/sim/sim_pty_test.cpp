@@ -192,8 +192,12 @@ TEST(SimPty, ShellSessionDumpsPacedAndStoresWhatC0Commits) {
     EXPECT_GE(Seconds(Clock::now() - start), 968 * 10.0 / 19200);
     EXPECT_EQ(dump.size(), 968u);
 
+    // No echo in this mode: the answer can only start once the whole command has come in at
+    // the line rate, so input is paced too.
+    const auto writeStart = Clock::now();
     port.Send("WH 020 00112233445566778899aabbccddeeff\r");
     EXPECT_EQ(port.ReadUntil(Contains("@701\r\n"), 5000), "@701\r\n");
+    EXPECT_GE(Seconds(Clock::now() - writeStart), (40 + 6) * 10.0 / 19200);
     port.Send("C0\r");
     EXPECT_NE(port.ReadUntil(Contains("msh>"), 5000).find("@761"), std::string::npos);
 
