@@ -1,0 +1,326 @@
+// engine-bench: how close the console engine runs to the serial line's limit, and what it
+// costs in CPU, against the paced device simulator (default) or a real device (--com N).
+//
+// For every operation and dialect it prints the median of several runs of the wall time from
+// the command to the closing of the progress window, the wire-time lower bound of that run, their
+// ratio, and the process CPU time as a share of the wall time. Then the CPU share of an open,
+// idle port.
+//
+// The lower bound. Every byte crosses the line at 10 bits per character (start, 8 data, stop).
+// Exchanges do not overlap: the next command goes out only once the reply to the last one has
+// been accepted. Within an exchange the line is full duplex, and what may overlap is only the
+// echo: a device that echoes sends each character back while the rest of the command is still
+// arriving, but it cannot answer a command before the command's last character has arrived.
+// So an exchange that is echoed lasts at least as long as the busier direction, max(tx, rx)
+// characters (the echo and the command overlap completely); one that is not echoed (the
+// shell's configuration mode) lasts at least tx + rx characters. An exchange counts as echoed
+// when the reply starts with the command's first byte, which can only lower the bound.
+// One more overlap: a shell write chunk is accepted on "@701" alone, so the next command goes out
+// while the reply's closing CR LF is still arriving. Bytes taken in before the next command could
+// even have finished crossing (tx characters after it was queued) cannot be the answer to it:
+// they are the tail of the last reply, crossing at the same time as the command, and count in
+// neither exchange (`early` below).
+//     bound = sum over exchanges of (echoed ? max(tx, rx) : tx + rx - early) * 10 / baud
+// counted from the bytes that actually crossed (queued for sending, taken in). A shell-dialect
+// operation first waits out the monitor probe, which the device cannot hear: its bound is the
+// 1,000 ms of that wait plus the wire time of the shell exchanges.
+
+#include <time.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/dialects.h"
+#include "console/engine_rig.h"
+#include "support/sim_process.h"
+
+namespace {
+
+double CpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Counts what crosses the line per exchange (one command and what comes back before the next).
+class CountingPortOps final : public PortOps {
+public:
+    explicit CountingPortOps(PortOps& inner) : inner_(inner) {}
+
+    struct Exchange {
+        int tx = 0;
+        int rx = 0;
+        uint32_t baud = 0;
+        uint8_t first = 0;  // the command's first byte
+        bool echoed = false;
+        int early = 0;  // bytes taken in before the command could have crossed
+        std::chrono::steady_clock::time_point queued;
+        std::chrono::nanoseconds crossing{0};  // tx characters at the line rate
+    };
+    std::vector<Exchange> exchanges;
+
+    int PutBytes(const uint8_t* bytes, int length) override {
+        Exchange e;
+        e.tx = length;
+        e.baud = baud_;
+        e.first = length > 0 ? bytes[0] : 0;
+        e.queued = std::chrono::steady_clock::now();
+        if (baud_ > 0)
+            e.crossing = std::chrono::nanoseconds(10LL * length * 1000000000LL / baud_);
+        exchanges.push_back(e);
+        return inner_.PutBytes(bytes, length);
+    }
+    int GetByte(uint8_t& out) override {
+        const int r = inner_.GetByte(out);
+        if (r && !exchanges.empty()) {
+            Exchange& e = exchanges.back();
+            if (e.rx++ == 0)
+                e.echoed = out == e.first;
+            if (std::chrono::steady_clock::now() - e.queued < e.crossing)
+                ++e.early;
+        }
+        return r;
+    }
+    void Configure(uint16_t baudCode) override {
+        baud_ = BaudRateForCode(baudCode);
+        inner_.Configure(baudCode);
+    }
+    void WriteOutput() override { inner_.WriteOutput(); }
+    void ReadInput() override { inner_.ReadInput(); }
+    void BeginRead() override { inner_.BeginRead(); }
+    void StartWatcher() override { inner_.StartWatcher(); }
+    void Close() override { inner_.Close(); }
+    int IsInputDrained() override { return inner_.IsInputDrained(); }
+    bool ThreadRunning() const override { return inner_.ThreadRunning(); }
+    void StopService() override { inner_.StopService(); }
+    void DropOutput() override { inner_.DropOutput(); }
+    int RxQueued() const override { return inner_.RxQueued(); }
+    int TxQueued() const override { return inner_.TxQueued(); }
+    bool ReadPending() const override { return inner_.ReadPending(); }
+
+private:
+    PortOps& inner_;
+    uint32_t baud_ = 115200;
+};
+
+struct Run {
+    double wallMs = 0;
+    double boundMs = 0;
+    double cpuShare = 0;
+    bool ok = false;
+};
+
+double BoundMs(const std::vector<CountingPortOps::Exchange>& exchanges, bool shell) {
+    double ms = 0;
+    for (std::size_t i = 0; i < exchanges.size(); ++i) {
+        const auto& e = exchanges[i];
+        if (shell && i == 0) {
+            ms += dialect::kMonitorProbeWaitMs;  // the monitor probe: waited out, not on the wire
+            continue;
+        }
+        // The shell read's closing "C1\r" awaits nothing and goes out after the operation ends.
+        if (i + 1 == exchanges.size() && e.rx == 0)
+            continue;
+        if (e.baud == 0)
+            continue;
+        const int chars = e.echoed ? std::max(e.tx, e.rx) : e.tx + e.rx - e.early;
+        ms += 1000.0 * 10.0 * chars / e.baud;
+    }
+    return ms;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    if (v.empty())
+        return 0;
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+class Bench {
+public:
+    Bench()
+        : rig_([this](CommPortOps& real) {
+              counting_ = std::make_unique<CountingPortOps>(real);
+              return counting_.get();
+          }) {}
+
+    bool Open(int com) { return rig_.Open(com); }
+
+    Run Measure(bool write) {
+        counting_->exchanges.clear();
+        const std::size_t messagesBefore = rig_.host.messages().size();
+        QElapsedTimer wall;
+        const double cpu0 = CpuSeconds();
+        wall.start();
+        const bool closed = write ? rig_.Write(20000) : rig_.Read(20000);
+        const double wallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
+        const double cpu = CpuSeconds() - cpu0;
+        Run r;
+        r.ok = closed && rig_.host.messages().size() == messagesBefore && rig_.engine->imageValid;
+        r.wallMs = wallMs;
+        r.boundMs = BoundMs(counting_->exchanges, rig_.engine->monitorDialect == 0);
+        r.cpuShare = cpu / (wallMs / 1000.0);
+        if (std::getenv("ENGINE_BENCH_TRACE")) {
+            for (const auto& e : counting_->exchanges)
+                std::fprintf(stderr, "  tx %3d rx %4d early %2d baud %6u %s\n", e.tx, e.rx, e.early,
+                             e.baud, e.echoed ? "echoed" : "");
+        }
+        return r;
+    }
+
+    // Lets the line settle (a shell read's last command still crossing) without measuring.
+    void Settle(int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    // CPU share of an open port with nothing to do, over `ms`.
+    double IdleCpuShare(int ms) {
+        const double cpu0 = CpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        Settle(ms);
+        return (CpuSeconds() - cpu0) / (static_cast<double>(wall.nsecsElapsed()) / 1e9);
+    }
+
+    EngineRig& rig() { return rig_; }
+
+private:
+    std::unique_ptr<CountingPortOps> counting_;  // made by rig_'s constructor, outlives it
+    EngineRig rig_;
+};
+
+void PrintHeader() {
+    std::printf("%-6s %-8s %5s %11s %10s %7s %9s\n", "op", "dialect", "runs", "median ms",
+                "bound ms", "ratio", "CPU");
+}
+
+void PrintRow(const char* op, const char* dialectName, const std::vector<Run>& runs) {
+    std::vector<double> wall, bound, ratio, cpu;
+    int failed = 0;
+    for (const Run& r : runs) {
+        if (!r.ok) {
+            ++failed;
+            continue;
+        }
+        wall.push_back(r.wallMs);
+        bound.push_back(r.boundMs);
+        ratio.push_back(r.wallMs / r.boundMs);
+        cpu.push_back(r.cpuShare);
+    }
+    std::printf("%-6s %-8s %5zu %11.1f %10.1f %7.3f %8.1f%%", op, dialectName, wall.size(),
+                Median(wall), Median(bound), Median(ratio), 100.0 * Median(cpu));
+    if (failed)
+        std::printf("   (%d run(s) failed)", failed);
+    std::printf("\n");
+}
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: engine-bench [--runs N] [--com N [--write]]\n"
+                 "  no --com: runs the simulator in each dialect and measures Read and Write\n"
+                 "  --com N:  measures Read of the device on COMn and prints the image read;\n"
+                 "            --write also writes that image back (Write)\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    int runs = 5;
+    int com = 0;
+    bool writeToDevice = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--runs" && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--com" && i + 1 < argc) {
+            com = std::atoi(argv[++i]);
+        } else if (a == "--write") {
+            writeToDevice = true;
+        } else {
+            return Usage();
+        }
+    }
+
+    if (com > 0) {
+        Bench bench;
+        if (!bench.Open(com)) {
+            std::fprintf(stderr, "cannot open COM%d\n", com);
+            return 1;
+        }
+        std::vector<Run> reads, writes;
+        for (int i = 0; i < runs; ++i) {
+            reads.push_back(bench.Measure(false));
+            bench.Settle(100);
+        }
+        if (writeToDevice) {
+            for (int i = 0; i < runs; ++i) {
+                writes.push_back(bench.Measure(true));
+                bench.Settle(100);
+            }
+        }
+        const char* name = bench.rig().engine->monitorDialect ? "monitor" : "shell";
+        PrintHeader();
+        PrintRow("Read", name, reads);
+        if (writeToDevice)
+            PrintRow("Write", name, writes);
+        std::printf("idle   port open: CPU %.2f%% of a core\n", 100.0 * bench.IdleCpuShare(3000));
+        std::printf("image read from COM%d:\n", com);
+        const auto& bytes = bench.rig().image.bytes;
+        for (std::size_t i = 0; i < bytes.size(); i += 16) {
+            std::printf("%03zx:", i);
+            for (std::size_t k = i; k < i + 16; ++k)
+                std::printf(" %02x", bytes[k]);
+            std::printf("\n");
+        }
+        return reads.empty() || !reads.back().ok ? 1 : 0;
+    }
+
+    PrintHeader();
+    bool allOk = true;
+    double idle = 0;
+    for (const char* dialectName : {"monitor", "shell"}) {
+        SimProcess sim({"--dialect", dialectName});
+        if (!sim.started()) {
+            std::fprintf(stderr, "simulator: %s\n", sim.error().c_str());
+            return 1;
+        }
+        Bench bench;
+        if (!bench.Open(sim.comNumber())) {
+            std::fprintf(stderr, "cannot open COM%d\n", sim.comNumber());
+            return 1;
+        }
+        std::vector<Run> reads, writes;
+        for (int i = 0; i < runs; ++i) {
+            reads.push_back(bench.Measure(false));
+            bench.Settle(50);
+        }
+        for (int i = 0; i < runs; ++i) {
+            writes.push_back(bench.Measure(true));
+            bench.Settle(50);
+        }
+        PrintRow("Read", dialectName, reads);
+        PrintRow("Write", dialectName, writes);
+        for (const Run& r : reads)
+            allOk = allOk && r.ok;
+        for (const Run& r : writes)
+            allOk = allOk && r.ok;
+        if (std::strcmp(dialectName, "monitor") == 0)
+            idle = bench.IdleCpuShare(3000);
+    }
+    std::printf("idle   port open: CPU %.2f%% of a core\n", 100.0 * idle);
+    return allOk ? 0 : 1;
+}

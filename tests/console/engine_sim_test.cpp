@@ -1,0 +1,261 @@
+// Whole operations against the device simulator over a real pseudo-terminal, with the engine
+// on Qt Core's event loop as the program runs it.
+
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "config/control_ids.h"
+#include "config/factory.h"
+#include "config/image_codec.h"
+#include "config/string_table.h"
+#include "console/dialects.h"
+#include "console/engine_rig.h"
+#include "support/sim_process.h"
+
+namespace {
+
+class QtApp : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "console_engine_sim_test";
+        static char* argv[] = {name, nullptr};
+        app_ = new QCoreApplication(argc, argv);
+    }
+    void TearDown() override { delete app_; }
+
+private:
+    QCoreApplication* app_ = nullptr;
+};
+const auto* const kQtApp = ::testing::AddGlobalTestEnvironment(new QtApp);
+
+double ProcessCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Commands in a transcript: each ends with CR (the shell probe's leading CR stands alone).
+std::vector<std::string> Commands(const std::string& transcript) {
+    std::vector<std::string> out;
+    std::string line;
+    for (char c : transcript) {
+        line += c;
+        if (c == '\r') {
+            out.push_back(line);
+            line.clear();
+        }
+    }
+    if (!line.empty())
+        out.push_back(line);
+    return out;
+}
+
+std::vector<int> Range(int from, int to, int by) {
+    std::vector<int> v;
+    for (int x = from; x <= to; x += by)
+        v.push_back(x);
+    return v;
+}
+
+// A shell read ends by sending "C1\r" without waiting for anything; the next command's Configure
+// would purge it if it started at once, so wait until the device has taken it in.
+bool WaitForCommands(EngineRig& rig, const SimProcess& sim, std::size_t count) {
+    return rig.RunUntil([&] { return Commands(sim.Transcript()).size() >= count; }, 5000);
+}
+
+constexpr std::size_t kReadCommands[2] = {6, 5};  // shell, monitor
+
+struct DialectCase {
+    const char* name;
+    bool monitor;
+};
+
+class EngineSim : public ::testing::TestWithParam<DialectCase> {
+protected:
+    std::vector<std::string> SimArgs() const {
+        return {"--dialect", GetParam().monitor ? "monitor" : "shell"};
+    }
+};
+
+TEST_P(EngineSim, ReadTakesTheDevicesImage) {
+    SimProcess sim(SimArgs());
+    ASSERT_TRUE(sim.started()) << sim.error();
+    EngineRig rig;
+    ASSERT_TRUE(rig.Open(sim.comNumber()));
+
+    ASSERT_TRUE(rig.Read());
+    EXPECT_TRUE(rig.host.messages().empty());
+    EXPECT_EQ(rig.engine->imageValid, 1);
+    EXPECT_EQ(rig.engine->monitorDialect, GetParam().monitor ? 1 : 0);
+    std::vector<int> positions{0};
+    if (GetParam().monitor) {
+        positions.insert(positions.end(), {160, 288, 416, 512});
+    } else {
+        for (int i = 0; i < 480; ++i)
+            positions.push_back(272 + i / 2);
+    }
+    EXPECT_EQ(rig.host.progress().positions, positions);
+    EXPECT_EQ(rig.host.Enabled(ctl::kWrite), std::optional<bool>(true)) << "form rules applied";
+    EXPECT_EQ(rig.host.Form().m_macText.empty(), false);
+
+    ASSERT_TRUE(WaitForCommands(rig, sim, kReadCommands[GetParam().monitor]));
+    ASSERT_TRUE(rig.Close());
+    sim.Stop();
+    ASSERT_TRUE(sim.SavedImage());
+    EXPECT_EQ(rig.image.bytes, sim.SavedImage()->bytes);
+    const std::vector<std::string> expected =
+        GetParam().monitor
+            ? std::vector<std::string>{"r\r", "r 20 80\r", "r a0 80\r", "r 120 80\r", "r 1a0 60\r"}
+            : std::vector<std::string>{"\r", "C1\r", "env xconfig\r", "L0\r", "RA 00\r", "C1\r"};
+    EXPECT_EQ(Commands(sim.Transcript()), expected);
+}
+
+TEST_P(EngineSim, WriteSendsTheEncodedFormAndNeverTheIdentity) {
+    SimProcess sim(SimArgs());
+    ASSERT_TRUE(sim.started()) << sim.error();
+    EngineRig rig;
+    ASSERT_TRUE(rig.Open(sim.comNumber()));
+    ASSERT_TRUE(rig.Read());
+    const EnvImage device = rig.image;
+    rig.host.Form().m_comment = "written by the test";
+    rig.host.Form().m_localPort = 4001;
+    const std::size_t readCommands = kReadCommands[GetParam().monitor];
+    ASSERT_TRUE(WaitForCommands(rig, sim, readCommands));
+
+    ASSERT_TRUE(rig.Write());
+    EXPECT_TRUE(rig.host.messages().empty());
+    EXPECT_EQ(rig.engine->imageValid, 1);
+    std::vector<int> positions{0};
+    const std::vector<int> moves = GetParam().monitor ? Range(80, 512, 16) : Range(32, 464, 16);
+    positions.insert(positions.end(), moves.begin(), moves.end());
+    EXPECT_EQ(rig.host.progress().positions, positions);
+
+    ASSERT_TRUE(rig.Close());
+    sim.Stop();
+    ASSERT_TRUE(sim.SavedImage());
+    const EnvImage& saved = *sim.SavedImage();
+    EXPECT_TRUE(
+        std::equal(saved.bytes.begin() + 32, saved.bytes.end(), rig.image.bytes.begin() + 32))
+        << "offsets 32-479 hold the encoded form";
+    EXPECT_TRUE(std::equal(saved.bytes.begin(), saved.bytes.begin() + 32, device.bytes.begin()))
+        << "offsets 0-31 untouched";
+
+    std::vector<std::string> sent = Commands(sim.Transcript());
+    sent.erase(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(readCommands));
+    if (GetParam().monitor) {
+        ASSERT_EQ(sent.size(), 1u + 2u + 28u);
+        EXPECT_EQ(sent[0], "r\r");
+        EXPECT_EQ(sent[1], "!u 5a\r");
+        EXPECT_EQ(sent[2], "!u a5\r");
+        for (int k = 0; k < 28; ++k) {
+            const int address = 0x40 + 16 * k;
+            EXPECT_EQ(sent[3 + k], dialect::MonitorWriteCommand(
+                                       address, rig.image.bytes.data() + address - 0x20, 16));
+            EXPECT_EQ(sent[3 + k].size(), address < 0x100 ? 54u : 55u);
+        }
+    } else {
+        ASSERT_EQ(sent.size(), 2u + 2u + 28u + 1u);
+        EXPECT_EQ(sent[2], "env xconfig\r");
+        EXPECT_EQ(sent[3], "L0\r");
+        for (int k = 0; k < 28; ++k) {
+            const int address = 0x20 + 16 * k;
+            EXPECT_EQ(sent[4 + k],
+                      dialect::ShellWriteCommand(address, rig.image.bytes.data() + address, 16));
+            EXPECT_EQ(sent[4 + k].size(), 40u);
+        }
+        EXPECT_EQ(sent.back(), "C0\r");
+        for (const std::string& c : sent) {
+            EXPECT_NE(c.rfind("WH 1e0", 0), 0u);
+            EXPECT_NE(c.rfind("WH 1f0", 0), 0u);
+        }
+    }
+}
+
+TEST_P(EngineSim, InitializeEnvWritesTheFactoryValues) {
+    SimProcess sim(SimArgs());
+    ASSERT_TRUE(sim.started()) << sim.error();
+    EngineRig rig;
+    ASSERT_TRUE(rig.Open(sim.comNumber()));
+    ASSERT_TRUE(rig.Read());
+    ASSERT_TRUE(WaitForCommands(rig, sim, kReadCommands[GetParam().monitor]));
+    const EnvImage device = rig.image;
+    EnvImage expected = rig.image;
+    MainForm form = rig.host.Form();
+    EncodeImage(expected, form, nullptr);
+    ApplyFactoryValues(expected);
+
+    ASSERT_TRUE(rig.FactoryReset());
+    EXPECT_TRUE(rig.host.messages().empty());
+    ASSERT_TRUE(rig.Close());
+    sim.Stop();
+    ASSERT_TRUE(sim.SavedImage());
+    std::copy(device.bytes.begin(), device.bytes.begin() + 32, expected.bytes.begin());
+    EXPECT_EQ(sim.SavedImage()->bytes, expected.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialects, EngineSim,
+                         ::testing::Values(DialectCase{"Monitor", true},
+                                           DialectCase{"Shell", false}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+struct DeathCase {
+    const char* name;
+    bool write;
+    int dieAfter;  // commands answered before the hang-up
+};
+
+class EngineSimDeath : public ::testing::TestWithParam<DeathCase> {};
+
+TEST_P(EngineSimDeath, DeviceDyingMidwayEndsInNoResponseAndThePortCanOpenAgain) {
+    const DeathCase& c = GetParam();
+    EngineRig rig;
+    {
+        // A good read first, so that Write has a form to send.
+        SimProcess good;
+        ASSERT_TRUE(good.started()) << good.error();
+        ASSERT_TRUE(rig.Open(good.comNumber()));
+        ASSERT_TRUE(rig.Read());
+        ASSERT_TRUE(WaitForCommands(rig, good, kReadCommands[1]));
+        ASSERT_TRUE(rig.Close());
+    }
+    SimProcess dying({"--die-after", std::to_string(c.dieAfter)});
+    ASSERT_TRUE(dying.started()) << dying.error();
+    ASSERT_TRUE(rig.Open(dying.comNumber()));
+
+    const double cpu0 = ProcessCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    ASSERT_TRUE(c.write ? rig.Write() : rig.Read());
+    const double cpu = ProcessCpuSeconds() - cpu0;
+    ASSERT_EQ(rig.host.messages().size(), 1u);
+    EXPECT_EQ(rig.host.messages()[0].text, LoadString(1104));
+    EXPECT_EQ(rig.host.messages()[0].flags, win::MB_ICONERROR);
+    EXPECT_EQ(rig.engine->imageValid, 0);
+    EXPECT_EQ(rig.engine->operation, ConsoleEngine::OP_IDLE);
+    EXPECT_FALSE(rig.port.isOpen) << "the hang-up closed the port";
+    EXPECT_EQ(rig.host.Enabled(ctl::kOpen), std::optional<bool>(true));
+    // A spinning loop would burn the whole wait; the engine sleeps through it.
+    EXPECT_LT(cpu, 0.25 * static_cast<double>(wall.elapsed()) / 1000.0)
+        << cpu << " s of CPU in " << wall.elapsed() << " ms";
+
+    SimProcess next;
+    ASSERT_TRUE(next.started()) << next.error();
+    ASSERT_TRUE(rig.Open(next.comNumber()));
+    ASSERT_TRUE(rig.Read());
+    EXPECT_EQ(rig.engine->imageValid, 1);
+    EXPECT_EQ(rig.host.messages().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, EngineSimDeath,
+                         ::testing::Values(DeathCase{"MidRead", false, 2},
+                                           DeathCase{"MidWrite", true, 6}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
