@@ -160,11 +160,11 @@ void MaxBytes(CDataExchange& dx, qsizetype length, int maxBytes) {
     if (dx.failed())
         return;
     QWidget* widget = dx.lastControl();
-    if (dx.m_bSaveAndValidate) {
-        if (length > maxBytes)
-            dx.Fail(prompt::TooLong(maxBytes));
+    if (dx.m_bSaveAndValidate && length > maxBytes) {
+        dx.Fail(prompt::TooLong(maxBytes));
         return;
     }
+    // Both directions set the input limit, so it holds from the first exchange on.
     auto* edit = qobject_cast<QLineEdit*>(widget);
     if (edit == nullptr)
         return;

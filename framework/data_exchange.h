@@ -51,7 +51,8 @@ void DDX_Text(CDataExchange& dx, int id, std::string& bytes);
 // range of int (surrounding blanks allowed); an empty text is refused too.
 void DDX_Text(CDataExchange& dx, int id, int& value);
 // Limits the preceding DDX_Text's edit to `maxBytes` bytes of the interface's code page:
-// reading refuses a longer text; writing sets the edit's input limit, counted in bytes.
+// reading refuses a longer text; every exchange sets the edit's input limit, counted in bytes
+// (what the program writes into the edit is not cut).
 void DDV_MaxChars(CDataExchange& dx, const QString& value, int maxBytes);
 void DDV_MaxChars(CDataExchange& dx, const std::string& bytes, int maxBytes);
 
