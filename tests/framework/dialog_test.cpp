@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -127,6 +128,7 @@ private slots:
     void endCodes_data();
     void endCodes();
     void refusedOkAndConfirmingCancelKeepTheWindowOpen();
+    void enterWithoutDefaultButtonReachesOnOK();
     void notificationsByControlId();
     void killFocusHandlerDoesNotCascade();
     void timersById();
@@ -207,6 +209,7 @@ void DialogTest::unEditedBytesComeBackExactly() {
     TestDialog dlg;
     dlg.m_bytes = "A\x81";
     QVERIFY(dlg.Create());
+    QVERIFY(dlg.isVisible());  // modeless: shown at once
     ScriptedMessageBoxes boxes;
     QVERIFY(dlg.UpdateData(true));
     QCOMPARE(dlg.m_bytes, std::string("A\x81"));
@@ -446,6 +449,44 @@ void DialogTest::refusedOkAndConfirmingCancelKeepTheWindowOpen() {
     });
     QCOMPARE(result, win::IDCANCEL);
     QCOMPARE(boxes.count(), 4);
+}
+
+// A form like the main window's: no default button, OK and Cancel overridden to do nothing.
+// Qt on its own would make the first push button the default and let Enter press it.
+class NoDefaultDialog : public CDialog {
+public:
+    NoDefaultDialog() : CDialog(501) {}
+    int oks = 0, cancels = 0;
+
+protected:
+    void OnOK() override { ++oks; }
+    void OnCancel() override { ++cancels; }
+};
+
+void DialogTest::enterWithoutDefaultButtonReachesOnOK() {
+    RegisterDialogTemplate(501, [](QDialog* window) {
+        auto* layout = new QVBoxLayout(window);
+        auto* open = new QPushButton(QStringLiteral("Open"), window);
+        open->setProperty(kControlIdProperty, 1051);
+        auto* edit = new QLineEdit(window);
+        edit->setProperty(kControlIdProperty, 1023);
+        layout->addWidget(open);
+        layout->addWidget(edit);
+    });
+    NoDefaultDialog dlg;
+    int opens = 0;
+    dlg.OnClicked(1051, [&] { ++opens; });
+    QVERIFY(dlg.Create());
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    dlg.GotoDlgCtrl(1023);
+    QTRY_VERIFY(dlg.GetDlgItem(1023)->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(opens, 0);
+    QCOMPARE(dlg.oks, 1);
+    QCOMPARE(dlg.cancels, 1);
+    QVERIFY(dlg.isVisible());
+    dlg.DestroyWindow();
 }
 
 void DialogTest::notificationsByControlId() {
