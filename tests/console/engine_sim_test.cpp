@@ -140,7 +140,7 @@ TEST_P(EngineSim, WriteSendsTheEncodedFormAndNeverTheIdentity) {
     ASSERT_TRUE(rig.Close());
     sim.Stop();
     ASSERT_TRUE(sim.SavedImage());
-    const EnvImage& saved = *sim.SavedImage();
+    const EnvImage saved = *sim.SavedImage();
     EXPECT_TRUE(
         std::equal(saved.bytes.begin() + 32, saved.bytes.end(), rig.image.bytes.begin() + 32))
         << "offsets 32-479 hold the encoded form";
