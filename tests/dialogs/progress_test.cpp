@@ -110,7 +110,7 @@ void ProgressTest::crLfMakesTwoCentredLines() {
     QFETCH(InterfaceLanguage, language);
     QFETCH(int, textId);
     LanguageScope scope(language);
-    const QString text = "MAC address 00:0E:8C:12:34:56\r\n" + Str(textId);
+    const QString text = Str(textId) + "\r\nMAC address 00:0E:8C:12:34:56";
     progress_->ShowProgress(text);
     auto* label = progress_->progressDlg()->GetDlgItemAs<QLabel>(CMsgDlg::kMessageId);
     QCOMPARE(label->text(), text);

@@ -60,7 +60,7 @@ void RenderAll(InterfaceLanguage language, const QString& suffix) {
         progress.SetProgressRange(32, 512);
         progress.SetProgressPos(0);
         Save(progress.progressDlg(), "progress-" + suffix);
-        progress.ShowProgress("MAC address 00:0E:8C:12:34:56\r\n" + Str(1111));
+        progress.ShowProgress(Str(1111) + "\r\nMAC address 00:0E:8C:12:34:56");
         progress.SetProgressPos(300);
         Save(progress.progressDlg(), "progress-write-" + suffix);
         progress.CloseProgress();
