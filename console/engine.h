@@ -10,7 +10,13 @@
 // work: when the watcher reports input, when a command starts, when a timer moves the engine
 // on. The poll timer is armed only while the port has work the steps cannot finish at once
 // (output the driver did not take, input still queued); an idle window has no timer running
-// but the reply timer of an outstanding command.
+// but the reply timer of an outstanding command. A start "on the next turn of the event loop"
+// is the poll timer armed with 0 ms, so the window needs no message of its own for it, no
+// idle hook, and need not arm TIMER_POLL itself (a tick it does arm is harmless).
+//
+// Receive text: rxText keeps at most kRxTextRoom (1,031) bytes; bytes beyond that are taken
+// from the port and dropped (counted in rxDropped) until the next command clears the text, so
+// the text always ends with a zero byte.
 
 #include <cstdint>
 
