@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -305,30 +306,34 @@ void DialogTest::parseDecimal() {
         QCOMPARE(parsed, value);
 }
 
+enum class Input { Keys, Paste, InputMethod };
+
 void DialogTest::maxCharsCountsBytes_data() {
     QTest::addColumn<bool>("korean");
     QTest::addColumn<QString>("initial");  // put in by the program
     QTest::addColumn<QString>("typed");    // '\b' = Backspace
-    QTest::addColumn<bool>("paste");
+    QTest::addColumn<Input>("input");
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("hangul two bytes each")
-        << true << "" << U("가나다라마") << false << U("가나다라");
-    QTest::newRow("mixed") << true << "" << U("ab가나다c") << false << U("ab가나다");
+        << true << "" << U("가나다라마") << Input::Keys << U("가나다라");
+    QTest::newRow("mixed") << true << "" << U("ab가나다c") << Input::Keys << U("ab가나다");
     QTest::newRow("latin up to the limit") << false << ""
-                                           << "abcdefghi" << false << "abcdefgh";
-    QTest::newRow("hangul not in western") << false << "" << U("a가b") << false << "ab";
+                                           << "abcdefghi" << Input::Keys << "abcdefgh";
+    QTest::newRow("hangul not in western") << false << "" << U("a가b") << Input::Keys << "ab";
     QTest::newRow("paste cut at the limit")
-        << true << "" << U("가나다라마") << true << U("가나다라");
+        << true << "" << U("가나다라마") << Input::Paste << U("가나다라");
+    QTest::newRow("input method commit cut at the limit")
+        << true << U("a") << U("가나다라") << Input::InputMethod << U("a가나다");
     QTest::newRow("over-long from the program: no more, but deletable")
-        << true << U("가나다라마") << U("x\b") << false << U("가나다라");
+        << true << U("가나다라마") << U("x\b") << Input::Keys << U("가나다라");
 }
 
 void DialogTest::maxCharsCountsBytes() {
     QFETCH(bool, korean);
     QFETCH(QString, initial);
     QFETCH(QString, typed);
-    QFETCH(bool, paste);
+    QFETCH(Input, input);
     QFETCH(QString, expected);
     SetInterfaceLanguage(korean ? InterfaceLanguage::Korean : InterfaceLanguage::English);
 
@@ -341,10 +346,17 @@ void DialogTest::maxCharsCountsBytes() {
     dlg.GotoDlgCtrl(kName);
     QTRY_VERIFY(name->hasFocus());
     name->end(false);
-    if (paste)
+    if (input == Input::Paste) {
         name->insert(typed);
-    else
+    } else if (input == Input::InputMethod) {
+        QInputMethodEvent compose(typed.left(1), {});  // being composed: not yet judged
+        QApplication::sendEvent(name, &compose);
+        QInputMethodEvent commit;
+        commit.setCommitString(typed);
+        QApplication::sendEvent(name, &commit);
+    } else {
         Type(typed);
+    }
     QCOMPARE(name->text(), expected);
 
     ScriptedMessageBoxes boxes;
