@@ -125,7 +125,8 @@ CDialog::CDialog(int templateId, QWidget* parent)
       host_(std::make_unique<QtEventHost>(*sink_)) {}
 
 CDialog::~CDialog() {
-    host_.reset();  // no tick or message reaches a half-destroyed dialog
+    host_.reset();       // no tick or message reaches a half-destroyed dialog
+    destroying_ = true;  // the derived part is gone: no OnDestroy from here
     if (built_)
         TearDownWindow(false);
 }
@@ -227,6 +228,10 @@ bool CDialog::BuildWindow() {
 }
 
 void CDialog::TearDownWindow(bool deferDelete) {
+    if (!destroying_) {
+        FlagScope going(destroying_);
+        OnDestroy();
+    }
     for (int id : timers_)
         if (host_)
             host_->KillTimer(id);
@@ -321,6 +326,8 @@ void CDialog::OnCancel() {
 void CDialog::OnClose() {
     OnCancel();
 }
+
+void CDialog::OnDestroy() {}
 
 void CDialog::OnTimer(int) {}
 

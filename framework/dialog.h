@@ -144,6 +144,9 @@ protected:
     virtual void OnCancel();
     // The close box (and Alt+F4). Default: OnCancel(). The window stays open unless ended.
     virtual void OnClose();
+    // The window is going (end of a run, DestroyWindow): the controls and timers still exist.
+    // Not called from the destructor; destroy a modeless window before its object.
+    virtual void OnDestroy();
     // Timer `id` ticked.
     virtual void OnTimer(int id);
     // A posted message. Default: the handler registered with OnPosted, if any.
@@ -179,6 +182,7 @@ private:
     bool modal_ = false;
     bool initialising_ = false;
     bool inKillFocus_ = false;
+    bool destroying_ = false;
     std::optional<int> pendingEnd_;        // EndDialog called from OnInitDialog
     QPointer<QPushButton> defaultButton_;  // the template's default button
     int idleCount_ = 0;

@@ -43,6 +43,7 @@ public:
     std::function<bool()> init;
     std::function<void()> cancel;
     std::function<bool(int)> idle;
+    std::function<void()> destroy;
     std::vector<int> ticks;
     std::vector<intptr_t> messages;
     std::vector<std::thread::id> messageThreads;
@@ -72,6 +73,10 @@ protected:
             cancel();
         else
             CDialog::OnCancel();
+    }
+    void OnDestroy() override {
+        if (destroy)
+            destroy();
     }
     void OnTimer(int id) override { ticks.push_back(id); }
     void OnMessage(uint32_t message, intptr_t lParam) override {
@@ -147,10 +152,16 @@ void DialogTest::noWindowUntilItRunsAndEachRunStartsFromTheTemplate() {
     QVERIFY(!dlg.HasWindow());
     QVERIFY(dlg.GetDlgItem(kNumber) == nullptr);
 
-    int countInRun = -1, selectionInRun = 0;
+    int countInRun = -1, selectionInRun = 0, destroyed = 0;
     dlg.init = [&] {
         dlg.m_combo.AddString(QStringLiteral("d"));
+        dlg.SetTimer(3333, 1000);
         return true;
+    };
+    dlg.destroy = [&] {
+        // Controls and timers are still there for the window's last words.
+        if (dlg.GetDlgItem(kNumber) != nullptr && dlg.IsTimerActive(3333))
+            ++destroyed;
     };
     for (int run = 0; run < 2; ++run) {
         const int result = RunModal(dlg, [&] {
@@ -162,6 +173,8 @@ void DialogTest::noWindowUntilItRunsAndEachRunStartsFromTheTemplate() {
         QCOMPARE(result, win::IDCANCEL);
         QCOMPARE(countInRun, 4);  // the template's three and ours, not piling up across runs
         QCOMPARE(selectionInRun, -1);
+        QCOMPARE(destroyed, run + 1);
+        QVERIFY(!dlg.IsTimerActive(3333));
         QVERIFY(!dlg.HasWindow());
         QVERIFY(dlg.GetDlgItem(kNumber) == nullptr);
         QVERIFY(!dlg.m_combo.IsAttached());
