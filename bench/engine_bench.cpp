@@ -24,6 +24,10 @@
 // counted from the bytes that actually crossed (queued for sending, taken in). A shell-dialect
 // operation first waits out the monitor probe, which the device cannot hear: its bound is the
 // 1,000 ms of that wait plus the wire time of the shell exchanges.
+//
+// "turnaround" is the engine's own share of the gaps: the median time from the last byte taken
+// in to the next command queued. What is left between the ratio and 1 beyond it is the line's
+// far end (the simulator wakes at most once a millisecond and sends what fell due meanwhile).
 
 #include <time.h>
 
@@ -68,13 +72,18 @@ public:
         std::chrono::nanoseconds crossing{0};  // tx characters at the line rate
     };
     std::vector<Exchange> exchanges;
+    // Engine turnaround: from the last byte taken in to the next command queued, in µs.
+    std::vector<double> turnarounds;
 
     int PutBytes(const uint8_t* bytes, int length) override {
+        const auto now = std::chrono::steady_clock::now();
+        if (!exchanges.empty() && exchanges.back().rx > 0)
+            turnarounds.push_back(std::chrono::duration<double, std::micro>(now - lastRx_).count());
         Exchange e;
         e.tx = length;
         e.baud = baud_;
         e.first = length > 0 ? bytes[0] : 0;
-        e.queued = std::chrono::steady_clock::now();
+        e.queued = now;
         if (baud_ > 0)
             e.crossing = std::chrono::nanoseconds(10LL * length * 1000000000LL / baud_);
         exchanges.push_back(e);
@@ -83,10 +92,11 @@ public:
     int GetByte(uint8_t& out) override {
         const int r = inner_.GetByte(out);
         if (r && !exchanges.empty()) {
+            lastRx_ = std::chrono::steady_clock::now();
             Exchange& e = exchanges.back();
             if (e.rx++ == 0)
                 e.echoed = out == e.first;
-            if (std::chrono::steady_clock::now() - e.queued < e.crossing)
+            if (lastRx_ - e.queued < e.crossing)
                 ++e.early;
         }
         return r;
@@ -111,12 +121,14 @@ public:
 private:
     PortOps& inner_;
     uint32_t baud_ = 115200;
+    std::chrono::steady_clock::time_point lastRx_;
 };
 
 struct Run {
     double wallMs = 0;
     double boundMs = 0;
     double cpuShare = 0;
+    double turnaroundUs = 0;  // median over the run's exchanges
     bool ok = false;
 };
 
@@ -158,6 +170,7 @@ public:
 
     Run Measure(bool write) {
         counting_->exchanges.clear();
+        counting_->turnarounds.clear();
         const std::size_t messagesBefore = rig_.host.messages().size();
         QElapsedTimer wall;
         const double cpu0 = CpuSeconds();
@@ -170,6 +183,7 @@ public:
         r.wallMs = wallMs;
         r.boundMs = BoundMs(counting_->exchanges, rig_.engine->monitorDialect == 0);
         r.cpuShare = cpu / (wallMs / 1000.0);
+        r.turnaroundUs = Median(counting_->turnarounds);
         if (std::getenv("ENGINE_BENCH_TRACE")) {
             for (const auto& e : counting_->exchanges)
                 std::fprintf(stderr, "  tx %3d rx %4d early %2d baud %6u %s\n", e.tx, e.rx, e.early,
@@ -202,12 +216,12 @@ private:
 };
 
 void PrintHeader() {
-    std::printf("%-6s %-8s %5s %11s %10s %7s %9s\n", "op", "dialect", "runs", "median ms",
-                "bound ms", "ratio", "CPU");
+    std::printf("%-6s %-8s %5s %11s %10s %7s %9s %12s\n", "op", "dialect", "runs", "median ms",
+                "bound ms", "ratio", "CPU", "turnaround");
 }
 
 void PrintRow(const char* op, const char* dialectName, const std::vector<Run>& runs) {
-    std::vector<double> wall, bound, ratio, cpu;
+    std::vector<double> wall, bound, ratio, cpu, turn;
     int failed = 0;
     for (const Run& r : runs) {
         if (!r.ok) {
@@ -218,9 +232,10 @@ void PrintRow(const char* op, const char* dialectName, const std::vector<Run>& r
         bound.push_back(r.boundMs);
         ratio.push_back(r.wallMs / r.boundMs);
         cpu.push_back(r.cpuShare);
+        turn.push_back(r.turnaroundUs);
     }
-    std::printf("%-6s %-8s %5zu %11.1f %10.1f %7.3f %8.1f%%", op, dialectName, wall.size(),
-                Median(wall), Median(bound), Median(ratio), 100.0 * Median(cpu));
+    std::printf("%-6s %-8s %5zu %11.1f %10.1f %7.3f %8.1f%% %9.0f us", op, dialectName, wall.size(),
+                Median(wall), Median(bound), Median(ratio), 100.0 * Median(cpu), Median(turn));
     if (failed)
         std::printf("   (%d run(s) failed)", failed);
     std::printf("\n");
