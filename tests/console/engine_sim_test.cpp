@@ -205,6 +205,25 @@ INSTANTIATE_TEST_SUITE_P(Dialects, EngineSim,
                                            DialectCase{"Shell", false}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+TEST(EngineSimFaults, ChunkAnswered801KeepsItsBytesAndTheReadGoesOn) {
+    SimProcess sim({"--fail-read", "a0"});
+    ASSERT_TRUE(sim.started()) << sim.error();
+    EngineRig rig;
+    rig.image.bytes.fill(0x5C);
+    ASSERT_TRUE(rig.Open(sim.comNumber()));
+    ASSERT_TRUE(rig.Read());
+    EXPECT_TRUE(rig.host.messages().empty());
+    EXPECT_EQ(rig.engine->imageValid, 1);
+    ASSERT_TRUE(rig.Close());
+    sim.Stop();
+    ASSERT_TRUE(sim.SavedImage());
+    const EnvImage device = *sim.SavedImage();
+    for (std::size_t i = 0; i < EnvImage::kSize; ++i) {
+        const bool failed = i >= 128 && i < 256;
+        ASSERT_EQ(rig.image.bytes[i], failed ? 0x5C : device.bytes[i]) << "offset " << i;
+    }
+}
+
 struct DeathCase {
     const char* name;
     bool write;
