@@ -26,8 +26,10 @@ public:
     // The form's values and the device state the decoder fills; owned by the window.
     virtual MainForm& Form() = 0;
     virtual DeviceState& Device() = 0;
-    // true: controls into Form(); false: Form() into the controls.
-    virtual void UpdateData(bool saveAndValidate) = 0;
+    // true: controls into Form(); false: Form() into the controls. The same signature as the
+    // dialog framework's, so a window can take it over directly. The engine, like the commands
+    // it comes from, goes on whatever the result (a refused field has been reported already).
+    virtual bool UpdateData(bool saveAndValidate) = 0;
     // Runs the form rules over Form() and Device() and applies them to the controls (enables,
     // forced values, labels).
     virtual void ApplyFormRules(bool imageValid, bool monitorDialect) = 0;

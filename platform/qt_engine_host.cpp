@@ -72,7 +72,9 @@ void QtEngineHost::RepaintProgress() {
         ++progress_.repaints;
 }
 
-void QtEngineHost::UpdateData(bool) {}
+bool QtEngineHost::UpdateData(bool) {
+    return true;  // no controls: the form is the record
+}
 
 void QtEngineHost::ApplyFormRules(bool imageValid, bool monitorDialect) {
     const FormRulesResult result =

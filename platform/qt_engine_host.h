@@ -40,7 +40,7 @@ public:
     void RepaintProgress() override;
     MainForm& Form() override { return form_; }
     DeviceState& Device() override { return device_; }
-    void UpdateData(bool saveAndValidate) override;
+    bool UpdateData(bool saveAndValidate) override;
     void ApplyFormRules(bool imageValid, bool monitorDialect) override;
     void EnableControl(int id, bool enable) override;
     void FocusControl(int id) override;

@@ -58,7 +58,10 @@ public:
     void RepaintProgress() override { ++repaints; }
     MainForm& Form() override { return form; }
     DeviceState& Device() override { return device; }
-    void UpdateData(bool saveAndValidate) override { updateData.push_back(saveAndValidate); }
+    bool UpdateData(bool saveAndValidate) override {
+        updateData.push_back(saveAndValidate);
+        return true;
+    }
     void ApplyFormRules(bool imageValid, bool) override { rulesApplied.push_back(imageValid); }
     void EnableControl(int id, bool enable) override { enabled[id] = enable; }
     void FocusControl(int id) override { focused = id; }
