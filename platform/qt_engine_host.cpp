@@ -1,5 +1,7 @@
 #include "platform/qt_engine_host.h"
 
+#include <QCoreApplication>
+
 #include "config/form_rules.h"
 #include "config/string_table.h"
 #include "console/engine.h"
@@ -97,7 +99,8 @@ std::string QtEngineHost::Title() {
 }
 
 void QtEngineHost::ReportEncoderMessage(const std::string& message) {
-    MessageBox(message, Title(), win::MB_ICONERROR);
+    // The encoder's messages carry the application's name, not the window title.
+    MessageBox(message, QCoreApplication::applicationName().toStdString(), win::MB_ICONERROR);
 }
 
 std::optional<bool> QtEngineHost::Enabled(int id) const {
