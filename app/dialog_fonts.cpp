@@ -18,23 +18,23 @@ DialogFontSpec DefaultDialogFontSpec() {
     return {14, 400, QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")};
 }
 
-QFont CreateDialogFont(const DialogFontSpec& spec) {
+QFont CreateDialogFont(const DialogFontSpec& params) {
     const QStringList installed = QFontDatabase::families();
-    QString family = spec.face;
-    if (!installed.contains(spec.face, Qt::CaseInsensitive) &&
-        installed.contains(spec.substitute, Qt::CaseInsensitive)) {
-        family = spec.substitute;
+    QString family = params.face;
+    if (!installed.contains(params.face, Qt::CaseInsensitive) &&
+        installed.contains(params.substitute, Qt::CaseInsensitive)) {
+        family = params.substitute;
     }
     QFont font(family);
-    font.setWeight(static_cast<QFont::Weight>(spec.weight));
+    font.setWeight(static_cast<QFont::Weight>(params.weight));
     font.setItalic(false);
     font.setUnderline(false);
     font.setStrikeOut(false);
     // The height counts the whole cell (internal leading included), while a pixel size is
     // the em height: shrink until the line fits the cell.
-    int pixels = spec.cellHeight;
+    int pixels = params.cellHeight;
     font.setPixelSize(pixels);
-    while (pixels > 1 && QFontMetrics(font).height() > spec.cellHeight) {
+    while (pixels > 1 && QFontMetrics(font).height() > params.cellHeight) {
         font.setPixelSize(--pixels);
     }
     return font;

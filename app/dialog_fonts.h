@@ -23,7 +23,7 @@ DialogFontSpec DefaultDialogFontSpec();
 // The face when installed, else the substitute when installed, else the face (the font system
 // then falls back on its own). The pixel size is the largest whose line height (ascent plus
 // descent) does not exceed the cell height. Needs a QGuiApplication.
-QFont CreateDialogFont(const DialogFontSpec& spec);
+QFont CreateDialogFont(const DialogFontSpec& params);
 
 class DialogFonts {
 public:

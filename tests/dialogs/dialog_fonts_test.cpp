@@ -31,12 +31,12 @@ void DialogFontsTest::createdFont() {
     QFETCH(bool, korean);
     QFETCH(QString, family);
     QFETCH(int, cellHeight);
-    const DialogFontSpec spec = korean ? KoreanDialogFontSpec() : DefaultDialogFontSpec();
-    QCOMPARE(spec.cellHeight, cellHeight);
-    QCOMPARE(spec.weight, 400);
-    QCOMPARE(spec.face, korean ? QStringLiteral("굴림체") : QStringLiteral("Courier New"));
+    const DialogFontSpec params = korean ? KoreanDialogFontSpec() : DefaultDialogFontSpec();
+    QCOMPARE(params.cellHeight, cellHeight);
+    QCOMPARE(params.weight, 400);
+    QCOMPARE(params.face, korean ? QStringLiteral("굴림체") : QStringLiteral("Courier New"));
 
-    const QFont font = CreateDialogFont(spec);
+    const QFont font = CreateDialogFont(params);
     // The machines carry the substitutes, not the original faces.
     QVERIFY(QFontDatabase::families().contains(family));
     QCOMPARE(QFontInfo(font).family(), family);
