@@ -5,6 +5,17 @@
 // the tests use one with a manual clock.
 //
 // Every call happens on the window's thread.
+//
+// Wiring a window to the engine:
+// - it is the port's owner (the HostWindow given to CCommLib::Open), and hands every posted
+//   WM_PORT_NOTIFY / WM_PORT_OPENED to ConsoleEngine::OnMessage and every tick of TIMER_POLL,
+//   TIMER_REPLY and TIMER_CLOSE to ConsoleEngine::OnTimer;
+// - its Read (1030), Write (1033) and Initialize ENV (1074) buttons call OnReadCommand,
+//   OnWriteCommand and OnFactoryResetCommand;
+// - it needs no idle hook and need not start TIMER_POLL: the engine arms it when the port has
+//   work. A window that derives from CDialog can also take this interface over itself: one
+//   function per name overrides both bases (PostMessage, SetTimer, KillTimer, MessageBox,
+//   UpdateData have the framework's signatures); otherwise a small adapter object forwards.
 
 #include <string>
 
