@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "config/hex.h"
 #include "config/string_table.h"
 
 namespace {
@@ -23,19 +24,6 @@ int Bit(int value) {
 
 bool ProductCodeIn(uint8_t code, std::initializer_list<uint8_t> codes) {
     return std::find(codes.begin(), codes.end(), code) != codes.end();
-}
-
-int HexDigitValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
 }
 
 std::string WepKeyMessage(bool bits64, int index) {

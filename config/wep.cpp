@@ -1,5 +1,7 @@
 #include "config/wep.h"
 
+#include "config/hex.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,8 +26,7 @@ std::string HexToAscii(const std::string& text) {
     for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
         // strtol on the two characters alone: leading blanks and a sign are accepted and
         // parsing stops at the first non-digit, so "G1" gives 0 and "1G" gives 1.
-        const char pair[3] = {text[i], text[i + 1], '\0'};
-        const long value = std::strtol(pair, nullptr, 16);
+        const long value = HexToLong(std::string_view(text).substr(i, 2));
         ascii.push_back(static_cast<char>(static_cast<unsigned long>(value) & 0xFFu));
     }
     return ascii;

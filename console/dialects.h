@@ -79,11 +79,6 @@ std::string_view TextOf(const char* buffer, std::size_t length);
 // end; `rest` is left at the separator that ended the token (or the end).
 std::string_view NextToken(std::string_view text, char separator, std::string_view& rest);
 
-// Like the C library's strtol with base 16 (in the C locale): leading white space, an optional
-// sign and an optional 0x prefix; stops at the first character that is not a hex digit; no digit
-// gives 0; values beyond the range of long saturate.
-long HexToLong(std::string_view text);
-
 // Takes the bytes out of a monitor read reply into `dest` (at most `length`); returns how many
 // were stored. A reply containing "801", an empty one, or one without a 701 line followed by
 // more text stores nothing.

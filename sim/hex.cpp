@@ -1,25 +1,15 @@
 #include "sim/hex.h"
 
-namespace sim {
+#include "config/hex.h"
 
-namespace {
-int DigitValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-}  // namespace
+namespace sim {
 
 bool ParseHexNumber(std::string_view token, uint32_t& value) {
     if (token.empty() || token.size() > 8)
         return false;
     uint32_t v = 0;
     for (char c : token) {
-        const int d = DigitValue(c);
+        const int d = HexDigitValue(c);
         if (d < 0)
             return false;
         v = (v << 4) | static_cast<uint32_t>(d);

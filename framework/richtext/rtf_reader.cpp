@@ -1,5 +1,7 @@
 #include "framework/richtext/rtf_reader.h"
 
+#include "config/hex.h"
+
 #include <QStringDecoder>
 #include <QStringList>
 #include <QTextBlock>
@@ -264,15 +266,6 @@ bool IsLetter(unsigned char c) {
 bool IsDigit(unsigned char c) {
     return c >= '0' && c <= '9';
 }
-int HexValue(unsigned char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 }  // namespace
 
@@ -404,19 +397,20 @@ private:
                 }
                 return EndWord(c);
             case Lex::Hex1:
-                if (HexValue(c) < 0) {  // a broken escape: drop it, read the byte as text
+                hexHigh_ = HexDigitValue(static_cast<char>(c));
+                if (hexHigh_ < 0) {  // a broken escape: drop it, read the byte as text
                     lex_ = Lex::Text;
                     return false;
                 }
-                hexHigh_ = HexValue(c);
                 lex_ = Lex::Hex2;
                 return true;
             case Lex::Hex2:
                 lex_ = Lex::Text;
-                if (HexValue(c) < 0)
-                    return false;
-                TextByte(static_cast<unsigned char>(hexHigh_ * 16 + HexValue(c)));
-                return true;
+                if (const int low = HexDigitValue(static_cast<char>(c)); low >= 0) {
+                    TextByte(static_cast<unsigned char>(hexHigh_ * 16 + low));
+                    return true;
+                }
+                return false;
         }
         return true;
     }

@@ -1,4 +1,5 @@
 #include "console/dialects.h"
+#include "config/hex.h"
 
 #include <gtest/gtest.h>
 
