@@ -8,6 +8,8 @@
 function(_rallyconf_test_env name)
     set(_xdg ${CMAKE_BINARY_DIR}/test-home/${name})
     file(MAKE_DIRECTORY ${_xdg}/config ${_xdg}/etc ${_xdg}/runtime)
+    # The XDG rules (and Qt) want the runtime folder private to its user.
+    file(CHMOD ${_xdg}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT
         "XDG_CONFIG_HOME=${_xdg}/config;XDG_CONFIG_DIRS=${_xdg}/etc;XDG_RUNTIME_DIR=${_xdg}/runtime;QT_QPA_PLATFORM=offscreen;RALLYCONF_SOURCE_DIR=${CMAKE_SOURCE_DIR};RALLYCONF_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endfunction()

@@ -112,9 +112,19 @@ bool CMsgDlg::OnInitDialog() {
     for (int id : {kSearchingString, kReadingString, kWritingString}) {
         width = std::max(width, metrics.horizontalAdvance(LoadString(id)));
     }
-    width =
-        std::max(width, metrics.horizontalAdvance(QStringLiteral("MAC address 00:00:00:00:00:00")));
-    label->setFixedSize(width + 2 * metrics.averageCharWidth(), 2 * metrics.lineSpacing());
+    const QString macLine = QStringLiteral("MAC address 00:00:00:00:00:00");
+    width = std::max(width, metrics.horizontalAdvance(macLine));
+    width += 2 * metrics.averageCharWidth();
+    // Height from the texts as laid out: Hangul comes from a fallback face whose lines can be
+    // taller than the label font's own line spacing.
+    int height = 2 * metrics.lineSpacing();
+    for (int id : {kSearchingString, kReadingString, kWritingString}) {
+        const QRect needed =
+            metrics.boundingRect(QRect(0, 0, width, 1000), Qt::AlignCenter | Qt::TextWordWrap,
+                                 LoadString(id) + QStringLiteral("\r\n") + macLine);
+        height = std::max(height, needed.height());
+    }
+    label->setFixedSize(width, height);
     adjustSize();
     setFixedSize(size());
     CentreOverOwner();

@@ -5,7 +5,7 @@ RALLYCONF_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libgtest-dev libgmock-dev
-    fonts-nanum fonts-nanum-coding fonts-liberation
+    fonts-dejavu-core fonts-nanum fonts-nanum-coding fonts-liberation
     xvfb xauth
 )
 
