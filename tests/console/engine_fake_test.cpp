@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -367,5 +369,145 @@ TEST_F(EngineFake, PortClosedDuringTheMonitorProbeLeavesTheShellProbeUnsent) {
     EXPECT_EQ(port.wire, "r\r");
     EXPECT_TRUE(host.ActiveTimers().empty()) << "no polling on a closed port";
 }
+
+// A noisy line: every answer of the device reaches the engine with bytes replaced, inserted or
+// lost (NUL, CR, LF and reply digits among them), or not at all. Whatever arrives, the
+// operation ends by itself, either complete and silent or with the no-response message; the
+// receive text stays bounded; a write never sends offsets 0 to 31.
+struct NoisyCase {
+    const char* name;
+    bool monitor;
+    bool write;
+};
+
+class NoisyLine : public ::testing::TestWithParam<NoisyCase> {};
+
+// How hard the line hits each answer: harsh 0 only flips the odd byte (most operations
+// survive), 1 also loses or floods a few answers, 2 garbles most of them.
+std::string Garble(const std::string& answer, int harsh, std::mt19937& rng) {
+    static const char kTricky[] = {'\0', '\r', '\n', '7', '0', '1', '8', '@', ' ', 'f'};
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::uniform_int_distribution<int> anyByte(0, 255);
+    std::uniform_int_distribution<int> tricky(0, sizeof kTricky - 1);
+    struct Level {
+        int lost, flood, heavy, light;  // cumulative per cent of answers
+    };
+    static constexpr Level kLevels[3] = {{0, 0, 0, 10}, {3, 5, 10, 30}, {5, 8, 50, 80}};
+    const Level& level = kLevels[harsh];
+    const int roll = percent(rng);
+    if (roll < level.lost)
+        return {};
+    if (roll < level.flood) {  // longer than any reply
+        std::string flood(1500, '\0');
+        for (char& b : flood)
+            b = static_cast<char>(anyByte(rng));
+        return answer + flood;
+    }
+    // Per cent of the answer's bytes touched.
+    const int rate = roll < level.heavy ? 10 : roll < level.light ? 1 : 0;
+    std::string out;
+    for (char c : answer) {
+        if (percent(rng) >= rate) {
+            out += c;
+            continue;
+        }
+        const char noise =
+            percent(rng) < 50 ? kTricky[tricky(rng)] : static_cast<char>(anyByte(rng));
+        switch (percent(rng) % 3) {
+            case 0:
+                out += noise;  // replaced
+                break;
+            case 1:
+                out += noise;  // inserted
+                out += c;
+                break;
+            default:
+                break;  // lost
+        }
+    }
+    return out;
+}
+
+TEST_P(NoisyLine, OperationAlwaysEndsAndNothingOutsideTheImageIsSent) {
+    const NoisyCase& c = GetParam();
+    int outcomes[2] = {0, 0};  // complete, no response
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        FakeHost host;
+        FakePort port{host};
+        EnvImage image;
+        ConsoleEngine engine{host, port, image};
+        host.Attach(&engine);
+        port.Open();
+        ASSERT_TRUE(host.RunPending());
+
+        FakeMonitor monitor;
+        FakeShell shell;
+        monitor.image = PatternImage();
+        shell.image = PatternImage();
+        std::mt19937 rng(seed);
+        bool noisy = false;
+        port.device = [&](const std::string& cmd) {
+            std::string answer;
+            if (c.monitor)
+                answer = port.baudCode == 12 ? monitor(cmd) : std::string();
+            else
+                answer = port.baudCode == 12 ? std::string() : shell(cmd);
+            return noisy ? Garble(answer, static_cast<int>(seed % 3), rng) : answer;
+        };
+        auto runUntilIdle = [&] {
+            for (int t = 0;
+                 t < 60000 && (engine.operation != ConsoleEngine::OP_IDLE || host.progressOpen);
+                 ++t) {
+                ASSERT_TRUE(host.Advance(1)) << "a 0 ms timer kept going";
+            }
+        };
+
+        if (c.write) {  // a clean read first gives the form to write
+            engine.OnReadCommand();
+            runUntilIdle();
+            ASSERT_EQ(engine.imageValid, 1);
+            port.wire.clear();
+        }
+        noisy = true;
+        c.write ? engine.OnWriteCommand() : engine.OnReadCommand();
+        runUntilIdle();
+
+        EXPECT_EQ(engine.operation, ConsoleEngine::OP_IDLE);
+        EXPECT_FALSE(host.progressOpen);
+        if (host.messages.empty()) {
+            EXPECT_EQ(engine.imageValid, 1);
+        } else {
+            ASSERT_EQ(host.messages.size(), 1u);
+            EXPECT_EQ(host.messages[0].text, LoadString(1104));
+            EXPECT_EQ(engine.imageValid, 0);
+        }
+        outcomes[host.messages.empty() ? 0 : 1]++;
+        EXPECT_LE(engine.rxTextLength, ConsoleEngine::kRxTextRoom);
+        EXPECT_EQ(engine.rxText[engine.rxTextLength], '\0');
+        for (const std::string& cmd : c.monitor ? monitor.commands : shell.commands) {
+            if (cmd.rfind("!w ", 0) == 0) {
+                EXPECT_GE(std::stoi(cmd.substr(3), nullptr, 16), 0x40) << cmd;
+            }
+            if (cmd.rfind("WH ", 0) == 0) {
+                EXPECT_GE(std::stoi(cmd.substr(3), nullptr, 16), 0x20) << cmd;
+            }
+        }
+        // Offsets 0 to 31 of the device never change.
+        const EnvImage& device = c.monitor ? monitor.image : shell.image;
+        EXPECT_TRUE(std::equal(device.bytes.begin(), device.bytes.begin() + 32,
+                               PatternImage().bytes.begin()));
+    }
+    // The noise must leave some operations whole and break others, or the test proves little.
+    EXPECT_GT(outcomes[0], 0);
+    EXPECT_GT(outcomes[1], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialects, NoisyLine,
+                         ::testing::Values(NoisyCase{"MonitorRead", true, false},
+                                           NoisyCase{"MonitorWrite", true, true},
+                                           NoisyCase{"ShellRead", false, false},
+                                           NoisyCase{"ShellWrite", false, true}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
