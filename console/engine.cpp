@@ -418,36 +418,39 @@ void ConsoleEngine::StepReadMonitor() {
     SetProgress(address);
 }
 
-void ConsoleEngine::StepReadShell() {
-    if (!awaitingReply) {
-        switch (step) {
-            case kStepEnterConfig:
-                SendCommand(dialect::kShellEnterConfig, dialect::kShellEnterConfigWaitMs);
-                break;
-            case kStepLock:
-                SendCommand(dialect::kShellLock, dialect::kShellLockWaitMs);
-                break;
-            case kStepReadAll:
-                SendCommand(dialect::kShellReadAll, dialect::kShellReadAllWaitMs);
-                break;
-            default:
-                break;
+// "env xconfig", then "L0": the opening that both shell operations share. Returns false for
+// the steps after it, which the caller runs.
+bool ConsoleEngine::StepShellOpening(int stepAfterLock) {
+    if (step == kStepEnterConfig) {
+        if (!awaitingReply) {
+            SendCommand(dialect::kShellEnterConfig, dialect::kShellEnterConfigWaitMs);
+        } else if (TextContains(dialect::kShellEnterConfigReply)) {
+            AcceptReply();
+            step = kStepLock;
         }
+        return true;
+    }
+    if (step == kStepLock) {
+        if (!awaitingReply) {
+            SendCommand(dialect::kShellLock, dialect::kShellLockWaitMs);
+        } else if (TextContains(dialect::kShellLockReply)) {
+            AcceptReply();
+            step = stepAfterLock;
+        }
+        return true;
+    }
+    return false;
+}
+
+void ConsoleEngine::StepReadShell() {
+    if (StepShellOpening(kStepReadAll))
+        return;
+    if (!awaitingReply) {
+        if (step == kStepReadAll)
+            SendCommand(dialect::kShellReadAll, dialect::kShellReadAllWaitMs);
         return;
     }
     switch (step) {
-        case kStepEnterConfig:
-            if (TextContains(dialect::kShellEnterConfigReply)) {
-                AcceptReply();
-                step = kStepLock;
-            }
-            break;
-        case kStepLock:
-            if (TextContains(dialect::kShellLockReply)) {
-                AcceptReply();
-                step = kStepReadAll;
-            }
-            break;
         case kStepReadAll: {
             if (!TextContains(dialect::kShellReadAllReply))
                 break;
@@ -532,14 +535,10 @@ void ConsoleEngine::StepWriteMonitor() {
 }
 
 void ConsoleEngine::StepWriteShell() {
+    if (StepShellOpening(kStepShellChunks))
+        return;
     if (!awaitingReply) {
         switch (step) {
-            case kStepEnterConfig:
-                SendCommand(dialect::kShellEnterConfig, dialect::kShellEnterConfigWaitMs);
-                break;
-            case kStepLock:
-                SendCommand(dialect::kShellLock, dialect::kShellLockWaitMs);
-                break;
             case kStepShellChunks:
                 if (address < endAddress) {
                     writeChunk = std::min(endAddress - address, dialect::kWriteChunkMax);
@@ -558,18 +557,6 @@ void ConsoleEngine::StepWriteShell() {
         return;
     }
     switch (step) {
-        case kStepEnterConfig:
-            if (TextContains(dialect::kShellEnterConfigReply)) {
-                AcceptReply();
-                step = kStepLock;
-            }
-            break;
-        case kStepLock:
-            if (TextContains(dialect::kShellLockReply)) {
-                AcceptReply();
-                step = kStepShellChunks;
-            }
-            break;
         case kStepShellChunks:
             if (TextContains(dialect::kShellWriteReply)) {
                 AcceptReply();

@@ -104,6 +104,7 @@ private:
     void StepProbeMonitor();
     void StepProbeShell();
     void StepReadMonitor();
+    bool StepShellOpening(int stepAfterLock);
     void StepReadShell();
     void StepWriteMonitor();
     void StepWriteShell();
