@@ -62,40 +62,36 @@ long RichTextView::StreamIn(const ReadCallback& read, int* error) {
     return total;
 }
 
-void RichTextView::EnsureLaidOut() const {
+std::vector<qreal> RichTextView::LineBottoms() const {
     // Large documents are laid out lazily; asking for the last block's place completes it.
     const QTextDocument* doc = document();
     doc->documentLayout()->blockBoundingRect(doc->lastBlock());
-}
-
-int RichTextView::GetLineCount() const {
-    EnsureLaidOut();
-    int count = 0;
-    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
-        if (b.isVisible() && b.layout())
-            count += b.layout()->lineCount();
-    }
-    return count;
-}
-
-int RichTextView::GetFirstVisibleLine() const {
-    EnsureLaidOut();
-    const int top = verticalScrollBar()->value();
-    int index = 0;
-    int last = 0;
-    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+    std::vector<qreal> bottoms;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
         const QTextLayout* layout = b.layout();
         if (!b.isVisible() || !layout)
             continue;
         const qreal y0 = layout->position().y();
         for (int i = 0; i < layout->lineCount(); ++i) {
             const QTextLine line = layout->lineAt(i);
-            if (y0 + line.y() + line.height() > top)
-                return index;
-            last = index++;
+            bottoms.push_back(y0 + line.y() + line.height());
         }
     }
-    return last;
+    return bottoms;
+}
+
+int RichTextView::GetLineCount() const {
+    return static_cast<int>(LineBottoms().size());
+}
+
+int RichTextView::GetFirstVisibleLine() const {
+    const int top = verticalScrollBar()->value();
+    const std::vector<qreal> bottoms = LineBottoms();
+    for (std::size_t i = 0; i < bottoms.size(); ++i) {
+        if (bottoms[i] > top)
+            return static_cast<int>(i);
+    }
+    return bottoms.empty() ? 0 : static_cast<int>(bottoms.size()) - 1;
 }
 
 int RichTextView::ScrollValueForLine(int index) const {
@@ -103,20 +99,10 @@ int RichTextView::ScrollValueForLine(int index) const {
         return 0;
     // The view's top goes to the bottom of the line before, so that line is wholly out of
     // view and any spacing above the wanted line stays visible.
-    int seen = 0;
-    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
-        const QTextLayout* layout = b.layout();
-        if (!b.isVisible() || !layout)
-            continue;
-        const qreal y0 = layout->position().y();
-        for (int i = 0; i < layout->lineCount(); ++i) {
-            if (seen++ == index - 1) {
-                const QTextLine line = layout->lineAt(i);
-                return static_cast<int>(std::ceil(y0 + line.y() + line.height()));
-            }
-        }
-    }
-    return -1;
+    const std::vector<qreal> bottoms = LineBottoms();
+    if (static_cast<std::size_t>(index) > bottoms.size())
+        return -1;
+    return static_cast<int>(std::ceil(bottoms[static_cast<std::size_t>(index) - 1]));
 }
 
 void RichTextView::LineScroll(int lines) {

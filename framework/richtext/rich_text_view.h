@@ -9,6 +9,7 @@
 
 #include <QTextEdit>
 #include <functional>
+#include <vector>
 
 class RichTextView : public QTextEdit {
     Q_OBJECT
@@ -43,5 +44,6 @@ public:
 private:
     // Top of line `index` in scroll-bar units, or -1 when there is no such line.
     int ScrollValueForLine(int index) const;
-    void EnsureLaidOut() const;
+    // Bottom edge of every laid-out line, in document coordinates, top to bottom.
+    std::vector<qreal> LineBottoms() const;
 };
