@@ -7,6 +7,7 @@ RALLYCONF_PACKAGES=(
     libgtest-dev libgmock-dev
     fonts-dejavu-core fonts-nanum fonts-nanum-coding fonts-liberation
     xvfb xauth
+    desktop-file-utils appstream dpkg-dev
 )
 
 rallyconf_ensure_packages() {

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a build folder, looks into it, unpacks it into a scratch root
+# and runs the installed programs; checks the desktop entry and the AppStream metadata with
+# their validators.
+#   package_test.sh <build dir> <project version>
+set -euo pipefail
+build=$1
+version=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log" >&2; fail "cpack"; }
+deb=$(ls "$work"/out/*.deb)
+[ "$(echo "$deb" | wc -l)" -eq 1 ] || fail "one package expected, found: $deb"
+
+dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/files"
+app=example.quilmark.Rallyconf
+for f in /usr/bin/rallyconf /usr/bin/rallyconf-cli /usr/bin/tavlink-sim \
+         /usr/share/man/man1/rallyconf.1 /usr/share/man/man1/rallyconf-cli.1 \
+         /usr/share/man/man1/tavlink-sim.1 \
+         /usr/share/applications/$app.desktop /usr/share/metainfo/$app.metainfo.xml \
+         /usr/share/icons/hicolor/16x16/apps/$app.png /usr/share/icons/hicolor/32x32/apps/$app.png \
+         /usr/share/icons/hicolor/64x64/apps/$app.png \
+         /usr/share/icons/hicolor/scalable/apps/$app.svg /usr/share/doc/rallyconf/README.md; do
+    grep -qx "$f" "$work/files" || fail "the package lacks $f"
+done
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = rallyconf ] || fail "package name $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "package version $(field Version), not $version"
+field Depends | grep -q 'libqt6widgets6' || fail "Depends lacks Qt Widgets: $(field Depends)"
+field Depends | grep -q 'qt6-qpa-plugins' || fail "Depends lacks the platform plugins"
+field Recommends | grep -q 'fonts-nanum-coding' || fail "Recommends lacks the Korean face"
+field Recommends | grep -q 'fonts-liberation' || fail "Recommends lacks the Courier New twin"
+field Description | grep -q dialout || fail "the description does not mention the dialout group"
+
+root=$work/root
+dpkg -x "$deb" "$root"
+out=$("$root/usr/bin/rallyconf-cli" --version) || fail "rallyconf-cli --version"
+[[ "$out" == *"$version"* ]] || fail "rallyconf-cli --version said: $out"
+out=$("$root/usr/bin/tavlink-sim" --version) || fail "tavlink-sim --version"
+[[ "$out" == *"$version"* ]] || fail "tavlink-sim --version said: $out"
+"$root/usr/bin/tavlink-sim" --help | grep -q -- '--dialect' || fail "tavlink-sim --help"
+
+desktop-file-validate "$root/usr/share/applications/$app.desktop" || fail "desktop entry"
+appstreamcli validate --no-net "$root/usr/share/metainfo/$app.metainfo.xml" ||
+    fail "AppStream metadata"
+echo "package $(basename "$deb"): $(wc -l <"$work/files") entries, all checks passed"
