@@ -1,0 +1,42 @@
+#include "dialogs/dialog_texts.h"
+
+#include <QWidget>
+#include <algorithm>
+
+#include "framework/dialog.h"
+
+namespace dialog_texts {
+
+void SetTexts(CDialog& dialog, std::initializer_list<ControlString> texts) {
+    for (const ControlString& t : texts) {
+        dialog.SetDlgItemText(t.control, LoadQString(t.string));
+    }
+    dialog.SetDlgItemText(win::IDOK, LoadQString(kOkString));
+    dialog.SetDlgItemText(win::IDCANCEL, LoadQString(kCancelString));
+}
+
+void NameAfterLabel(CDialog& dialog, int control, int label) {
+    if (QWidget* widget = dialog.GetDlgItem(control)) {
+        widget->setAccessibleName(dialog.GetDlgItemText(label));
+    }
+}
+
+void EqualWidths(CDialog& dialog, std::initializer_list<int> controls) {
+    int width = 0;
+    for (int id : controls) {
+        if (const QWidget* widget = dialog.GetDlgItem(id)) {
+            width = std::max(width, widget->sizeHint().width());
+        }
+    }
+    for (int id : controls) {
+        if (QWidget* widget = dialog.GetDlgItem(id)) {
+            widget->setMinimumWidth(width);
+        }
+    }
+}
+
+void ShowPasswordMismatch(CDialog& owner, const QString& title) {
+    owner.MessageBoxA(LoadQString(kMismatchString), title, win::MB_OK | win::MB_ICONERROR);
+}
+
+}  // namespace dialog_texts
