@@ -123,11 +123,13 @@ void ChgPwdDlgTest::deleteDisablesTheEntriesAndKeepsThem() {
         QVERIFY(!dlg.IsControlEnabled(CChgPwd::kNewPasswordId));
         QVERIFY(!dlg.IsControlEnabled(CChgPwd::kRetypePasswordId));
         QCOMPARE(EditText(dlg, CChgPwd::kNewPasswordId), QString("abc"));
-        AccessibleAction(box, QAccessibleActionInterface::toggleAction());
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
         QCOMPARE(dlg.IsDlgButtonChecked(CChgPwd::kDeleteId), 0);
         QVERIFY(dlg.IsControlEnabled(CChgPwd::kNewPasswordId));
         QVERIFY(dlg.IsControlEnabled(CChgPwd::kRetypePasswordId));
         AccessibleAction(dlg.GetDlgItem(win::IDOK), QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(!dlg.isVisible());
     });
     QCOMPARE(dlg.m_delete, 0);
     QCOMPARE(dlg.m_newPassword, std::string("abc"));
@@ -244,6 +246,7 @@ void ChgPwdDlgTest::textPutInByAccessibilityIsStillLimited() {
         AccessibleSetText(dlg.GetDlgItem(CChgPwd::kRetypePasswordId), "12345678");
         QCOMPARE(EditText(dlg, CChgPwd::kNewPasswordId), QString("12345678"));
         AccessibleAction(dlg.GetDlgItem(win::IDOK), QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(!dlg.isVisible());
     });
     QCOMPARE(result, win::IDOK);
     QCOMPARE(dlg.m_newPassword, std::string("12345678"));
