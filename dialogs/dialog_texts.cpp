@@ -1,5 +1,6 @@
 #include "dialogs/dialog_texts.h"
 
+#include <QLineEdit>
 #include <QWidget>
 #include <algorithm>
 
@@ -33,6 +34,18 @@ void EqualWidths(CDialog& dialog, std::initializer_list<int> controls) {
             widget->setMinimumWidth(width);
         }
     }
+}
+
+void FitEditTo(CDialog& dialog, int control, int characters) {
+    auto* edit = dialog.GetDlgItemAs<QLineEdit>(control);
+    if (edit == nullptr) {
+        return;
+    }
+    // The frame and the text margins of the style, measured on the edit as it stands.
+    const int chrome = edit->sizeHint().width() - edit->fontMetrics().horizontalAdvance(
+                                                      QString(17, QLatin1Char('x')));
+    const QString sample(characters + 1, QLatin1Char('0'));
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(sample) + std::max(chrome, 8));
 }
 
 void ShowPasswordMismatch(CDialog& owner, const QString& title) {

@@ -31,6 +31,10 @@ void NameAfterLabel(CDialog& dialog, int control, int label);
 // the layout splits over two frames).
 void EqualWidths(CDialog& dialog, std::initializer_list<int> controls);
 
+// Makes the edit `control` wide enough to show `characters` digits and the cursor after them,
+// in the font it has now.
+void FitEditTo(CDialog& dialog, int control, int characters);
+
 // "Please check your password.[password mismatch]" in a box owned by `owner`: error icon,
 // the main window's title as caption.
 void ShowPasswordMismatch(CDialog& owner, const QString& title);

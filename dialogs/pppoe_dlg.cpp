@@ -35,6 +35,7 @@ bool CPppoeDlg::OnInitDialog() {
     dialog_texts::NameAfterLabel(*this, kPasswordId, kPasswordLabelId);
     dialog_texts::NameAfterLabel(*this, kRetypeId, kRetypeLabelId);
     ApplyDialogFont(*this);
+    dialog_texts::FitEditTo(*this, kIdId, kMaxIdBytes);
     // The ID row and the password rows sit in two frames; one label width keeps the edits
     // in line.
     dialog_texts::EqualWidths(*this, {kIdLabelId, kPasswordLabelId, kRetypeLabelId});

@@ -1,7 +1,5 @@
 #include "dialogs/wep_key_dlg.h"
 
-#include <QLineEdit>
-
 #include "app/dialog_fonts.h"
 #include "config/form_model.h"
 #include "dialogs/dialog_texts.h"
@@ -92,14 +90,10 @@ bool CWepKeyDlg::OnInitDialog() {
     }
     dialog_texts::NameAfterLabel(*this, design_.keyIdList, kKeyIdLabelId);
     ApplyDialogFont(*this);
-    // Room for a whole key in hex form (the longer one) and the cursor after it.
-    const int digits = static_cast<int>(2 * WepKeyBytes(design_.size)) + 2;
+    // Room for a whole key in hex form.
+    const int digits = static_cast<int>(2 * WepKeyBytes(design_.size));
     for (int id : design_.keyEdits) {
-        if (auto* edit = GetDlgItemAs<QLineEdit>(id)) {
-            const QString sample(digits, QLatin1Char('0'));
-            edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(sample) +
-                                  edit->textMargins().left() + edit->textMargins().right() + 8);
-        }
+        dialog_texts::FitEditTo(*this, id, digits);
     }
     return true;
 }
