@@ -84,6 +84,7 @@ private slots:
     void formatRoundTrip_data();
     void formatRoundTrip();
     void pickingTheShownFormatDoesNothing();
+    void aKeyTheCodePageCannotHoldStaysAsTyped();
     void lengthCheckAtOk_data();
     void lengthCheckAtOk();
     void cancelRestoresAndOkKeeps();
@@ -237,6 +238,29 @@ void WepKeyDlgTest::pickingTheShownFormatDoesNothing() {
         QCOMPARE(KeyEdit(dlg, 64, 0)->text(), QString("48656C6C6F"));
         QTest::keyClick(&dlg, Qt::Key_Escape);
     });
+}
+
+void WepKeyDlgTest::aKeyTheCodePageCannotHoldStaysAsTyped() {
+    LanguageScope scope(InterfaceLanguage::English);
+    ScriptedMessageBoxes boxes;
+    MainForm form;
+    form.m_wep64Dlg = SampleKeys(64);
+    const QString typed = QString::fromUtf8("가1234");
+    RunWepKey(form, 64, [&](CDialog& dlg) {
+        TypeInto(KeyEdit(dlg, 64, 1), typed);
+        QComboBox* list = FormatList(dlg, 64, 1);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);  // to ASCII: refused
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().icon(), MessageBoxRequest::Icon::Warning);
+        QCOMPARE(list->currentIndex(), 0);  // the list shows the form the text is in
+        QCOMPARE(KeyEdit(dlg, 64, 1)->text(), typed);
+        QTest::keyClick(&dlg, Qt::Key_Return);  // OK refuses it too
+        QCOMPARE(boxes.count(), 2);
+        QVERIFY(dlg.isVisible());
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+    });
+    QCOMPARE(form.m_wep64Dlg.m_keyText, SampleKeys(64).m_keyText);
 }
 
 void WepKeyDlgTest::lengthCheckAtOk_data() {
