@@ -11,8 +11,6 @@
 #include "platform/qt_codepage.h"
 #include "window_test_support.h"
 
-Q_DECLARE_METATYPE(InterfaceLanguage)
-
 namespace {
 
 // One run of the dialog: what the user does in it.
@@ -92,9 +90,7 @@ void ChgPwdDlgTest::opening() {
         QCOMPARE(dlg.GetDlgItemText(win::IDOK), Str(1082));
         QCOMPARE(dlg.GetDlgItemText(win::IDCANCEL), Str(1083));
         QCOMPARE(dlg.IsDlgButtonChecked(CChgPwd::kDeleteId), 0);
-        for (QWidget* child : dlg.findChildren<QWidget*>()) {
-            QCOMPARE(child->font().family(), scope.fonts().For(language).family());
-        }
+        VerifyDialogFont(dlg, scope.fonts().For(language));
         QCOMPARE(dlg.focusWidget(), dlg.GetDlgItem(CChgPwd::kNewPasswordId));
         const std::pair<int, int> edits[] = {{CChgPwd::kNewPasswordId, 1112},
                                              {CChgPwd::kRetypePasswordId, 1113}};

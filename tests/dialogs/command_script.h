@@ -13,7 +13,10 @@
 #include <functional>
 #include <vector>
 
+#include "config/string_table.h"
 #include "framework/dialog.h"
+
+Q_DECLARE_METATYPE(InterfaceLanguage)
 
 // Plays one step per modal run of a CDialog, in the order the runs open (a dialog shown
 // again counts as a new run). A run its step leaves open is ended with -99; a run with no
@@ -107,4 +110,20 @@ inline void AccessibleSetText(QWidget* control, const QString& text) {
 inline QString AccessibleName(QWidget* control) {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control);
     return iface != nullptr ? iface->text(QAccessible::Name) : QString();
+}
+
+// Rows "english" and "korean" of a column "language".
+inline void AddLanguageRows() {
+    QTest::addColumn<InterfaceLanguage>("language");
+    QTest::newRow("english") << InterfaceLanguage::English;
+    QTest::newRow("korean") << InterfaceLanguage::Korean;
+}
+
+// Every control of the window wears `font`'s face.
+inline void VerifyDialogFont(const CDialog& dialog, const QFont& font) {
+    for (const QWidget* child : dialog.findChildren<QWidget*>()) {
+        if (!child->isWindow()) {
+            QCOMPARE(child->font().family(), font.family());
+        }
+    }
 }

@@ -9,8 +9,6 @@
 #include "platform/qt_codepage.h"
 #include "window_test_support.h"
 
-Q_DECLARE_METATYPE(InterfaceLanguage)
-
 namespace {
 
 constexpr const char* kTitle = "Rallyconf test title";
@@ -50,9 +48,7 @@ private slots:
 };
 
 void PppoeDlgTest::opening_data() {
-    QTest::addColumn<InterfaceLanguage>("language");
-    QTest::newRow("english") << InterfaceLanguage::English;
-    QTest::newRow("korean") << InterfaceLanguage::Korean;
+    AddLanguageRows();
 }
 
 void PppoeDlgTest::opening() {
@@ -69,9 +65,7 @@ void PppoeDlgTest::opening() {
         QCOMPARE(dlg.GetDlgItemText(CPppoeDlg::kRetypeLabelId), Str(1113));
         QCOMPARE(dlg.GetDlgItemText(win::IDOK), Str(1082));
         QCOMPARE(dlg.GetDlgItemText(win::IDCANCEL), Str(1083));
-        for (QWidget* child : dlg.findChildren<QWidget*>()) {
-            QCOMPARE(child->font().family(), scope.fonts().For(language).family());
-        }
+        VerifyDialogFont(dlg, scope.fonts().For(language));
         QCOMPARE(dlg.focusWidget(), dlg.GetDlgItem(CPppoeDlg::kIdId));
         auto* id = dlg.GetDlgItemAs<QLineEdit>(CPppoeDlg::kIdId);
         QCOMPARE(id->text(), QString("installer"));

@@ -8,8 +8,6 @@
 #include "dialogs/start_opt_dlg.h"
 #include "window_test_support.h"
 
-Q_DECLARE_METATYPE(InterfaceLanguage)
-
 class StartOptDlgTest : public QObject {
     Q_OBJECT
 private slots:
@@ -20,9 +18,7 @@ private slots:
 };
 
 void StartOptDlgTest::opening_data() {
-    QTest::addColumn<InterfaceLanguage>("language");
-    QTest::newRow("english") << InterfaceLanguage::English;
-    QTest::newRow("korean") << InterfaceLanguage::Korean;
+    AddLanguageRows();
 }
 
 void StartOptDlgTest::opening() {
@@ -42,9 +38,7 @@ void StartOptDlgTest::opening() {
         QCOMPARE(dlg.GetDlgItemText(win::IDCANCEL), Str(1083));
         QCOMPARE(dlg.IsDlgButtonChecked(CStartOpt::kAdhocId), 0);
         QCOMPARE(dlg.IsDlgButtonChecked(CStartOpt::kInfraId), 1);
-        for (QWidget* child : dlg.findChildren<QWidget*>()) {
-            QCOMPARE(child->font().family(), scope.fonts().For(language).family());
-        }
+        VerifyDialogFont(dlg, scope.fonts().For(language));
         QTest::keyClick(&dlg, Qt::Key_Escape);
     }});
     command::OnStartOption(owner, form);

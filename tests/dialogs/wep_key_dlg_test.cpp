@@ -13,8 +13,6 @@
 #include "dialogs/wep_key_dlg.h"
 #include "window_test_support.h"
 
-Q_DECLARE_METATYPE(InterfaceLanguage)
-
 namespace {
 
 constexpr const char* kTitle = "Rallyconf test title";
@@ -141,11 +139,7 @@ void WepKeyDlgTest::opening() {
             const QString hex(bits == 64 ? 10 : 26, '0');
             QVERIFY(edit->contentsRect().width() > edit->fontMetrics().horizontalAdvance(hex));
         }
-        for (QWidget* child : dlg.findChildren<QWidget*>()) {
-            if (!child->isWindow()) {
-                QCOMPARE(child->font().family(), scope.fonts().For(language).family());
-            }
-        }
+        VerifyDialogFont(dlg, scope.fonts().For(language));
         QTest::keyClick(&dlg, Qt::Key_Escape);
     });
     QCOMPARE(runs, 1);
