@@ -43,13 +43,21 @@ std::string DosDevicesDir() {
     return base + "/QuilmarkSystems/dosdevices";
 }
 
+namespace {
+// The comN link for n, when the folder holds one (a link to nothing counts: opening it then
+// fails like any missing port).
+std::optional<std::string> LinkForPort(int portNumber, const std::string& dosDevices) {
+    if (portNumber < 0) return std::nullopt;
+    std::string link = dosDevices + "/com" + std::to_string(portNumber);
+    struct stat st {};
+    if (lstat(link.c_str(), &st) != 0) return std::nullopt;
+    return link;
+}
+}  // namespace
+
 std::string DevicePathForPort(int portNumber, const SerialPortMap& map,
                               const SerialPortRoots& roots) {
-    if (portNumber >= 0) {
-        const std::string link = roots.dosDevices + "/com" + std::to_string(portNumber);
-        struct stat st {};
-        if (lstat(link.c_str(), &st) == 0) return link;
-    }
+    if (auto link = LinkForPort(portNumber, roots.dosDevices)) return *link;
     if (const SerialPortInfo* found = map.Find(portNumber); found && !found->fromLink)
         return found->devicePath;
     // Wine's convention: COM1 is the first 8250 port.
@@ -63,6 +71,8 @@ std::string DevicePathForPort(int portNumber) {
         std::lock_guard lock(Process().mutex);
         roots = RootsLocked(Process());
     }
+    // A link needs no map: the trees are read only for a number no link names.
+    if (auto link = LinkForPort(portNumber, roots.dosDevices)) return *link;
     return DevicePathForPort(portNumber, *CurrentSerialPorts(), roots);
 }
 

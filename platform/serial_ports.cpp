@@ -77,9 +77,9 @@ std::string Canonical(const fs::path& p) {
 
 // The chip a serial-core `type` names (the numbering of <linux/serial.h>).
 const char* UartName(long type) {
-    static constexpr const char* kNames[] = {
-        nullptr, "8250",  "16450", "16550",   "16550A", "Cirrus", "16650",  "16650V2",
-        "16750", "Startech", "16C950", "16654", "16850", "RSA",    "NS16550A"};
+    static constexpr const char* kNames[] = {nullptr,  "8250",  "16450",   "16550", "16550A",
+                                             "Cirrus", "16650", "16650V2", "16750", "Startech",
+                                             "16C950", "16654", "16850",   "RSA",   "NS16550A"};
     static_assert(PORT_16550A == 4 && PORT_RSA == 13);
     return type > 0 && type < static_cast<long>(std::size(kNames)) ? kNames[type] : nullptr;
 }
@@ -125,7 +125,8 @@ void ReadTtyFacts(const fs::path& entry, SerialPortInfo& info) {
         return;
     }
     if (info.description.empty())
-        info.description = CleanText(fs::path(Canonical(fs::path(device) / "driver")).filename().string());
+        info.description =
+            CleanText(fs::path(Canonical(fs::path(device) / "driver")).filename().string());
 }
 
 std::string UserName(uid_t uid) {
@@ -151,9 +152,8 @@ bool MayReadWrite(const struct stat& st, const UserIdentity& who) {
         return true;  // root passes the mode bits on a device node
     if (st.st_uid == who.uid)
         return (st.st_mode & (S_IRUSR | S_IWUSR)) == (S_IRUSR | S_IWUSR);
-    const bool member = st.st_gid == who.gid ||
-                        std::find(who.groups.begin(), who.groups.end(), st.st_gid) !=
-                            who.groups.end();
+    const bool member = st.st_gid == who.gid || std::find(who.groups.begin(), who.groups.end(),
+                                                          st.st_gid) != who.groups.end();
     if (member)
         return (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
     return (st.st_mode & (S_IROTH | S_IWOTH)) == (S_IROTH | S_IWOTH);

@@ -49,12 +49,12 @@ struct SerialPortInfo {
     std::string product;      // the USB strings, when the line sits on a USB device
     std::string manufacturer;
     std::string serialNumber;
-    std::string byPath;      // its name under /dev/serial/by-path, when udev made one
-    bool present = false;    // the device node exists
-    bool canOpen = false;    // this user may read and write it
-    std::string owner;       // user owning the node (name, else the uid in decimal)
-    std::string group;       // when !canOpen: the group whose members may open it ("dialout");
-                             // empty when no group membership would help
+    std::string byPath;    // its name under /dev/serial/by-path, when udev made one
+    bool present = false;  // the device node exists
+    bool canOpen = false;  // this user may read and write it
+    std::string owner;     // user owning the node (name, else the uid in decimal)
+    std::string group;     // when !canOpen: the group whose members may open it ("dialout");
+                           // empty when no group membership would help
 };
 
 struct SerialPortMap {

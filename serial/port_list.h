@@ -16,7 +16,7 @@
 
 #include "platform/serial_ports.h"
 
-inline constexpr int kPortListCapacity = 30;  // the most numbers a list stores
+inline constexpr int kPortListCapacity = 30;   // the most numbers a list stores
 inline constexpr int kHighestListedPort = 30;  // higher numbers are found but not offered
 
 // The number a port name stands for: a name that starts with "COM" and has at least one more
