@@ -22,28 +22,6 @@ namespace {
 // Longest text taken from a device's strings; a USB product name is far shorter.
 constexpr std::size_t kMaxTextBytes = 64;
 
-// Device strings are outside input shown in a list and printed on terminals: control
-// characters (an escape sequence, a newline) become spaces, and the text is cut to a size
-// a list can show, at a character boundary.
-std::string CleanText(std::string_view raw) {
-    std::string out;
-    for (const char c : raw) {
-        const auto u = static_cast<unsigned char>(c);
-        out.push_back(u < 0x20 || u == 0x7f ? ' ' : c);
-    }
-    const auto first = out.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    out = out.substr(first, out.find_last_not_of(' ') - first + 1);
-    if (out.size() > kMaxTextBytes) {
-        std::size_t cut = kMaxTextBytes;
-        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80)
-            --cut;
-        out.resize(cut);
-    }
-    return out;
-}
-
 // One sysfs attribute, cleaned; nullopt when it cannot be read.
 std::optional<std::string> ReadAttribute(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -57,7 +35,7 @@ std::optional<std::string> ReadAttribute(const fs::path& path) {
     ::close(fd);
     if (n < 0)
         return std::nullopt;
-    return CleanText(std::string_view(buf, static_cast<std::size_t>(n)));
+    return PrintableText(std::string_view(buf, static_cast<std::size_t>(n)));
 }
 
 // The entries of a folder; none when it cannot be read.
@@ -126,7 +104,7 @@ void ReadTtyFacts(const fs::path& entry, SerialPortInfo& info) {
     }
     if (info.description.empty())
         info.description =
-            CleanText(fs::path(Canonical(fs::path(device) / "driver")).filename().string());
+            PrintableText(fs::path(Canonical(fs::path(device) / "driver")).filename().string());
 }
 
 std::string UserName(uid_t uid) {
@@ -293,8 +271,9 @@ std::vector<SerialPortInfo> ScanLinks(const SerialPortRoots& roots,
         const std::string real = Canonical(info.linkPath);
         if (!real.empty()) {
             linkedNodes.insert(real);
-            info.kernelName = KernelNameOf(real, realDev);
-            const fs::path entry = fs::path(roots.sysClassTty) / SysfsName(info.kernelName);
+            const std::string kernelName = KernelNameOf(real, realDev);
+            info.kernelName = PrintableText(kernelName);  // a name of the user's choosing
+            const fs::path entry = fs::path(roots.sysClassTty) / SysfsName(kernelName);
             if (fs::exists(entry, ec)) {
                 ReadTtyFacts(entry, info);
             } else if (info.kernelName.rfind("pts/", 0) == 0) {
@@ -324,6 +303,25 @@ const SerialPortInfo* SerialPortMap::Find(int number) const {
             return &p;
     }
     return nullptr;
+}
+
+std::string PrintableText(std::string_view raw) {
+    std::string out;
+    for (const char c : raw) {
+        const auto u = static_cast<unsigned char>(c);
+        out.push_back(u < 0x20 || u == 0x7f ? ' ' : c);
+    }
+    const auto first = out.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    out = out.substr(first, out.find_last_not_of(' ') - first + 1);
+    if (out.size() > kMaxTextBytes) {
+        std::size_t cut = kMaxTextBytes;
+        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80)
+            --cut;
+        out.resize(cut);
+    }
+    return out;
 }
 
 std::optional<uint16_t> ComLinkNumber(std::string_view name) {

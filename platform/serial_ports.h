@@ -68,6 +68,11 @@ struct SerialPortMap {
 // port: opening COMn looks for the link named exactly comN, so only those could be opened.
 std::optional<uint16_t> ComLinkNumber(std::string_view name);
 
+// Device strings and file names are outside input shown in a list and printed on terminals:
+// control characters (an escape sequence, a newline) become spaces, surrounding spaces go, and
+// the text is cut to 64 bytes, at a character boundary.
+std::string PrintableText(std::string_view raw);
+
 // Reads the trees under `roots` and numbers what it finds.
 SerialPortMap DiscoverSerialPorts(const SerialPortRoots& roots,
                                   const std::optional<UserIdentity>& who = std::nullopt);

@@ -64,7 +64,7 @@ std::string PortItemText(uint16_t number, const SerialPortMap& map) {
             parts.push_back(port->description);
     } else {
         // A link to nothing (an adapter that is not plugged in): what it names, and that.
-        parts.push_back(std::filesystem::path(port->devicePath).filename().string());
+        parts.push_back(PrintableText(std::filesystem::path(port->devicePath).filename().string()));
         parts.push_back("not connected");
     }
     text += " (";

@@ -153,10 +153,11 @@ TEST(PortDiscovery, DeviceStringsAreCleanedAndCutForTheList) {
     // The text cleaned is 23 bytes before the x's, so the cut at 64 falls inside the é.
     tree.SetProduct(kFtdi, "\x1b[2J\x1b]0;owned\x07 Adapter\r\n" + std::string(40, 'x') +
                                "\xc3\xa9" + std::string(100, 'y'));
+    tree.Link("com9", "/nonexistent/\x1b[31mred\n");
     const SerialPortMap map = DiscoverSerialPorts(tree.roots());
-    ASSERT_EQ(map.ports.size(), 1u);
-    const std::string& d = map.ports[0].description;
-    EXPECT_EQ(d, "[2J ]0;owned  Adapter  " + std::string(40, 'x'));
+    ASSERT_EQ(map.ports.size(), 2u);
+    EXPECT_EQ(map.ports[0].description, "[2J ]0;owned  Adapter  " + std::string(40, 'x'));
+    EXPECT_EQ(PortItemText(9, map), "COM9 ([31mred, not connected)");
 }
 
 // --- Who may open a line -------------------------------------------------------------------
