@@ -45,7 +45,7 @@
 #include <vector>
 
 #include "console/dialects.h"
-#include "console/engine_rig.h"
+#include "support/session_rig.h"
 #include "support/sim_process.h"
 
 namespace {
@@ -75,6 +75,12 @@ public:
     // Engine turnaround: from the last byte taken in to the next command queued, in µs.
     std::vector<double> turnarounds;
 
+    void Open(uint16_t portNumber, uint16_t baudCode) override {
+        baud_ = BaudRateForCode(baudCode);
+        inner_.Open(portNumber, baudCode);
+    }
+    bool IsOpen() const override { return inner_.IsOpen(); }
+    uint16_t OpenPortNumber() const override { return inner_.OpenPortNumber(); }
     int PutBytes(const uint8_t* bytes, int length) override {
         const auto now = std::chrono::steady_clock::now();
         if (!exchanges.empty() && exchanges.back().rx > 0)
@@ -161,9 +167,9 @@ double Median(std::vector<double> v) {
 class Bench {
 public:
     Bench()
-        : rig_([this](CommPortOps& real) {
+        : rig_([this](CommPortOps& real) -> PortOps& {
               counting_ = std::make_unique<CountingPortOps>(real);
-              return counting_.get();
+              return *counting_;
           }) {}
 
     bool Open(int com) { return rig_.Open(com); }
@@ -179,9 +185,9 @@ public:
         const double wallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
         const double cpu = CpuSeconds() - cpu0;
         Run r;
-        r.ok = closed && rig_.host.messages().size() == messagesBefore && rig_.engine->imageValid;
+        r.ok = closed && rig_.host.messages().size() == messagesBefore && rig_.session.ImageValid();
         r.wallMs = wallMs;
-        r.boundMs = BoundMs(counting_->exchanges, rig_.engine->monitorDialect == 0);
+        r.boundMs = BoundMs(counting_->exchanges, !rig_.session.MonitorDialect());
         r.cpuShare = cpu / (wallMs / 1000.0);
         r.turnaroundUs = Median(counting_->turnarounds);
         if (std::getenv("ENGINE_BENCH_TRACE")) {
@@ -208,11 +214,11 @@ public:
         return (CpuSeconds() - cpu0) / (static_cast<double>(wall.nsecsElapsed()) / 1e9);
     }
 
-    EngineRig& rig() { return rig_; }
+    SessionRig& rig() { return rig_; }
 
 private:
     std::unique_ptr<CountingPortOps> counting_;  // made by rig_'s constructor, outlives it
-    EngineRig rig_;
+    SessionRig rig_;
 };
 
 void PrintHeader() {
@@ -287,14 +293,14 @@ int main(int argc, char** argv) {
                 bench.Settle(100);
             }
         }
-        const char* name = bench.rig().engine->monitorDialect ? "monitor" : "shell";
+        const char* name = bench.rig().session.MonitorDialect() ? "monitor" : "shell";
         PrintHeader();
         PrintRow("Read", name, reads);
         if (writeToDevice)
             PrintRow("Write", name, writes);
         std::printf("idle   port open: CPU %.2f%% of a core\n", 100.0 * bench.IdleCpuShare(3000));
         std::printf("image read from COM%d:\n", com);
-        const auto& bytes = bench.rig().image.bytes;
+        const auto& bytes = bench.rig().session.Image().bytes;
         for (std::size_t i = 0; i < bytes.size(); i += 16) {
             std::printf("%03zx:", i);
             for (std::size_t k = i; k < i + 16; ++k)

@@ -55,7 +55,7 @@ protected:
     FakeHost host;
     FakePort port{host};
     EnvImage image;
-    ConsoleEngine engine{host, port, image};
+    ConsoleEngine engine{host, host, port, image, host.form, host.device};
 };
 
 TEST_F(EngineFake, PortOpenedStartsTheWatcherAndSetsTheButtons) {
@@ -84,8 +84,9 @@ TEST_F(EngineFake, MonitorReadTakesTheImageInFourChunks) {
     EXPECT_EQ(engine.imageValid, 1);
     EXPECT_EQ(engine.monitorDialect, 1);
     EXPECT_EQ(host.positions, (std::vector<int>{0, 160, 288, 416, 512}));
-    EXPECT_EQ(host.updateData, (std::vector<bool>{false}));
-    EXPECT_EQ(host.rulesApplied, (std::vector<bool>{true}));
+    EXPECT_EQ(host.updateData, (std::vector<bool>{false, true, false}))
+        << "the form written, then read and written again by the form rules";
+    EXPECT_TRUE(host.enabled.at(ctl::kWrite)) << "the rules ran with the image loaded";
     EXPECT_FALSE(host.progressOpen);
     EXPECT_TRUE(host.messages.empty());
     EXPECT_LE(host.Now(), 1) << "replies that come at once cost no ticks";
@@ -359,16 +360,98 @@ TEST_F(EngineFake, ReceiveTextNeverOverflows) {
     EXPECT_EQ(engine.rxTextLength, 0);
 }
 
-TEST_F(EngineFake, PortClosedDuringTheMonitorProbeLeavesTheShellProbeUnsent) {
-    engine.OnReadCommand();
-    host.RunPending();
-    host.PostMessage(WM_PORT_NOTIFY, PORT_NOTIFY_CLOSE);
-    ASSERT_TRUE(host.Advance(1000));
-    EXPECT_EQ(engine.operation, ConsoleEngine::OP_PROBE_SHELL);
-    ASSERT_TRUE(host.Advance(5000));
-    EXPECT_EQ(port.wire, "r\r");
-    EXPECT_TRUE(host.ActiveTimers().empty()) << "no polling on a closed port";
+// The port closes (the line hung up, or Close pressed) at every command of every operation:
+// instead of the device's answer, or just after it. The operation ends at once as a failed
+// read ends, and nothing is left waiting for a reply that cannot come.
+struct PortCloseCase {
+    const char* name;
+    bool monitor;
+    bool write;
+    int commands;  // the operation's commands, the monitor probe of a shell device included
+};
+
+class PortCloseDuringOperation : public ::testing::TestWithParam<PortCloseCase> {};
+
+TEST_P(PortCloseDuringOperation, EndsTheOperationAtEveryStep) {
+    const PortCloseCase& c = GetParam();
+    for (bool answered : {false, true}) {
+        for (int closeAt = 0; closeAt < c.commands; ++closeAt) {
+            SCOPED_TRACE(std::string(answered ? "after" : "instead of") + " answer " +
+                         std::to_string(closeAt));
+            FakeHost host;
+            FakePort port{host};
+            EnvImage image;
+            ConsoleEngine engine{host, host, port, image, host.form, host.device};
+            host.Attach(&engine);
+            port.Open();
+            ASSERT_TRUE(host.RunPending());
+
+            FakeMonitor monitor;
+            FakeShell shell;
+            monitor.image = PatternImage();
+            shell.image = PatternImage();
+            auto answer = [&](const std::string& cmd) -> std::string {
+                if (c.monitor)
+                    return port.baudCode == 12 ? monitor(cmd) : "";
+                return port.baudCode == 12 ? "" : shell(cmd);
+            };
+            int seen = 0;
+            int closing = -1;  // the command at which the line goes, once armed
+            port.device = [&](const std::string& cmd) -> std::string {
+                const int index = seen++;
+                if (closing < 0 || index < closing)
+                    return answer(cmd);
+                if (index > closing)
+                    return "";
+                host.PostMessage(WM_PORT_NOTIFY, PORT_NOTIFY_CLOSE);
+                return answered ? answer(cmd) : "";
+            };
+            if (c.write) {  // a clean read first gives the form to write
+                engine.OnReadCommand();
+                ASSERT_TRUE(host.Advance(5000));
+                ASSERT_EQ(engine.imageValid, 1);
+            }
+            seen = 0;
+            closing = closeAt;
+            c.write ? engine.OnWriteCommand() : engine.OnReadCommand();
+            for (int t = 0; t < 20000 && port.isOpen; ++t)
+                ASSERT_TRUE(host.Advance(1));
+            ASSERT_FALSE(port.isOpen);
+            const int64_t closedAt = host.Now();
+            ASSERT_TRUE(host.Advance(10000));
+
+            EXPECT_EQ(engine.operation, ConsoleEngine::OP_IDLE);
+            EXPECT_FALSE(host.progressOpen);
+            EXPECT_TRUE(host.ActiveTimers().empty()) << "something still waits";
+            EXPECT_TRUE(host.enabled.at(ctl::kOpen));
+            if (answered && closeAt == c.commands - 1) {
+                // The line went after the last answer: the operation had completed (and the
+                // close that followed unloaded the image, as every close does).
+                EXPECT_TRUE(host.messages.empty());
+                const EnvImage& device = c.monitor ? monitor.image : shell.image;
+                EXPECT_EQ(device.bytes, image.bytes);
+                continue;
+            }
+            ASSERT_EQ(host.messages.size(), 1u);
+            EXPECT_EQ(host.messages[0].text, LoadString(1104));
+            EXPECT_EQ(host.messages[0].caption, host.Title());
+            EXPECT_EQ(host.messages[0].flags, win::MB_ICONERROR);
+            EXPECT_EQ(host.messages[0].at, closedAt) << "at the close, not at a later timeout";
+            EXPECT_EQ(engine.imageValid, 0);
+            // The form rules ran with no image loaded: the device settings are disabled again.
+            EXPECT_FALSE(host.enabled.at(ctl::kBaudrate));
+            EXPECT_FALSE(host.enabled.at(ctl::kWrite));
+            EXPECT_EQ(host.labels.at(ctl::kLabelTimeout), 1046);
+        }
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Operations, PortCloseDuringOperation,
+                         ::testing::Values(PortCloseCase{"MonitorRead", true, false, 5},
+                                           PortCloseCase{"ShellRead", false, false, 5},
+                                           PortCloseCase{"MonitorWrite", true, true, 31},
+                                           PortCloseCase{"ShellWrite", false, true, 33}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // A noisy line: every answer of the device reaches the engine with bytes replaced, inserted or
 // lost (NUL, CR, LF and reply digits among them), or not at all. Whatever arrives, the
@@ -436,7 +519,7 @@ TEST_P(NoisyLine, OperationAlwaysEndsAndNothingOutsideTheImageIsSent) {
         FakeHost host;
         FakePort port{host};
         EnvImage image;
-        ConsoleEngine engine{host, port, image};
+        ConsoleEngine engine{host, host, port, image, host.form, host.device};
         host.Attach(&engine);
         port.Open();
         ASSERT_TRUE(host.RunPending());
