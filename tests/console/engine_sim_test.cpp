@@ -273,8 +273,63 @@ TEST_P(EngineSimDeath, DeviceDyingMidwayEndsInNoResponseAndThePortCanOpenAgain) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, EngineSimDeath,
-                         ::testing::Values(DeathCase{"MidRead", false, 2},
+                         ::testing::Values(DeathCase{"AtTheFirstProbe", false, 0},
+                                           DeathCase{"MidRead", false, 2},
                                            DeathCase{"MidWrite", true, 6}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// The sessions of one process share nothing: two on two ports read at once on one event loop;
+// a second on a port the first has is refused and leaves the first alone.
+TEST(SessionsSideBySide, TwoPortsAtOnce) {
+    SimProcess monitor({"--dialect", "monitor"});
+    SimProcess shell({"--dialect", "shell"});
+    ASSERT_TRUE(monitor.started()) << monitor.error();
+    ASSERT_TRUE(shell.started()) << shell.error();
+    SessionRig a;
+    SessionRig b;
+    ASSERT_TRUE(a.Open(monitor.comNumber()));
+    ASSERT_TRUE(b.Open(shell.comNumber()));
+
+    ASSERT_TRUE(a.session.Read());
+    ASSERT_TRUE(b.session.Read());
+    ASSERT_TRUE(a.RunUntil([&] { return !a.session.Busy() && !b.session.Busy(); }, 15000));
+    EXPECT_EQ(a.host.ended(), std::vector<bool>{true});
+    EXPECT_EQ(b.host.ended(), std::vector<bool>{true});
+    EXPECT_TRUE(a.session.MonitorDialect());
+    EXPECT_FALSE(b.session.MonitorDialect());
+    EXPECT_TRUE(a.host.messages().empty());
+    EXPECT_TRUE(b.host.messages().empty());
+
+    ASSERT_TRUE(WaitForCommands(b, shell, kReadCommands[0]));
+    ASSERT_TRUE(a.Close());
+    ASSERT_TRUE(b.Close());
+    monitor.Stop();
+    shell.Stop();
+    ASSERT_TRUE(monitor.SavedImage() && shell.SavedImage());
+    EXPECT_EQ(a.session.Image().bytes, monitor.SavedImage()->bytes);
+    EXPECT_EQ(b.session.Image().bytes, shell.SavedImage()->bytes);
+}
+
+TEST(SessionsSideBySide, ASecondSessionOnTheSamePortIsRefused) {
+    SimProcess sim;
+    ASSERT_TRUE(sim.started()) << sim.error();
+    SessionRig first;
+    SessionRig second;
+    ASSERT_TRUE(first.Open(sim.comNumber()));
+    EXPECT_FALSE(second.Open(sim.comNumber()));
+    ASSERT_TRUE(second.RunUntil([&] { return second.host.Enabled(ctl::kOpen).has_value(); }, 5000));
+    ASSERT_EQ(second.host.messages().size(), 1u);
+    const std::string com = "COM" + std::to_string(sim.comNumber());
+    EXPECT_EQ(second.host.messages()[0].text.rfind("Cannot open " + com + "\n", 0), 0u)
+        << second.host.messages()[0].text;
+    EXPECT_EQ(second.host.messages()[0].caption, "Error");
+    EXPECT_EQ(second.host.Enabled(ctl::kOpen), std::optional<bool>(true));
+    EXPECT_FALSE(second.session.PortInService());
+    EXPECT_FALSE(second.session.Read());
+
+    ASSERT_TRUE(first.Read());
+    EXPECT_EQ(first.host.ended(), std::vector<bool>{true});
+    EXPECT_TRUE(first.host.messages().empty());
+}
 
 }  // namespace
