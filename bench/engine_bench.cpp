@@ -247,13 +247,35 @@ void PrintRow(const char* op, const char* dialectName, const std::vector<Run>& r
     std::printf("\n");
 }
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: engine-bench [--runs N] [--com N [--write]]\n"
-                 "  no --com: runs the simulator in each dialect and measures Read and Write\n"
-                 "  --com N:  measures Read of the device on COMn and prints the image read;\n"
-                 "            --write also writes that image back (Write)\n");
-    return 2;
+constexpr const char kUsage[] =
+    "usage: engine-bench [--runs N] [--com N [--write]]\n"
+    "  no --com:  runs the simulator in each dialect and measures Read and Write\n"
+    "  --com N:   measures Read of the device on COMn and prints the image read;\n"
+    "             --write also writes that image back (Write)\n"
+    "  --runs N:  runs per operation (default 5); the figures are medians\n"
+    "  --help:    this text\n";
+
+constexpr const char kColumns[] =
+    "\n"
+    "Columns, one row per operation and dialect:\n"
+    "  op          Read or Write\n"
+    "  dialect     the console dialect the device answered in (monitor or shell)\n"
+    "  runs        runs that completed (failed runs are counted at the end of the row)\n"
+    "  median ms   wall time from the command to the end of the operation\n"
+    "  bound ms    the wire-time lower bound of that run: every byte at 10 bits, exchanges\n"
+    "              one after the other, an echo overlapping its command; a shell device adds\n"
+    "              the 1,000 ms monitor probe it cannot hear\n"
+    "  ratio       median ms / bound ms (1.000 is the line's limit)\n"
+    "  CPU         process CPU time as a share of the wall time\n"
+    "  turnaround  the engine's own gap: last byte taken in to the next command queued\n"
+    "Then the CPU share of an open port with nothing to do (\"idle\").\n"
+    "ENGINE_BENCH_TRACE=1 lists every exchange (bytes out, in, early, baud) on stderr.\n";
+
+int Usage(bool asked) {
+    std::fputs(kUsage, asked ? stdout : stderr);
+    if (asked)
+        std::fputs(kColumns, stdout);
+    return asked ? 0 : 2;
 }
 
 }  // namespace
@@ -271,15 +293,22 @@ int main(int argc, char** argv) {
             com = std::atoi(argv[++i]);
         } else if (a == "--write") {
             writeToDevice = true;
+        } else if (a == "--help" || a == "-h") {
+            return Usage(true);
         } else {
-            return Usage();
+            return Usage(false);
         }
     }
 
     if (com > 0) {
         Bench bench;
         if (!bench.Open(com)) {
-            std::fprintf(stderr, "cannot open COM%d\n", com);
+            const auto& shown = bench.rig().host.messages();
+            if (shown.empty()) {
+                std::fprintf(stderr, "cannot open COM%d\n", com);
+            } else {
+                std::fprintf(stderr, "%s\n", shown.back().text.c_str());
+            }
             return 1;
         }
         std::vector<Run> reads, writes;
