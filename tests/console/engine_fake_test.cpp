@@ -360,6 +360,35 @@ TEST_F(EngineFake, ReceiveTextNeverOverflows) {
     EXPECT_EQ(engine.rxTextLength, 0);
 }
 
+// An engine on a fake port with a device of either dialect, for the tests that build many.
+struct FakeRig {
+    explicit FakeRig(bool speaksMonitor) : monitorDevice(speaksMonitor) {
+        host.Attach(&engine);
+        port.Open();
+        host.RunPending();
+        monitor.image = PatternImage();
+        shell.image = PatternImage();
+    }
+    // The device's answer: each dialect hears only its own line speed.
+    std::string Answer(const std::string& cmd) {
+        if (monitorDevice)
+            return port.baudCode == 12 ? monitor(cmd) : std::string();
+        return port.baudCode == 12 ? std::string() : shell(cmd);
+    }
+    const EnvImage& DeviceImage() const { return monitorDevice ? monitor.image : shell.image; }
+    const std::vector<std::string>& DeviceCommands() const {
+        return monitorDevice ? monitor.commands : shell.commands;
+    }
+
+    const bool monitorDevice;
+    FakeHost host;
+    FakePort port{host};
+    EnvImage image;
+    ConsoleEngine engine{host, host, port, image, host.form, host.device};
+    FakeMonitor monitor;
+    FakeShell shell;
+};
+
 // The port closes (the line hung up, or Close pressed) at every command of every operation:
 // instead of the device's answer, or just after it. The operation ends at once as a failed
 // read ends, and nothing is left waiting for a reply that cannot come.
@@ -378,23 +407,11 @@ TEST_P(PortCloseDuringOperation, EndsTheOperationAtEveryStep) {
         for (int closeAt = 0; closeAt < c.commands; ++closeAt) {
             SCOPED_TRACE(std::string(answered ? "after" : "instead of") + " answer " +
                          std::to_string(closeAt));
-            FakeHost host;
-            FakePort port{host};
-            EnvImage image;
-            ConsoleEngine engine{host, host, port, image, host.form, host.device};
-            host.Attach(&engine);
-            port.Open();
-            ASSERT_TRUE(host.RunPending());
-
-            FakeMonitor monitor;
-            FakeShell shell;
-            monitor.image = PatternImage();
-            shell.image = PatternImage();
-            auto answer = [&](const std::string& cmd) -> std::string {
-                if (c.monitor)
-                    return port.baudCode == 12 ? monitor(cmd) : "";
-                return port.baudCode == 12 ? "" : shell(cmd);
-            };
+            FakeRig rig(c.monitor);
+            FakeHost& host = rig.host;
+            FakePort& port = rig.port;
+            ConsoleEngine& engine = rig.engine;
+            auto answer = [&](const std::string& cmd) { return rig.Answer(cmd); };
             int seen = 0;
             int closing = -1;  // the command at which the line goes, once armed
             port.device = [&](const std::string& cmd) -> std::string {
@@ -428,8 +445,7 @@ TEST_P(PortCloseDuringOperation, EndsTheOperationAtEveryStep) {
                 // The line went after the last answer: the operation had completed (and the
                 // close that followed unloaded the image, as every close does).
                 EXPECT_TRUE(host.messages.empty());
-                const EnvImage& device = c.monitor ? monitor.image : shell.image;
-                EXPECT_EQ(device.bytes, image.bytes);
+                EXPECT_EQ(rig.DeviceImage().bytes, rig.image.bytes);
                 continue;
             }
             ASSERT_EQ(host.messages.size(), 1u);
@@ -516,26 +532,14 @@ TEST_P(NoisyLine, OperationAlwaysEndsAndNothingOutsideTheImageIsSent) {
     int outcomes[2] = {0, 0};  // complete, no response
     for (unsigned seed = 1; seed <= 60; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        FakeHost host;
-        FakePort port{host};
-        EnvImage image;
-        ConsoleEngine engine{host, host, port, image, host.form, host.device};
-        host.Attach(&engine);
-        port.Open();
-        ASSERT_TRUE(host.RunPending());
-
-        FakeMonitor monitor;
-        FakeShell shell;
-        monitor.image = PatternImage();
-        shell.image = PatternImage();
+        FakeRig rig(c.monitor);
+        FakeHost& host = rig.host;
+        FakePort& port = rig.port;
+        ConsoleEngine& engine = rig.engine;
         std::mt19937 rng(seed);
         bool noisy = false;
         port.device = [&](const std::string& cmd) {
-            std::string answer;
-            if (c.monitor)
-                answer = port.baudCode == 12 ? monitor(cmd) : std::string();
-            else
-                answer = port.baudCode == 12 ? std::string() : shell(cmd);
+            const std::string answer = rig.Answer(cmd);
             return noisy ? Garble(answer, static_cast<int>(seed % 3), rng) : answer;
         };
         auto runUntilIdle = [&] {
@@ -568,7 +572,7 @@ TEST_P(NoisyLine, OperationAlwaysEndsAndNothingOutsideTheImageIsSent) {
         outcomes[host.messages.empty() ? 0 : 1]++;
         EXPECT_LE(engine.rxTextLength, ConsoleEngine::kRxTextRoom);
         EXPECT_EQ(engine.rxText[engine.rxTextLength], '\0');
-        for (const std::string& cmd : c.monitor ? monitor.commands : shell.commands) {
+        for (const std::string& cmd : rig.DeviceCommands()) {
             if (cmd.rfind("!w ", 0) == 0) {
                 EXPECT_GE(std::stoi(cmd.substr(3), nullptr, 16), 0x40) << cmd;
             }
@@ -577,7 +581,7 @@ TEST_P(NoisyLine, OperationAlwaysEndsAndNothingOutsideTheImageIsSent) {
             }
         }
         // Offsets 0 to 31 of the device never change.
-        const EnvImage& device = c.monitor ? monitor.image : shell.image;
+        const EnvImage& device = rig.DeviceImage();
         EXPECT_TRUE(std::equal(device.bytes.begin(), device.bytes.begin() + 32,
                                PatternImage().bytes.begin()));
     }
