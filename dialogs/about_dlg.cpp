@@ -2,6 +2,7 @@
 
 #include "app/dialog_fonts.h"
 #include "resources/app_icon.h"
+#include "ui_about.h"
 
 namespace {
 constexpr int kTitleString = 102;

@@ -9,6 +9,7 @@
 #include "config/string_table.h"
 #include "framework/richtext/rich_text_view.h"
 #include "resources/rallyconf_resources.h"
+#include "ui_agreement.h"
 
 namespace {
 

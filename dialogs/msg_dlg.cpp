@@ -5,6 +5,8 @@
 #include <QProgressBar>
 #include <algorithm>
 
+#include "ui_progress.h"
+
 bool CProgressCtrl::Attach(QWidget* widget) {
     if (qobject_cast<QProgressBar*>(widget) == nullptr) {
         widget_ = nullptr;

@@ -7,10 +7,12 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
-#include <memory>
 
 #include "framework/dialog.h"
-#include "ui_progress.h"
+
+namespace Ui {
+class ProgressDialog;
+}
 
 class QProgressBar;
 
