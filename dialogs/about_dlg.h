@@ -1,7 +1,6 @@
 #pragma once
 // CAboutDlg: the program's name, version and date beside its icon, and OK.
 
-
 #include "framework/dialog.h"
 
 namespace Ui {
