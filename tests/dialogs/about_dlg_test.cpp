@@ -5,8 +5,6 @@
 #include "dialogs/about_dlg.h"
 #include "window_test_support.h"
 
-Q_DECLARE_METATYPE(InterfaceLanguage)
-
 class AboutDlgTest : public QObject {
     Q_OBJECT
 private slots:

@@ -10,8 +10,6 @@
 #include "framework/richtext/rich_text_view.h"
 #include "window_test_support.h"
 
-Q_DECLARE_METATYPE(InterfaceLanguage)
-
 namespace {
 
 enum class Doc { Korean, English, French };
@@ -171,9 +169,7 @@ void AgreementDlgTest::opening() {
 }
 
 void AgreementDlgTest::changingLanguageShowsTheNewDocumentFromTheTop_data() {
-    QTest::addColumn<InterfaceLanguage>("language");
-    QTest::newRow("korean") << InterfaceLanguage::Korean;
-    QTest::newRow("english") << InterfaceLanguage::English;
+    AddInterfaceLanguageRows();
 }
 
 void AgreementDlgTest::changingLanguageShowsTheNewDocumentFromTheTop() {
@@ -269,9 +265,7 @@ void AgreementDlgTest::leavingAsksFirst() {
 }
 
 void AgreementDlgTest::confirmationSpeaksTheInterfaceLanguage_data() {
-    QTest::addColumn<InterfaceLanguage>("language");
-    QTest::newRow("english") << InterfaceLanguage::English;
-    QTest::newRow("korean") << InterfaceLanguage::Korean;
+    AddInterfaceLanguageRows();
 }
 
 // The confirmation as a person sees it: Qt's own message box, whose Yes and No come from Qt's

@@ -11,7 +11,6 @@
 #include "dialogs/progress_host.h"
 #include "window_test_support.h"
 
-Q_DECLARE_METATYPE(InterfaceLanguage)
 Q_DECLARE_METATYPE(QMargins)
 
 namespace {
@@ -216,9 +215,7 @@ void ProgressTest::closeRequestOnlyHidesIt() {
 }
 
 void ProgressTest::spokenTexts_data() {
-    QTest::addColumn<InterfaceLanguage>("language");
-    QTest::newRow("english") << InterfaceLanguage::English;
-    QTest::newRow("korean") << InterfaceLanguage::Korean;
+    AddInterfaceLanguageRows();
 }
 
 void ProgressTest::spokenTexts() {

@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QRawFont>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -36,6 +37,16 @@ inline QString Str(int id) {
 inline bool HasHangul(const QString& text) {
     static const QRegularExpression hangul(QStringLiteral("[\\x{AC00}-\\x{D7A3}]"));
     return text.contains(hangul);
+}
+
+Q_DECLARE_METATYPE(InterfaceLanguage)
+
+// A "language" column with a row per interface language: Korean first, so that the English row
+// after it also shows that nothing of the Korean interface stays behind.
+inline void AddInterfaceLanguageRows() {
+    QTest::addColumn<InterfaceLanguage>("language");
+    QTest::newRow("korean") << InterfaceLanguage::Korean;
+    QTest::newRow("english") << InterfaceLanguage::English;
 }
 
 // The interface language, the dialog fonts and Qt's own texts for the time of one test.
