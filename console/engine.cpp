@@ -8,6 +8,7 @@
 #include "config/control_ids.h"
 #include "config/factory.h"
 #include "config/image_codec.h"
+#include "config/string_ids.h"
 #include "config/string_table.h"
 #include "console/dialects.h"
 #include "console/monitor_codes.h"
@@ -16,11 +17,6 @@ namespace {
 // Steps run back to back at most this many times before the engine lets the event loop turn;
 // a whole exchange (test, accept, send, drain) takes a handful.
 constexpr int kMaxPassesPerRun = 64;
-
-constexpr int kStringNoResponse = 1104;
-constexpr int kStringBadLocalIp = 1105;
-constexpr int kStringSearching = 1109;
-constexpr int kStringReading = 1110;
 
 // Progress bar ranges (device addresses of the monitor dialect).
 constexpr int kReadRangeMin = 32;
@@ -51,7 +47,7 @@ ConsoleEngine::ConsoleEngine(EngineHost& host, PortOps& port, EnvImage& image)
 void ConsoleEngine::OnReadCommand() {
     port_.Configure(dialect::kMonitorBaudCode);
     ResetRxText();
-    const std::string searching = LoadString(kStringSearching);
+    const std::string searching = LoadString(ids::kSearching);
     host_.ShowProgress(&searching);
     host_.SetProgressRange(kReadRangeMin, kRangeMax);
     awaitingReply = 0;
@@ -59,12 +55,12 @@ void ConsoleEngine::OnReadCommand() {
     step = kStepRead;
     host_.SetProgressPos(0);
     imageValid = 0;
-    host_.SetProgressText(LoadString(kStringReading));
+    host_.SetProgressText(LoadString(ids::kReading));
     Kick();
 }
 
 std::string ConsoleEngine::WriteProgressText() {
-    return FactoryResetProgressText(host_.Form().m_macText);
+    return FactoryResetProgressText(host_.Form().m_macText.str());
 }
 
 void ConsoleEngine::EncodeForm() {
@@ -92,7 +88,7 @@ void ConsoleEngine::OnWriteCommand() {
     host_.SetProgressPos(0);
     EncodeForm();
     if (!IsValidLocalIp(image_)) {
-        host_.MessageBox(LoadString(kStringBadLocalIp), host_.Title(), win::MB_ICONERROR);
+        host_.MessageBox(LoadString(ids::kBadLocalIp), host_.Title(), win::MB_ICONERROR);
         host_.FocusControl(ctl::kLocalIp);
         host_.CloseProgress();
         return;
@@ -192,7 +188,7 @@ void ConsoleEngine::OnCloseTimer() {
 
 void ConsoleEngine::OnNoResponse() {
     host_.CloseProgress();
-    host_.MessageBox(LoadString(kStringNoResponse), host_.Title(), win::MB_ICONERROR);
+    host_.MessageBox(LoadString(ids::kNoResponse), host_.Title(), win::MB_ICONERROR);
 }
 
 // ---------------------------------------------------------------------------------------------

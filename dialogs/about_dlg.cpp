@@ -1,10 +1,10 @@
 #include "dialogs/about_dlg.h"
 
 #include "app/dialog_fonts.h"
+#include "config/string_ids.h"
 #include "resources/app_icon.h"
 
 namespace {
-constexpr int kTitleString = 102;
 constexpr int kIconSize = 32;
 }  // namespace
 
@@ -15,7 +15,7 @@ CAboutDlg::~CAboutDlg() = default;
 bool CAboutDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     ui()->icon->setPixmap(RallyconfIcon().pixmap(kIconSize, kIconSize));
-    const QString title = LoadString(kTitleString);
+    const QString title = LoadString(ids::kTitle);
     SetWindowText(title);
     SetDlgItemText(kVersionId, title);
     ApplyDialogFont(*this);

@@ -6,21 +6,12 @@
 #include <optional>
 
 #include "app/dialog_fonts.h"
+#include "config/string_ids.h"
 #include "config/string_table.h"
 #include "framework/richtext/rich_text_view.h"
 #include "resources/rallyconf_resources.h"
 
 namespace {
-
-constexpr int kTitleString = 102;
-constexpr int kOkString = 1082;
-constexpr int kCancelString = 1083;
-constexpr int kExitQuestionString = 1118;
-constexpr int kAcceptString = 1119;
-constexpr int kLanguageString = 1120;
-constexpr int kKoreanString = 1121;
-constexpr int kEnglishString = 1122;
-constexpr int kFrenchString = 1123;
 
 bool KoreanInterface() {
     return GetInterfaceLanguage() == InterfaceLanguage::Korean;
@@ -104,19 +95,19 @@ void CAgreementDlg::DoDataExchange(CDataExchange& dx) {
 
 bool CAgreementDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    m_title = LoadString(kTitleString);
+    m_title = LoadString(ids::kTitle);
     SetWindowText(m_title);
 
-    SetDlgItemText(kAcceptId, LoadString(kAcceptString));
-    SetDlgItemText(win::IDOK, LoadString(kOkString));
-    SetDlgItemText(win::IDCANCEL, LoadString(kCancelString));
-    SetDlgItemText(kLanguageLabelId, LoadString(kLanguageString));
+    SetDlgItemText(kAcceptId, LoadString(ids::kAcceptTerms));
+    SetDlgItemText(win::IDOK, LoadString(ids::kOk));
+    SetDlgItemText(win::IDCANCEL, LoadString(ids::kCancel));
+    SetDlgItemText(kLanguageLabelId, LoadString(ids::kLanguageLabel));
 
     if (KoreanInterface()) {
-        m_languageList.AddString(LoadString(kKoreanString));
+        m_languageList.AddString(LoadString(ids::kKorean));
     }
-    m_languageList.AddString(LoadString(kEnglishString));
-    m_languageList.AddString(LoadString(kFrenchString));
+    m_languageList.AddString(LoadString(ids::kEnglish));
+    m_languageList.AddString(LoadString(ids::kFrench));
 
     ApplyDialogFont(*this);
     EnableControl(win::IDOK, false);
@@ -160,7 +151,7 @@ void CAgreementDlg::OnOK() {
 
 void CAgreementDlg::OnCancel() {
     const int answer =
-        MessageBoxA(LoadString(kExitQuestionString), m_title, win::MB_ICONWARNING | win::MB_YESNO);
+        MessageBoxA(LoadString(ids::kExitQuestion), m_title, win::MB_ICONWARNING | win::MB_YESNO);
     if (answer == win::IDYES) {
         CDialog::OnCancel();
     }

@@ -5,6 +5,8 @@
 #include <QProgressBar>
 #include <algorithm>
 
+#include "config/string_ids.h"
+
 bool CProgressCtrl::Attach(QWidget* widget) {
     if (qobject_cast<QProgressBar*>(widget) == nullptr) {
         widget_ = nullptr;
@@ -49,12 +51,6 @@ int CProgressCtrl::GetPos() const {
     // A fresh or reset bar holds minimum - 1: it reads as empty, at the minimum.
     return std::max(b->value(), b->minimum());
 }
-
-namespace {
-constexpr int kSearchingString = 1109;
-constexpr int kReadingString = 1110;
-constexpr int kWritingString = 1111;
-}  // namespace
 
 QPoint CentredTopLeft(const QRect& owner, const QRect& dialog) {
     // Window rectangles as left, top, right, bottom with right and bottom just outside.
@@ -109,7 +105,7 @@ bool CMsgDlg::OnInitDialog() {
     QLabel* label = ui()->message;
     const QFontMetrics metrics(label->font());
     int width = label->minimumWidth();
-    for (int id : {kSearchingString, kReadingString, kWritingString}) {
+    for (int id : {ids::kSearching, ids::kReading, ids::kWriting}) {
         width = std::max(width, metrics.horizontalAdvance(LoadString(id)));
     }
     const QString macLine = QStringLiteral("MAC address 00:00:00:00:00:00");
@@ -118,7 +114,7 @@ bool CMsgDlg::OnInitDialog() {
     // Height from the texts as laid out: Hangul comes from a fallback face whose lines can be
     // taller than the label font's own line spacing.
     int height = 2 * metrics.lineSpacing();
-    for (int id : {kSearchingString, kReadingString, kWritingString}) {
+    for (int id : {ids::kSearching, ids::kReading, ids::kWriting}) {
         const QRect needed =
             metrics.boundingRect(QRect(0, 0, width, 1000), Qt::AlignCenter | Qt::TextWordWrap,
                                  LoadString(id) + QStringLiteral("\r\n") + macLine);

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "config/app_identity.h"
+
 namespace {
 std::string HomeDir() {
     if (const char* home = std::getenv("HOME"); home && *home) return home;
@@ -22,7 +24,7 @@ std::string DosDevicesDir() {
     } else {
         base = HomeDir() + "/.config";
     }
-    return base + "/QuilmarkSystems/dosdevices";
+    return base + "/" + kOrganizationName + "/dosdevices";
 }
 
 std::string DevicePathForPort(int portNumber) {

@@ -1,14 +1,10 @@
 #include "platform/qt_engine_host.h"
 
-#include <QCoreApplication>
-
+#include "config/app_identity.h"
 #include "config/form_rules.h"
+#include "config/string_ids.h"
 #include "config/string_table.h"
 #include "console/engine.h"
-
-namespace {
-constexpr int kStringTitle = 102;
-}
 
 QtEngineHost::QtEngineHost() : events_(*this) {}
 
@@ -95,12 +91,12 @@ void QtEngineHost::FocusControl(int id) {
 }
 
 std::string QtEngineHost::Title() {
-    return LoadString(kStringTitle);
+    return LoadString(ids::kTitle);
 }
 
 void QtEngineHost::ReportEncoderMessage(const std::string& message) {
     // The encoder's messages carry the application's name, not the window title.
-    MessageBox(message, QCoreApplication::applicationName().toStdString(), win::MB_ICONERROR);
+    MessageBox(message, kAppName, win::MB_ICONERROR);
 }
 
 std::optional<bool> QtEngineHost::Enabled(int id) const {
