@@ -44,7 +44,7 @@ private slots:
     void endCodes_data();
     void endCodes();
     void refusedOkAndConfirmingCancelKeepTheWindowOpen();
-    void enterWithoutDefaultButtonReachesOnOK();
+    void mainWindowKeysAndCloseBox();
     void timersById();
     void postedFromAnotherThread();
     void comboOperations();
@@ -332,6 +332,7 @@ enum class EndBy {
     Escape,
     CloseBox,
     HandlerEndDialog,
+    EnterOnFocusedButton,
     InInit
 };
 
@@ -344,6 +345,7 @@ void DialogTest::endCodes_data() {
     QTest::newRow("Escape") << EndBy::Escape << 2;
     QTest::newRow("close box") << EndBy::CloseBox << 2;
     QTest::newRow("EndDialog from a handler") << EndBy::HandlerEndDialog << 5;
+    QTest::newRow("Enter on a focused button presses it") << EndBy::EnterOnFocusedButton << 5;
     QTest::newRow("EndDialog in OnInitDialog") << EndBy::InInit << 3;
 }
 
@@ -385,6 +387,10 @@ void DialogTest::endCodes() {
             case EndBy::HandlerEndDialog:
                 QTest::mouseClick(dlg.item<QPushButton>(kApply), Qt::LeftButton);
                 break;
+            case EndBy::EnterOnFocusedButton:
+                dlg.GotoDlgCtrl(kApply);
+                QTest::keyClick(dlg.item<QPushButton>(kApply), Qt::Key_Return);
+                break;
             case EndBy::InInit:
                 break;
         }
@@ -423,8 +429,9 @@ void DialogTest::refusedOkAndConfirmingCancelKeepTheWindowOpen() {
     QCOMPARE(boxes.count(), 4);
 }
 
-// A form like the main window's: no default button, OK and Cancel overridden to do nothing.
-// Qt on its own would make the first push button the default and let Enter press it.
+// A form like the main window's: no default button, OK and Cancel overridden to do nothing,
+// the close box ending the run with 0. Qt on its own would make the first push button the
+// default and let Enter press it.
 class NoDefaultDialog : public CDialog {
 public:
     NoDefaultDialog() : CDialog(501) {}
@@ -433,9 +440,10 @@ public:
 protected:
     void OnOK() override { ++oks; }
     void OnCancel() override { ++cancels; }
+    void OnClose() override { EndDialog(0); }
 };
 
-void DialogTest::enterWithoutDefaultButtonReachesOnOK() {
+void DialogTest::mainWindowKeysAndCloseBox() {
     RegisterDialogTemplate(501, [](QDialog* window) {
         auto* layout = new QVBoxLayout(window);
         auto* open = new QPushButton(QStringLiteral("Open"), window);
@@ -448,17 +456,18 @@ void DialogTest::enterWithoutDefaultButtonReachesOnOK() {
     NoDefaultDialog dlg;
     int opens = 0;
     dlg.OnClicked(1051, [&] { ++opens; });
-    QVERIFY(dlg.Create());
-    QVERIFY(QTest::qWaitForWindowActive(&dlg));
-    dlg.GotoDlgCtrl(1023);
-    QTRY_VERIFY(dlg.GetDlgItem(1023)->hasFocus());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    const int result = RunModal(dlg, [&] {
+        dlg.GotoDlgCtrl(1023);
+        QTRY_VERIFY(dlg.GetDlgItem(1023)->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(dlg.isVisible());
+        dlg.close();
+    });
+    QCOMPARE(result, 0);
     QCOMPARE(opens, 0);
     QCOMPARE(dlg.oks, 1);
     QCOMPARE(dlg.cancels, 1);
-    QVERIFY(dlg.isVisible());
-    dlg.DestroyWindow();
 }
 
 void DialogTest::timersById() {
