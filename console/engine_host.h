@@ -1,7 +1,7 @@
 #pragma once
 // What the console engine needs of its window, beyond posted messages, timers by ID and
 // message boxes: the progress window, the form and its controls. The main window implements
-// it; platform/qt_engine_host.h is the headless implementation on Qt Core's event loop, and
+// it; tests/support/qt_engine_host.h is the headless implementation on Qt Core's event loop, and
 // the tests use one with a manual clock.
 //
 // Every call happens on the window's thread.

@@ -16,7 +16,7 @@
 #include "config/image_codec.h"
 #include "console/engine.h"
 #include "console/port_ops.h"
-#include "platform/qt_engine_host.h"
+#include "support/qt_engine_host.h"
 #include "serial/comm.h"
 
 class EngineRig {

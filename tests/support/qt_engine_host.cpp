@@ -1,4 +1,4 @@
-#include "platform/qt_engine_host.h"
+#include "support/qt_engine_host.h"
 
 #include "config/app_identity.h"
 #include "config/form_rules.h"
