@@ -9,7 +9,7 @@
 #include <QSpacerItem>
 #include <utility>
 
-#include "config/app_identity.h"
+#include "platform/app_identity.h"
 #include "config/string_ids.h"
 #include "config/string_table.h"
 

@@ -40,7 +40,7 @@ int MessageBoxA(QWidget* owner, const QString& text, const QString& caption,
 // The application's box: owned by the active window, with AppName() as caption.
 int AfxMessageBox(const QString& text, unsigned flags = win::MB_OK);
 
-// The application's name (config/app_identity.h), the caption of AfxMessageBox.
+// The application's name (platform/app_identity.h), the caption of AfxMessageBox.
 QString AppName();
 
 // Where real boxes take their font: the dialog font of the interface language, or null for

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "config/app_identity.h"
+#include "platform/app_identity.h"
 
 namespace {
 std::string HomeDir() {

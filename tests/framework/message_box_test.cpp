@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "app/dialog_fonts.h"
-#include "config/app_identity.h"
+#include "platform/app_identity.h"
 #include "config/string_ids.h"
 #include "config/string_table.h"
 #include "framework/dialog.h"

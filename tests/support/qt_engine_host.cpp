@@ -1,6 +1,6 @@
 #include "support/qt_engine_host.h"
 
-#include "config/app_identity.h"
+#include "platform/app_identity.h"
 #include "config/form_rules.h"
 #include "config/string_ids.h"
 #include "config/string_table.h"
