@@ -124,7 +124,7 @@ TEST_P(EngineSim, WriteSendsTheEncodedFormAndNeverTheIdentity) {
     ASSERT_TRUE(rig.Open(sim.comNumber()));
     ASSERT_TRUE(rig.Read());
     const EnvImage device = rig.session.Image();
-    rig.session.Form().m_comment = "written by the test";
+    rig.session.Form().m_comment = CodePageText("written by the test");
     rig.session.Form().m_localPort = 4001;
     const std::size_t readCommands = kReadCommands[GetParam().monitor];
     ASSERT_TRUE(WaitForCommands(rig, sim, readCommands));
