@@ -10,11 +10,11 @@
 #include "command_script.h"
 #include "config/env_image.h"
 #include "config/scramble.h"
+#include "support/session_rig.h"
 #include "dialogs/chg_pwd_dlg.h"
 #include "dialogs/pppoe_dlg.h"
 #include "dialogs/start_opt_dlg.h"
 #include "dialogs/wep_key_dlg.h"
-#include "support/session_rig.h"
 #include "support/sim_process.h"
 #include "window_test_support.h"
 
