@@ -29,9 +29,9 @@ struct DeviceNodeFacts {
     bool inGroup = false;        // this process has the node's group
     bool listedInGroup = false;  // the user is a member in the group database (a new login
                                  // would give it)
-    std::string holder;         // another program that has the device open ("minicom (pid 42)"),
-                                // when one can be seen
-    bool heldHere = false;      // this process has it open already
+    std::string holder;          // another program that has the device open ("minicom (pid 42)"),
+                                 // when one can be seen
+    bool heldHere = false;       // this process has it open already
 };
 
 // Looks `path` up: follows its links (a link to nothing gives the missing target), reads the

@@ -46,8 +46,8 @@ TEST_F(SessionFake, InitializeShowsTheStartupImageWithTheDeviceCommandsOff) {
     EXPECT_EQ(session.Form().portSel, 0) << "the first COM port selected";
     EXPECT_EQ(host.updateData.front(), false);
     EXPECT_EQ(host.updateData.back(), false);
-    for (int id : {ctl::kRead, ctl::kWrite, ctl::kChangePwd, ctl::kInitEnv, ctl::kBaudrate,
-                   ctl::kClose})
+    for (int id :
+         {ctl::kRead, ctl::kWrite, ctl::kChangePwd, ctl::kInitEnv, ctl::kBaudrate, ctl::kClose})
         EXPECT_FALSE(host.enabled.at(id)) << id;
     EXPECT_EQ(host.enabled.count(ctl::kOpen), 0u) << "Open is the port commands' own";
     EXPECT_EQ(host.labels.at(ctl::kLabelPeerIp), 106);

@@ -124,8 +124,8 @@ TEST_F(DeviceNodeFactsTest, ALinkToNothingNamesTheMissingEnd) {
     const DeviceNodeFacts facts = ReadDeviceNodeFacts(dir_ / "com6", false);
     EXPECT_EQ(facts.path, (dir_ / "gone").string());
     EXPECT_FALSE(facts.exists);
-    EXPECT_EQ(OpenFailureDetail(DeviceError::NotFound, facts), (dir_ / "gone").string() +
-                                                                   ": no such device");
+    EXPECT_EQ(OpenFailureDetail(DeviceError::NotFound, facts),
+              (dir_ / "gone").string() + ": no such device");
 }
 
 TEST_F(DeviceNodeFactsTest, NamesTheProgramThatHoldsTheDevice) {
