@@ -183,6 +183,14 @@ TEST_F(SessionFake, ShutdownClosesThePortAndStopsEverythingSilently) {
     EXPECT_EQ(host.applied.size() + host.updateData.size(), viewCalls);
     EXPECT_TRUE(host.messages.empty());
     EXPECT_TRUE(host.ended.empty());
+
+    // Nothing of the dropped operation stays behind to hold up the next.
+    Open(1);
+    FakeMonitor device;
+    port.device = std::ref(device);
+    ASSERT_TRUE(session.Read());
+    RunUntilEnded();
+    EXPECT_EQ(host.ended, (std::vector<bool>{true}));
 }
 
 }  // namespace
