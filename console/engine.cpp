@@ -209,6 +209,14 @@ bool ConsoleEngine::EndOperationOnPortClose() {
     return true;
 }
 
+void ConsoleEngine::Shutdown() {
+    for (int id : {TIMER_POLL, TIMER_REPLY, TIMER_CLOSE})
+        host_.KillTimer(id);
+    pollArmedMs_ = -1;
+    awaitingReply = 0;
+    operation = OP_IDLE;
+}
+
 void ConsoleEngine::OnNoResponse() {
     view_.CloseProgress();
     host_.MessageBox(LoadString(ids::kNoResponse), view_.Title(), win::MB_ICONERROR);
