@@ -1,10 +1,12 @@
 #include "dialogs/about_dlg.h"
 
 #include "app/dialog_fonts.h"
+#include "config/string_ids.h"
+#include "dialogs/window_frame.h"
 #include "resources/app_icon.h"
+#include "ui_about.h"
 
 namespace {
-constexpr int kTitleString = 102;
 constexpr int kIconSize = 32;
 }  // namespace
 
@@ -15,9 +17,11 @@ CAboutDlg::~CAboutDlg() = default;
 bool CAboutDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     ui()->icon->setPixmap(RallyconfIcon().pixmap(kIconSize, kIconSize));
-    const QString title = LoadString(kTitleString);
+    ui()->icon->setAccessibleName(LoadString(ids::kSpokenAppIcon));
+    const QString title = LoadString(ids::kTitle);
     SetWindowText(title);
     SetDlgItemText(kVersionId, title);
     ApplyDialogFont(*this);
+    FixDialogFrame(*this, CloseBox::Offered);
     return true;
 }
