@@ -44,23 +44,18 @@ std::optional<long long> ParseDecimal(std::string_view text) {
 std::optional<uint32_t> ParseIpv4(std::string_view text) {
     uint32_t address = 0;
     int parts = 0;
-    std::size_t start = 0;
-    while (parts < 4) {
-        const std::size_t dot = text.find('.', start);
-        const std::string_view part =
-            text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-        if (part.empty() || part.size() > 3)
-            return std::nullopt;
-        const auto v = ParseDecimal(part);
-        if (!v || *v > 255)
+    for (;;) {
+        const std::size_t dot = text.find('.');
+        const std::string_view part = text.substr(0, dot);
+        const auto v = part.size() <= 3 ? ParseDecimal(part) : std::nullopt;
+        if (!v || *v > 255 || ++parts > 4)
             return std::nullopt;
         address = (address << 8) | static_cast<uint32_t>(*v);
-        ++parts;
         if (dot == std::string_view::npos)
             break;
-        start = dot + 1;
+        text.remove_prefix(dot + 1);
     }
-    if (parts != 4 || text.find('.', start) != std::string_view::npos)
+    if (parts != 4)
         return std::nullopt;
     return address;
 }
