@@ -1,11 +1,10 @@
 #include "cli/ports.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <charconv>
 
 #include "platform/port_paths.h"
+#include "serial/comm.h"
+#include "serial/port_list.h"
 
 namespace cli {
 
@@ -27,19 +26,24 @@ std::optional<PortName> ParsePortName(std::string_view text) {
 }
 
 std::vector<PortEntry> ListPorts() {
+    CCommLib lib;
+    uint16_t numbers[kPortListCapacity];
+    const int count = lib.EnumeratePorts(numbers, kPortListCapacity);
+    const std::shared_ptr<const SerialPortMap> map = CurrentSerialPorts();
     std::vector<PortEntry> out;
-    for (int n = 1; n <= 30; ++n) {
-        const std::string path = DevicePathForPort(n);
-        struct stat st {};
-        if (stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
-            continue;
+    for (const PortListItem& item : PortListItems(numbers, count, *map)) {
         PortEntry e;
-        e.number = n;
-        e.devicePath = path;
-        e.canOpen = access(path.c_str(), R_OK | W_OK) == 0;
-        if (!e.canOpen)
-            e.hint = "no permission to open " + path;
-        out.push_back(e);
+        e.number = item.number;
+        e.item = item.text;
+        e.canOpen = item.canOpen;
+        e.hint = item.accessHint;
+        if (const SerialPortInfo* info = map->Find(item.number)) {
+            e.devicePath = info->devicePath;
+            e.description = info->description;
+        } else {
+            e.devicePath = DevicePathForPort(item.number);
+        }
+        out.push_back(std::move(e));
     }
     return out;
 }

@@ -21,6 +21,7 @@ std::optional<PortName> ParsePortName(std::string_view text);
 // One entry of the COM list.
 struct PortEntry {
     int number = 0;
+    std::string item;         // the list's text: "COM3 (ttyUSB0, FT232R USB UART)"
     std::string devicePath;   // what opening COMn opens
     std::string description;  // what a Linux user knows the line by; may be empty
     bool canOpen = false;     // this user may read and write it
