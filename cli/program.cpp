@@ -1,14 +1,11 @@
 #include "cli/program.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 
 #include "cli/args.h"
 #include "cli/exit_codes.h"
 #include "cli/fields.h"
-#include "cli/image_file.h"
-#include "cli/render.h"
+#include "cli/jobs.h"
 #include "cli/terminal.h"
 #include "config/string_table.h"
 #include "platform/locale_language.h"
@@ -25,28 +22,6 @@ codepage::CodePage SessionCodePage() {
 int RunFields(Terminal& term) {
     term.OutRaw(FieldsText());
     return kExitOk;
-}
-
-int RunDiff(const Options& o, Terminal& term, const FieldContext& context) {
-    DeviceView sides[2];
-    for (int i = 0; i < 2; ++i) {
-        EnvImage image;
-        std::string error;
-        if (!LoadImageFile(o.diffSides[static_cast<std::size_t>(i)], image, error)) {
-            term.Error(error);
-            return kExitRefused;
-        }
-        sides[i] = ViewOfImage(image);
-    }
-    const std::string& a = o.diffSides[0];
-    const std::string& b = o.diffSides[1];
-    if (o.json) {
-        term.Out(DiffJson(sides[0], sides[1], a, b, context));
-    } else {
-        for (const std::string& line : DiffTable(sides[0], sides[1], a, b, context))
-            term.Out(line);
-    }
-    return ViewsDiffer(sides[0], sides[1], context) ? kExitMismatch : kExitOk;
 }
 
 }  // namespace
@@ -76,12 +51,24 @@ int RunProgram(const std::vector<std::string>& args) {
     switch (o.command) {
         case Command::Fields:
             return RunFields(term);
+        case Command::Ports:
+            return RunPorts(o, term);
+        case Command::Scan:
+            return RunScan(o, term, context);
+        case Command::Read:
+            return RunRead(o, term, context);
+        case Command::Write:
+            return RunWrite(o, term, context);
+        case Command::Set:
+            return RunSet(o, term, context);
+        case Command::Reset:
+            return RunReset(o, term, context);
         case Command::Diff:
             return RunDiff(o, term, context);
-        default:
-            term.Error("not yet");
-            return kExitFailure;
+        case Command::None:
+            break;
     }
+    return kExitUsage;
 }
 
 }  // namespace cli

@@ -105,9 +105,13 @@ std::string SettingsJson(const DeviceView& view, const FieldContext& context,
     return out + "}";
 }
 
-std::vector<std::string> SettingsTable(const DeviceView& view, const FieldContext& context) {
+std::vector<std::string> SettingsTable(
+    const DeviceView& view, const FieldContext& context,
+    const std::vector<std::pair<std::string, std::string>>& header) {
     std::vector<std::string> lines;
     const std::size_t width = NameWidth() + 2;
+    for (const auto& [name, text] : header)
+        lines.push_back(Pad(name, width) + text);
     const Field* previous = nullptr;
     for (const Field& f : Fields()) {
         if (previous && previous->group != f.group)

@@ -21,8 +21,11 @@ std::string JsonValue(const FieldValue& value);
 std::string SettingsJson(const DeviceView& view, const FieldContext& context,
                          const JsonHeader& header);
 
-// "name  value" lines, groups apart by an empty line.
-std::vector<std::string> SettingsTable(const DeviceView& view, const FieldContext& context);
+// "name  value" lines, groups apart by an empty line; `header` rows ("dialect", "monitor")
+// come first.
+std::vector<std::string> SettingsTable(
+    const DeviceView& view, const FieldContext& context,
+    const std::vector<std::pair<std::string, std::string>>& header = {});
 
 // The fields that differ between two views (and the bytes no field shows), as a table with a
 // column per side or as one JSON object. `nameA` and `nameB` label the sides.
