@@ -226,7 +226,7 @@ Job& JobSet::Add(const PortName& port, bool prefixOutput) {
 }
 
 int JobSet::Run(const std::function<void(Job&)>& start) {
-    StopSignals signals;
+    StopSignals stops;
     QEventLoop loop;
     bool interrupted = false;
     auto allEnded = [this] {
@@ -243,11 +243,11 @@ int JobSet::Run(const std::function<void(Job&)>& start) {
         };
     }
     std::unique_ptr<QSocketNotifier> notifier;
-    if (signals.fd() >= 0) {
-        notifier = std::make_unique<QSocketNotifier>(signals.fd(), QSocketNotifier::Read);
+    if (stops.fd() >= 0) {
+        notifier = std::make_unique<QSocketNotifier>(stops.fd(), QSocketNotifier::Read);
         QObject::connect(notifier.get(), &QSocketNotifier::activated, [&] {
             char drain[16];
-            while (::read(signals.fd(), drain, sizeof drain) > 0) {
+            while (::read(stops.fd(), drain, sizeof drain) > 0) {
             }
             interrupted = true;
             for (auto& j : jobs_) {
