@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "config/string_table.h"
+#include "platform/port_paths.h"
 
 namespace cli {
 namespace {
@@ -48,8 +49,18 @@ DeviceLine::~DeviceLine() {
 
 void DeviceLine::Open(Done done) {
     done_ = std::move(done);
+    // A port named by its path opens as the COM number that leads to it, so that the line
+    // is the one the window would open.
+    const int number = port_.com ? port_.com : ComNumberForPath(port_.path);
+    if (number == 0) {
+        MessageBox("no COM port leads to this device; give it one with a link: ln -s " +
+                       port_.path + " " + DosDevicesDir() + "/comN",
+                   "Error", win::MB_ICONWARNING);
+        Finish(false);
+        return;
+    }
     opening_ = true;
-    session_.OpenPort(port_.com);
+    session_.OpenPort(number);
     CheckOpen();
 }
 

@@ -7,6 +7,7 @@
 
 #include <QEventLoop>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -109,6 +110,10 @@ Job::Job(PortName port, Terminal& term, bool prefixOutput, bool printMessages)
 
 void Job::Out(const std::string& line) {
     term_.Out(prefix_ && !line.empty() ? name_ + ": " + line : line);
+}
+
+void Job::OutJson(const std::string& line) {
+    term_.Out(line);
 }
 
 void Job::Error(const std::string& line) {
@@ -317,7 +322,7 @@ int RunScan(const Options& o, Terminal& term, const FieldContext& context) {
     set.Run([&](Job& job) {
         auto report = [&job, &o](bool device, const std::string& what, const std::string& json) {
             if (o.json) {
-                job.Out("{\"port\": " + JsonString(job.name()) + ", \"device\": " +
+                job.OutJson("{\"port\": " + JsonString(job.name()) + ", \"device\": " +
                         (device ? "true" : "false") + json + "}");
             } else {
                 job.Out(job.name() + "  " + what);
@@ -364,20 +369,26 @@ int RunRead(const Options& o, Terminal& term, const FieldContext& context) {
     JobSet set(term, true);
     for (const PortName& p : o.ports)
         set.Add(p, NeedsPrefix(o));
+    std::set<std::string> saved;  // file names of this run: two devices never share one
     return set.Run([&](Job& job) {
         job.Open([&] {
             job.Read([&](const DeviceView& v) {
                 const std::string dialect = *v.monitorDialect ? "monitor" : "shell";
                 if (!o.output.empty()) {
-                    const std::string path =
-                        toDirectory ? o.output + "/" + MacDigits(v.image) + ".img" : o.output;
+                    std::string name = MacDigits(v.image) + ".img";
+                    if (!saved.insert(name).second) {
+                        std::string port = job.name();
+                        std::replace(port.begin(), port.end(), '/', '_');
+                        name = MacDigits(v.image) + "-" + port + ".img";
+                    }
+                    const std::string path = toDirectory ? o.output + "/" + name : o.output;
                     std::string error;
                     if (!SaveImageFile(path, v.image, error))
                         return job.Fail(kExitFailure, error);
                     job.Info("image saved to " + path);
                 }
                 if (o.json) {
-                    job.Out(SettingsJson(v, context, {{"port", JsonString(job.name())},
+                    job.OutJson(SettingsJson(v, context, {{"port", JsonString(job.name())},
                                                       {"dialect", JsonString(dialect)}}));
                 } else {
                     for (const std::string& line :

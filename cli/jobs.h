@@ -23,8 +23,10 @@ public:
     DeviceLine& line() { return line_; }
     const std::string& name() const { return name_; }
 
-    // A result line on standard output (prefixed with the port when several run).
+    // A result line on standard output (prefixed with the port when several run); a JSON
+    // line names its port itself.
     void Out(const std::string& line);
+    void OutJson(const std::string& line);
     // A line on standard error: always, unless quiet, only when verbose.
     void Error(const std::string& line);
     void Info(const std::string& line);

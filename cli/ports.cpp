@@ -1,6 +1,7 @@
 #include "cli/ports.h"
 
 #include <charconv>
+#include <filesystem>
 
 #include "platform/port_paths.h"
 #include "serial/comm.h"
@@ -23,6 +24,19 @@ std::optional<PortName> ParsePortName(std::string_view text) {
     if (text.find('/') != std::string_view::npos)
         return PortName{0, std::string(text)};
     return std::nullopt;
+}
+
+int ComNumberForPath(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path wanted = std::filesystem::canonical(path, ec);
+    if (ec)
+        return 0;
+    for (const SerialPortInfo& info : CurrentSerialPorts()->ports) {
+        const std::filesystem::path p = std::filesystem::canonical(info.devicePath, ec);
+        if (!ec && p == wanted)
+            return info.number;
+    }
+    return 0;
 }
 
 std::vector<PortEntry> ListPorts() {

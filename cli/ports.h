@@ -18,6 +18,10 @@ struct PortName {
 };
 std::optional<PortName> ParsePortName(std::string_view text);
 
+// The COM number that opens the device at `path` (the comN link or the discovered line that
+// leads to the same device node), 0 when none does.
+int ComNumberForPath(const std::string& path);
+
 // One entry of the COM list.
 struct PortEntry {
     int number = 0;

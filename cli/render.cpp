@@ -111,12 +111,13 @@ std::vector<std::string> SettingsTable(
     std::vector<std::string> lines;
     const std::size_t width = NameWidth() + 2;
     for (const auto& [name, text] : header)
-        lines.push_back(Pad(name, width) + text);
+        lines.push_back(text.empty() ? name : Pad(name, width) + text);
     const Field* previous = nullptr;
     for (const Field& f : Fields()) {
         if (previous && previous->group != f.group)
             lines.emplace_back();
-        lines.push_back(Pad(f.name, width) + DisplayText(ShownValue(f, view, context)));
+        const std::string value = DisplayText(ShownValue(f, view, context));
+        lines.push_back(value.empty() ? std::string(f.name) : Pad(f.name, width) + value);
         previous = &f;
     }
     return lines;
