@@ -5,13 +5,11 @@
 #include "config/control_ids.h"
 #include "config/form_rules.h"
 #include "config/image_codec.h"
+#include "config/string_ids.h"
 #include "config/string_table.h"
 
 namespace cli {
 namespace {
-
-constexpr int kStringBadLocalIp = 1105;
-constexpr int kStringTavcfgWarning = 1108;
 
 // The fields whose change moves other lists, as their controls' handlers do.
 bool IsListRuleField(const Field& f) {
@@ -57,7 +55,7 @@ std::string DeviceDescription(const DeviceView& v) {
 }  // namespace
 
 std::string LocalIpRefusal(const EnvImage& image) {
-    return LoadString(InterfaceLanguage::English, kStringBadLocalIp) + " (local_ip " +
+    return LoadString(InterfaceLanguage::English, ids::kBadLocalIp) + " (local_ip " +
            Ip(image.LocalIp()) + ", subnet_mask " + Ip(image.SubnetMask()) + ")";
 }
 
@@ -111,7 +109,7 @@ ChangeOutcome ApplyChanges(const DeviceView& read, const std::vector<FieldChange
 
     if (read.form.m_tavcfg != 0 && v.form.m_tavcfg == 0) {
         out.warnings.push_back(
-            FirstLine(LoadString(InterfaceLanguage::English, kStringTavcfgWarning)));
+            FirstLine(LoadString(InterfaceLanguage::English, ids::kTavcfgWarning)));
     }
 
     // Every key text is checked hexadecimal before it gets here; a message would be a fault.

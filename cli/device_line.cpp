@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
+#include "config/string_ids.h"
 #include "config/string_table.h"
 #include "platform/port_paths.h"
 
 namespace cli {
 namespace {
-
-constexpr int kStringTitle = 102;
 
 // The line's own message and timer, off the session's IDs.
 constexpr uint32_t kStepEnded = win::WM_USER + 100;
@@ -173,7 +172,7 @@ void DeviceLine::ApplyControls(const ControlDecisions&) {}
 void DeviceLine::FocusControl(int) {}
 
 std::string DeviceLine::Title() {
-    return LoadString(kStringTitle);
+    return LoadString(ids::kTitle);
 }
 
 void DeviceLine::ReportEncoderMessage(const std::string& message) {

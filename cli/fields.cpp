@@ -208,12 +208,12 @@ std::string ApplyFlow(const Field& f, const FieldValue& value, ApplyTarget& t,
 }
 
 // Texts the device stores: bytes of the code page in the model, UTF-8 outside.
-std::string TextOfBytes(const std::string& bytes, const FieldContext& c) {
-    return codepage::CodePageToUtf8(bytes, c.codePage);
+std::string TextOfBytes(const CodePageText& bytes, const FieldContext& c) {
+    return codepage::CodePageToUtf8(bytes.str(), c.codePage);
 }
 
-std::optional<std::string> BytesOfText(const Field& f, std::string_view text,
-                                       const FieldContext& c, std::string& error) {
+std::optional<CodePageText> BytesOfText(const Field& f, std::string_view text,
+                                        const FieldContext& c, std::string& error) {
     bool ok = true;
     std::string bytes = codepage::Utf8ToCodePage(text, c.codePage, &ok);
     const int cp = static_cast<int>(c.codePage);
@@ -230,7 +230,7 @@ std::optional<std::string> BytesOfText(const Field& f, std::string_view text,
             error = std::string(kCommentTooLongMessage) + " (" + error + ")";
         return std::nullopt;
     }
-    return bytes;
+    return CodePageText(std::move(bytes));
 }
 
 FieldValue GetText(const Field& f, const DeviceView& v, const FieldContext& c) {
@@ -369,7 +369,7 @@ bool IsWep64(const Field& f) {
 
 FieldValue GetWepKey(const Field& f, const DeviceView& v, const FieldContext&) {
     const WepKeySet& keys = IsWep64(f) ? v.form.m_wep64Dlg : v.form.m_wep128Dlg;
-    return FieldValue::Text(keys.m_keyText[static_cast<std::size_t>(f.low)]);
+    return FieldValue::Text(keys.m_keyText[static_cast<std::size_t>(f.low)].str());
 }
 
 std::optional<FieldValue> ParseWepKey(const Field& f, std::string_view text, const FieldContext&,
@@ -389,7 +389,7 @@ std::optional<FieldValue> ParseWepKey(const Field& f, std::string_view text, con
 std::string ApplyWepKey(const Field& f, const FieldValue& value, ApplyTarget& t,
                         const FieldContext&) {
     WepKeySet& keys = IsWep64(f) ? t.form.m_wep64Dlg : t.form.m_wep128Dlg;
-    keys.m_keyText[static_cast<std::size_t>(f.low)] = value.text;
+    keys.m_keyText[static_cast<std::size_t>(f.low)] = CodePageText(value.text);
     return {};
 }
 
@@ -476,7 +476,7 @@ Field Choice(const char* name, FieldGroup group, const char* accepts, int contro
 }
 
 Field Text(const char* name, FieldGroup group, const char* accepts, int control,
-           std::string MainForm::*member, int maxBytes) {
+           CodePageText MainForm::*member, int maxBytes) {
     return Field{.name = name, .group = group, .accepts = accepts, .control = control,
                  .secret = false, .get = GetText, .parse = ParseText, .apply = ApplyText,
                  .textMember = member, .high = maxBytes};
@@ -515,9 +515,9 @@ std::vector<Field> BuildFields() {
     f.push_back(Choice("mode", G::Ports, "T2S, ATC, COD or U2S", ctl::kMode, &MainForm::modeSel,
                        kModes));
     f.push_back(Number("local_port", G::Ports, "a port number, 0 to 65535", ctl::kLocalPort,
-                       &MainForm::m_localPort, 65535));
+                       &MainForm::m_localPort, limits::kMaxPort));
     f.push_back(Number("peer_port", G::Ports, "a port number, 0 to 65535", ctl::kPeerPort,
-                       &MainForm::m_peerPort, 65535));
+                       &MainForm::m_peerPort, limits::kMaxPort));
     f.push_back(Number("timeout", G::Ports, "a number of seconds (10 ms units in U2S), 0 to 65535",
                        ctl::kTimeout, &MainForm::m_timeout, 65535, ApplyTimeout));
     f.push_back(Number("water_mark", G::Ports, "a number of bytes, 0 to 65535", ctl::kWaterMark,
@@ -561,7 +561,7 @@ std::vector<Field> BuildFields() {
     f.push_back(Choice("wlan_mode", G::Wlan, "Ad-hoc or Infrastructure", ctl::kWlanMode,
                        &MainForm::wlanModeSel, kWlanModes));
     f.push_back(Text("ssid", G::Wlan, "a text of at most 32 bytes", ctl::kSsid, &MainForm::m_ssid,
-                     static_cast<int>(env::kSsidSize)));
+                     limits::kMaxSsidBytes));
     f.push_back(Field{.name = "channel", .group = G::Wlan, .accepts = "0 to 15",
                       .control = ctl::kChannel, .secret = false, .get = GetChannel,
                       .parse = ParseInt, .apply = ApplyInt, .intMember = &MainForm::channelSel,
@@ -593,15 +593,15 @@ std::vector<Field> BuildFields() {
     f.push_back(Field{.name = "account_name", .group = G::Account,
                       .accepts = "a text of at most 32 bytes", .control = ctl::kEapId,
                       .secret = false, .get = GetAccountName, .parse = ParseText,
-                      .apply = ApplyAccountName, .high = static_cast<int>(env::kAccountNameSize)});
+                      .apply = ApplyAccountName, .high = limits::kMaxAccountNameBytes});
     f.push_back(Field{.name = "account_password", .group = G::Account,
                       .accepts = "a text of at most 8 bytes", .control = ctl::kEapId,
                       .secret = true, .get = GetAccountPassword, .parse = ParseText,
                       .apply = ApplyAccountPassword,
-                      .high = static_cast<int>(env::kAccountPasswordSize)});
+                      .high = limits::kMaxAccountPasswordBytes});
 
     f.push_back(Text("comment", G::Comment, "a text of at most 32 bytes", ctl::kComment,
-                     &MainForm::m_comment, static_cast<int>(env::kCommentSize)));
+                     &MainForm::m_comment, limits::kMaxCommentBytes));
     return f;
 }
 

@@ -89,7 +89,7 @@ struct Field {
     // What the generic readers and writers work on.
     int MainForm::*intMember = nullptr;
     uint32_t MainForm::*ipMember = nullptr;
-    std::string MainForm::*textMember = nullptr;
+    CodePageText MainForm::*textMember = nullptr;
     const char* const* choices = nullptr;  // list items in position order
     int choiceCount = 0;
     int low = 0;   // number range, or the key's index
