@@ -9,8 +9,8 @@ namespace {
 
 std::optional<Command> CommandNamed(const std::string& name) {
     static const std::pair<const char*, Command> kCommands[] = {
-        {"ports", Command::Ports}, {"scan", Command::Scan},   {"read", Command::Read},
-        {"write", Command::Write}, {"set", Command::Set},     {"reset", Command::Reset},
+        {"ports", Command::Ports}, {"scan", Command::Scan},    {"read", Command::Read},
+        {"write", Command::Write}, {"set", Command::Set},      {"reset", Command::Reset},
         {"diff", Command::Diff},   {"fields", Command::Fields}};
     for (const auto& [n, c] : kCommands) {
         if (name == n)
@@ -189,8 +189,8 @@ bool ParseArguments(const std::vector<std::string>& args, Options& o, std::strin
         case Command::None:
             break;
     }
-    const bool needsPorts = o.command == Command::Read || o.command == Command::Set ||
-                            o.command == Command::Reset;
+    const bool needsPorts =
+        o.command == Command::Read || o.command == Command::Set || o.command == Command::Reset;
     if (needsPorts && o.ports.empty()) {
         error = operands[0] + " needs at least one PORT";
         return false;

@@ -22,7 +22,7 @@ struct Options {
     std::vector<std::string> diffSides;   // diff: two images or ports, as given
     std::string output;                   // read: -o FILE|DIR
     bool json = false;
-    std::optional<bool> verify;           // --verify / --no-verify; default by command
+    std::optional<bool> verify;  // --verify / --no-verify; default by command
     bool showSecrets = false;
     std::optional<codepage::CodePage> codePage;
     bool quiet = false;

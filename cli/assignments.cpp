@@ -219,8 +219,7 @@ std::optional<Assignment> ParseAssignmentArgument(std::string_view argument, std
         error = "\"" + std::string(field) + "\" is not a field name (lower case, digits, _)";
         return std::nullopt;
     }
-    return Assignment{std::string(field), std::string(argument.substr(eq + 1)), "command line",
-                      {}};
+    return Assignment{std::string(field), std::string(argument.substr(eq + 1)), "command line", {}};
 }
 
 bool ParseProfile(std::string_view text, const std::string& name, std::vector<Assignment>& out,

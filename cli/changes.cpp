@@ -1,7 +1,5 @@
 #include "cli/changes.h"
 
-#include <cstdio>
-
 #include "config/control_ids.h"
 #include "config/form_rules.h"
 #include "config/image_codec.h"
@@ -24,13 +22,6 @@ void RunListRule(const Field& f, MainForm& form, int before) {
         if (FlowControlRuleFor(form.serialTypeSel).selectNone)
             form.flowSel = 0;
     }
-}
-
-std::string Ip(uint32_t a) {
-    char text[20];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", (a >> 24) & 0xFF, (a >> 16) & 0xFF,
-                  (a >> 8) & 0xFF, a & 0xFF);
-    return text;
 }
 
 // The first line of a message box text.
@@ -56,7 +47,7 @@ std::string DeviceDescription(const DeviceView& v) {
 
 std::string LocalIpRefusal(const EnvImage& image) {
     return LoadString(InterfaceLanguage::English, ids::kBadLocalIp) + " (local_ip " +
-           Ip(image.LocalIp()) + ", subnet_mask " + Ip(image.SubnetMask()) + ")";
+           FormatIpv4(image.LocalIp()) + ", subnet_mask " + FormatIpv4(image.SubnetMask()) + ")";
 }
 
 ChangeOutcome ApplyChanges(const DeviceView& read, const std::vector<FieldChange>& changes,
@@ -93,8 +84,8 @@ ChangeOutcome ApplyChanges(const DeviceView& read, const std::vector<FieldChange
     if (!out.errors.empty())
         return out;
 
-    const FormRulesResult rules =
-        ::ApplyFormRules(MakeFormRulesInput(true, v.monitorDialect.value_or(false), v.device, v.form));
+    const FormRulesResult rules = ::ApplyFormRules(
+        MakeFormRulesInput(true, v.monitorDialect.value_or(false), v.device, v.form));
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const Field& f = *changes[i].field;
         if (changed[i] && rules.EnabledState(f.control) == false) {

@@ -38,7 +38,8 @@ std::string OneLine(const std::string& text) {
     return out;
 }
 
-DeviceLine::DeviceLine(PortName port) : port_(std::move(port)), events_(*this), session_(*this, *this) {
+DeviceLine::DeviceLine(PortName port)
+    : port_(std::move(port)), events_(*this), session_(*this, *this) {
     session_.Initialize();
 }
 
@@ -152,8 +153,7 @@ void DeviceLine::SetProgressRange(int minimum, int maximum) {
 }
 
 void DeviceLine::SetProgressPos(int position) {
-    const int percent =
-        std::clamp((position - rangeMin_) * 100 / (rangeMax_ - rangeMin_), 0, 100);
+    const int percent = std::clamp((position - rangeMin_) * 100 / (rangeMax_ - rangeMin_), 0, 100);
     if (percent == shownPercent_)
         return;
     shownPercent_ = percent;

@@ -60,13 +60,6 @@ std::optional<uint32_t> ParseIpv4(std::string_view text) {
     return address;
 }
 
-std::string FormatIpv4(uint32_t a) {
-    char text[20];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", (a >> 24) & 0xFF, (a >> 16) & 0xFF,
-                  (a >> 8) & 0xFF, a & 0xFF);
-    return text;
-}
-
 std::string Quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
@@ -113,8 +106,7 @@ std::optional<FieldValue> ParseInt(const Field& f, std::string_view text, const 
     return FieldValue::Int(*n);
 }
 
-std::string ApplyInt(const Field& f, const FieldValue& value, ApplyTarget& t,
-                     const FieldContext&) {
+std::string ApplyInt(const Field& f, const FieldValue& value, ApplyTarget& t, const FieldContext&) {
     t.form.*f.intMember = static_cast<int>(value.number);
     return {};
 }
@@ -122,8 +114,8 @@ std::string ApplyInt(const Field& f, const FieldValue& value, ApplyTarget& t,
 // Above the device's limit the window would cut the value; here it is refused, so what is
 // written is what was asked for.
 std::string OverLimit(const Field& f, long long value, int limit) {
-    return std::string(f.name) + ": " + std::to_string(value) + " is above this device's limit of " +
-           std::to_string(limit);
+    return std::string(f.name) + ": " + std::to_string(value) +
+           " is above this device's limit of " + std::to_string(limit);
 }
 
 std::string ApplyTimeout(const Field& f, const FieldValue& value, ApplyTarget& t,
@@ -158,8 +150,7 @@ std::optional<FieldValue> ParseIp(const Field& f, std::string_view text, const F
     return FieldValue::Text(FormatIpv4(*a));
 }
 
-std::string ApplyIp(const Field& f, const FieldValue& value, ApplyTarget& t,
-                    const FieldContext&) {
+std::string ApplyIp(const Field& f, const FieldValue& value, ApplyTarget& t, const FieldContext&) {
     t.form.*f.ipMember = *ParseIpv4(value.text);
     return {};
 }
@@ -224,8 +215,7 @@ std::optional<CodePageText> BytesOfText(const Field& f, std::string_view text,
     }
     if (bytes.size() > static_cast<std::size_t>(f.high)) {
         error = std::string(f.name) + ": " + Quoted(text) + " is " + std::to_string(bytes.size()) +
-                " bytes in code page " + std::to_string(cp) + ", at most " +
-                std::to_string(f.high);
+                " bytes in code page " + std::to_string(cp) + ", at most " + std::to_string(f.high);
         if (std::string_view(f.name) == "comment")
             error = std::string(kCommentTooLongMessage) + " (" + error + ")";
         return std::nullopt;
@@ -237,8 +227,8 @@ FieldValue GetText(const Field& f, const DeviceView& v, const FieldContext& c) {
     return FieldValue::Text(TextOfBytes(v.form.*f.textMember, c));
 }
 
-std::optional<FieldValue> ParseText(const Field& f, std::string_view text,
-                                    const FieldContext& c, std::string& error) {
+std::optional<FieldValue> ParseText(const Field& f, std::string_view text, const FieldContext& c,
+                                    std::string& error) {
     if (!BytesOfText(f, text, c, error))
         return std::nullopt;
     return FieldValue::Text(std::string(text));
@@ -296,16 +286,15 @@ FieldValue GetBaud(const Field&, const DeviceView& v, const FieldContext&) {
 std::optional<FieldValue> ParseBaud(const Field& f, std::string_view text, const FieldContext&,
                                     std::string& error) {
     const auto n = ParseDecimal(text);
-    if (n && std::find(form::kBaudRates.begin(), form::kBaudRates.end(), *n) !=
-                 form::kBaudRates.end()) {
+    if (n &&
+        std::find(form::kBaudRates.begin(), form::kBaudRates.end(), *n) != form::kBaudRates.end()) {
         return FieldValue::Int(*n);
     }
     error = Refusal(f, text);
     return std::nullopt;
 }
 
-std::string ApplyBaud(const Field&, const FieldValue& value, ApplyTarget& t,
-                      const FieldContext&) {
+std::string ApplyBaud(const Field&, const FieldValue& value, ApplyTarget& t, const FieldContext&) {
     const auto it = std::find(form::kBaudRates.begin(), form::kBaudRates.end(), value.number);
     t.form.baudSel = static_cast<int>(it - form::kBaudRates.begin());
     return {};
@@ -338,8 +327,7 @@ FieldValue GetEapol(const Field&, const DeviceView& v, const FieldContext&) {
     return FieldValue::Bool(v.form.m_eapol != 0);
 }
 
-std::string ApplyEapol(const Field&, const FieldValue& value, ApplyTarget& t,
-                       const FieldContext&) {
+std::string ApplyEapol(const Field&, const FieldValue& value, ApplyTarget& t, const FieldContext&) {
     if (!value.flag) {
         t.form.m_eapol = 0;
     } else if (t.form.m_eapol == 0) {
@@ -374,8 +362,9 @@ FieldValue GetWepKey(const Field& f, const DeviceView& v, const FieldContext&) {
 
 std::optional<FieldValue> ParseWepKey(const Field& f, std::string_view text, const FieldContext&,
                                       std::string& error) {
-    const bool hex = std::all_of(text.begin(), text.end(),
-                                 [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    const bool hex = std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isxdigit(static_cast<unsigned char>(c));
+    });
     if (!hex || text.size() != static_cast<std::size_t>(f.high)) {
         error = std::string(f.name) + ": a key is " + f.accepts + " (not shown)";
         return std::nullopt;
@@ -441,28 +430,58 @@ constexpr const char* kAuths[] = {"Open System", "Shared Key"};
 
 constexpr const char* kOnOff = "on or off";
 
+// The window's key labels are Key1 to Key4 for keys 0 to 3.
+constexpr const char* kWep64KeyNames[] = {"wep64_key1", "wep64_key2", "wep64_key3", "wep64_key4"};
+constexpr const char* kWep128KeyNames[] = {"wep128_key1", "wep128_key2", "wep128_key3",
+                                           "wep128_key4"};
+
 Field ReadOnly(const char* name, FieldGroup group, Field::Get get) {
-    return Field{.name = name, .group = group, .accepts = nullptr, .control = 0, .secret = false,
-                 .get = get, .parse = nullptr, .apply = nullptr};
+    return Field{.name = name,
+                 .group = group,
+                 .accepts = nullptr,
+                 .control = 0,
+                 .secret = false,
+                 .get = get,
+                 .parse = nullptr,
+                 .apply = nullptr};
 }
 
 Field Bool(const char* name, FieldGroup group, int control, int MainForm::*member) {
-    return Field{.name = name, .group = group, .accepts = kOnOff, .control = control,
-                 .secret = false, .get = GetBool, .parse = ParseBool, .apply = ApplyBool,
+    return Field{.name = name,
+                 .group = group,
+                 .accepts = kOnOff,
+                 .control = control,
+                 .secret = false,
+                 .get = GetBool,
+                 .parse = ParseBool,
+                 .apply = ApplyBool,
                  .intMember = member};
 }
 
 Field Number(const char* name, FieldGroup group, const char* accepts, int control,
              int MainForm::*member, int high, Field::Apply apply = ApplyInt) {
-    return Field{.name = name, .group = group, .accepts = accepts, .control = control,
-                 .secret = false, .get = GetInt, .parse = ParseInt, .apply = apply,
-                 .intMember = member, .low = 0, .high = high};
+    return Field{.name = name,
+                 .group = group,
+                 .accepts = accepts,
+                 .control = control,
+                 .secret = false,
+                 .get = GetInt,
+                 .parse = ParseInt,
+                 .apply = apply,
+                 .intMember = member,
+                 .low = 0,
+                 .high = high};
 }
 
 Field Ip(const char* name, int control, uint32_t MainForm::*member) {
-    return Field{.name = name, .group = FieldGroup::Network,
-                 .accepts = "an IPv4 address such as 10.1.0.1", .control = control,
-                 .secret = false, .get = GetIp, .parse = ParseIp, .apply = ApplyIp,
+    return Field{.name = name,
+                 .group = FieldGroup::Network,
+                 .accepts = "an IPv4 address such as 10.1.0.1",
+                 .control = control,
+                 .secret = false,
+                 .get = GetIp,
+                 .parse = ParseIp,
+                 .apply = ApplyIp,
                  .ipMember = member};
 }
 
@@ -470,23 +489,44 @@ template <std::size_t N>
 Field Choice(const char* name, FieldGroup group, const char* accepts, int control,
              int MainForm::*member, const char* const (&items)[N],
              Field::Apply apply = ApplyChoice) {
-    return Field{.name = name, .group = group, .accepts = accepts, .control = control,
-                 .secret = false, .get = GetChoice, .parse = ParseChoice, .apply = apply,
-                 .intMember = member, .choices = items, .choiceCount = static_cast<int>(N)};
+    return Field{.name = name,
+                 .group = group,
+                 .accepts = accepts,
+                 .control = control,
+                 .secret = false,
+                 .get = GetChoice,
+                 .parse = ParseChoice,
+                 .apply = apply,
+                 .intMember = member,
+                 .choices = items,
+                 .choiceCount = static_cast<int>(N)};
 }
 
 Field Text(const char* name, FieldGroup group, const char* accepts, int control,
            CodePageText MainForm::*member, int maxBytes) {
-    return Field{.name = name, .group = group, .accepts = accepts, .control = control,
-                 .secret = false, .get = GetText, .parse = ParseText, .apply = ApplyText,
-                 .textMember = member, .high = maxBytes};
+    return Field{.name = name,
+                 .group = group,
+                 .accepts = accepts,
+                 .control = control,
+                 .secret = false,
+                 .get = GetText,
+                 .parse = ParseText,
+                 .apply = ApplyText,
+                 .textMember = member,
+                 .high = maxBytes};
 }
 
 Field WepKey(const char* name, int index, int digits) {
-    return Field{.name = name, .group = FieldGroup::Wlan,
+    return Field{.name = name,
+                 .group = FieldGroup::Wlan,
                  .accepts = digits == 10 ? "10 hexadecimal digits" : "26 hexadecimal digits",
-                 .control = ctl::kWepKey, .secret = true, .get = GetWepKey, .parse = ParseWepKey,
-                 .apply = ApplyWepKey, .low = index, .high = digits};
+                 .control = ctl::kWepKey,
+                 .secret = true,
+                 .get = GetWepKey,
+                 .parse = ParseWepKey,
+                 .apply = ApplyWepKey,
+                 .low = index,
+                 .high = digits};
 }
 
 std::vector<Field> BuildFields() {
@@ -496,7 +536,8 @@ std::vector<Field> BuildFields() {
     f.push_back(ReadOnly("product", G::Identity, GetProduct));
     f.push_back(ReadOnly("firmware", G::Identity, GetFirmware));
     f.push_back(ReadOnly("password", G::Identity, GetPassword));
-    f.push_back(ReadOnly("extended_range", G::Identity, GetDeviceFlag<&DeviceState::extendedRange>));
+    f.push_back(
+        ReadOnly("extended_range", G::Identity, GetDeviceFlag<&DeviceState::extendedRange>));
     f.push_back(ReadOnly("no_dhcp", G::Identity, GetDeviceFlag<&DeviceState::noDhcp>));
     f.push_back(ReadOnly("no_eapol", G::Identity, GetDeviceFlag<&DeviceState::noEapol>));
     f.push_back(ReadOnly("xon_xoff_flag", G::Identity, GetXonXoffFlag));
@@ -512,8 +553,8 @@ std::vector<Field> BuildFields() {
     f.push_back(Bool("dhcp", G::Network, ctl::kDhcp, &MainForm::m_dhcp));
     f.push_back(Bool("arp", G::Network, ctl::kArp, &MainForm::m_arp));
 
-    f.push_back(Choice("mode", G::Ports, "T2S, ATC, COD or U2S", ctl::kMode, &MainForm::modeSel,
-                       kModes));
+    f.push_back(
+        Choice("mode", G::Ports, "T2S, ATC, COD or U2S", ctl::kMode, &MainForm::modeSel, kModes));
     f.push_back(Number("local_port", G::Ports, "a port number, 0 to 65535", ctl::kLocalPort,
                        &MainForm::m_localPort, limits::kMaxPort));
     f.push_back(Number("peer_port", G::Ports, "a port number, 0 to 65535", ctl::kPeerPort,
@@ -525,20 +566,38 @@ std::vector<Field> BuildFields() {
 
     f.push_back(Choice("serial_type", G::Serial, "RS-232, RS-422 or RS-485", ctl::kSerialType,
                        &MainForm::serialTypeSel, kSerialTypes));
-    f.push_back(Field{.name = "baud", .group = G::Serial,
+    f.push_back(Field{.name = "baud",
+                      .group = G::Serial,
                       .accepts = "1200, 2400, 4800, 9600, 14400, 19200, 38400, 57600 or 115200",
-                      .control = ctl::kBaudrate, .secret = false, .get = GetBaud,
-                      .parse = ParseBaud, .apply = ApplyBaud});
-    f.push_back(Choice("parity", G::Serial, "NONE, EVEN or ODD", ctl::kParity,
-                       &MainForm::paritySel, kParities));
-    f.push_back(Field{.name = "data_bits", .group = G::Serial, .accepts = "7 or 8",
-                      .control = ctl::kDataBits, .secret = false, .get = GetNumberedItem,
-                      .parse = ParseInt, .apply = ApplyNumberedItem,
-                      .intMember = &MainForm::dataBitsSel, .low = 7, .high = 8});
-    f.push_back(Field{.name = "stop_bits", .group = G::Serial, .accepts = "1 or 2",
-                      .control = ctl::kStopBit, .secret = false, .get = GetNumberedItem,
-                      .parse = ParseInt, .apply = ApplyNumberedItem,
-                      .intMember = &MainForm::stopBitSel, .low = 1, .high = 2});
+                      .control = ctl::kBaudrate,
+                      .secret = false,
+                      .get = GetBaud,
+                      .parse = ParseBaud,
+                      .apply = ApplyBaud});
+    f.push_back(Choice("parity", G::Serial, "NONE, EVEN or ODD", ctl::kParity, &MainForm::paritySel,
+                       kParities));
+    f.push_back(Field{.name = "data_bits",
+                      .group = G::Serial,
+                      .accepts = "7 or 8",
+                      .control = ctl::kDataBits,
+                      .secret = false,
+                      .get = GetNumberedItem,
+                      .parse = ParseInt,
+                      .apply = ApplyNumberedItem,
+                      .intMember = &MainForm::dataBitsSel,
+                      .low = 7,
+                      .high = 8});
+    f.push_back(Field{.name = "stop_bits",
+                      .group = G::Serial,
+                      .accepts = "1 or 2",
+                      .control = ctl::kStopBit,
+                      .secret = false,
+                      .get = GetNumberedItem,
+                      .parse = ParseInt,
+                      .apply = ApplyNumberedItem,
+                      .intMember = &MainForm::stopBitSel,
+                      .low = 1,
+                      .high = 2});
     f.push_back(Choice("flow", G::Serial, "NONE, RTS/CTS or XON/XOFF", ctl::kFlowControl,
                        &MainForm::flowSel, kFlows, ApplyFlow));
 
@@ -546,57 +605,101 @@ std::vector<Field> BuildFields() {
     f.push_back(Bool("remote_search", G::Options, ctl::kRemoteSearch, &MainForm::m_remoteSearch));
     f.push_back(Bool("telnet", G::Options, ctl::kTelnet, &MainForm::m_telnet));
     f.push_back(Bool("multi_conn", G::Options, ctl::kMultiConn, &MainForm::m_multiConn));
-    f.push_back(Field{.name = "eapol", .group = G::Options, .accepts = kOnOff,
-                      .control = ctl::kEapol, .secret = false, .get = GetEapol,
-                      .parse = ParseBool, .apply = ApplyEapol});
+    f.push_back(Field{.name = "eapol",
+                      .group = G::Options,
+                      .accepts = kOnOff,
+                      .control = ctl::kEapol,
+                      .secret = false,
+                      .get = GetEapol,
+                      .parse = ParseBool,
+                      .apply = ApplyEapol});
     f.push_back(Bool("power_down", G::Options, ctl::kPowerDown, &MainForm::m_powerDown));
     // Shown by the window, never changed by it.
-    f.push_back(Field{.name = "secure", .group = G::Options, .accepts = nullptr, .control = 0,
-                      .secret = false, .get = GetBool, .parse = nullptr, .apply = nullptr,
+    f.push_back(Field{.name = "secure",
+                      .group = G::Options,
+                      .accepts = nullptr,
+                      .control = 0,
+                      .secret = false,
+                      .get = GetBool,
+                      .parse = nullptr,
+                      .apply = nullptr,
                       .intMember = &MainForm::m_secure});
-    f.push_back(Field{.name = "wlan_cfg", .group = G::Options, .accepts = nullptr, .control = 0,
-                      .secret = false, .get = GetBool, .parse = nullptr, .apply = nullptr,
+    f.push_back(Field{.name = "wlan_cfg",
+                      .group = G::Options,
+                      .accepts = nullptr,
+                      .control = 0,
+                      .secret = false,
+                      .get = GetBool,
+                      .parse = nullptr,
+                      .apply = nullptr,
                       .intMember = &MainForm::m_wlanCfg});
 
     f.push_back(Choice("wlan_mode", G::Wlan, "Ad-hoc or Infrastructure", ctl::kWlanMode,
                        &MainForm::wlanModeSel, kWlanModes));
     f.push_back(Text("ssid", G::Wlan, "a text of at most 32 bytes", ctl::kSsid, &MainForm::m_ssid,
                      limits::kMaxSsidBytes));
-    f.push_back(Field{.name = "channel", .group = G::Wlan, .accepts = "0 to 15",
-                      .control = ctl::kChannel, .secret = false, .get = GetChannel,
-                      .parse = ParseInt, .apply = ApplyInt, .intMember = &MainForm::channelSel,
-                      .low = 0, .high = form::kChannelItems - 1});
-    f.push_back(Choice("wep", G::Wlan, "None, 64Bit or 128Bit", ctl::kWep, &MainForm::wepSel,
-                       kWeps));
-    f.push_back(Field{.name = "wep_key_id", .group = G::Wlan, .accepts = "1 to 4 (Key1-Key4)",
-                      .control = ctl::kWepKey, .secret = false, .get = GetWepKeyId,
-                      .parse = ParseInt, .apply = ApplyWepKeyId, .low = 1, .high = 4});
-    static const char* const kKey64Names[] = {"wep64_key1", "wep64_key2", "wep64_key3",
-                                              "wep64_key4"};
-    static const char* const kKey128Names[] = {"wep128_key1", "wep128_key2", "wep128_key3",
-                                               "wep128_key4"};
+    f.push_back(Field{.name = "channel",
+                      .group = G::Wlan,
+                      .accepts = "0 to 15",
+                      .control = ctl::kChannel,
+                      .secret = false,
+                      .get = GetChannel,
+                      .parse = ParseInt,
+                      .apply = ApplyInt,
+                      .intMember = &MainForm::channelSel,
+                      .low = 0,
+                      .high = form::kChannelItems - 1});
+    f.push_back(
+        Choice("wep", G::Wlan, "None, 64Bit or 128Bit", ctl::kWep, &MainForm::wepSel, kWeps));
+    f.push_back(Field{.name = "wep_key_id",
+                      .group = G::Wlan,
+                      .accepts = "1 to 4 (Key1-Key4)",
+                      .control = ctl::kWepKey,
+                      .secret = false,
+                      .get = GetWepKeyId,
+                      .parse = ParseInt,
+                      .apply = ApplyWepKeyId,
+                      .low = 1,
+                      .high = 4});
     for (int i = 0; i < 4; ++i)
-        f.push_back(WepKey(kKey64Names[i], i, 2 * static_cast<int>(env::kWep64KeySize)));
+        f.push_back(WepKey(kWep64KeyNames[i], i, 2 * static_cast<int>(env::kWep64KeySize)));
     for (int i = 0; i < 4; ++i)
-        f.push_back(WepKey(kKey128Names[i], i, 2 * static_cast<int>(env::kWep128KeySize)));
+        f.push_back(WepKey(kWep128KeyNames[i], i, 2 * static_cast<int>(env::kWep128KeySize)));
     f.push_back(Choice("auth", G::Wlan, "Open System or Shared Key", ctl::kAuthentication,
                        &MainForm::authSel, kAuths));
-    f.push_back(Field{.name = "adhoc_start", .group = G::Wlan, .accepts = kOnOff,
-                      .control = ctl::kStartOption, .secret = false,
-                      .get = GetStartOption<&StartOptions::m_adhocStart>, .parse = ParseBool,
+    f.push_back(Field{.name = "adhoc_start",
+                      .group = G::Wlan,
+                      .accepts = kOnOff,
+                      .control = ctl::kStartOption,
+                      .secret = false,
+                      .get = GetStartOption<&StartOptions::m_adhocStart>,
+                      .parse = ParseBool,
                       .apply = ApplyStartOption<&StartOptions::m_adhocStart>});
-    f.push_back(Field{.name = "infra_start", .group = G::Wlan, .accepts = kOnOff,
-                      .control = ctl::kStartOption, .secret = false,
-                      .get = GetStartOption<&StartOptions::m_infraStart>, .parse = ParseBool,
+    f.push_back(Field{.name = "infra_start",
+                      .group = G::Wlan,
+                      .accepts = kOnOff,
+                      .control = ctl::kStartOption,
+                      .secret = false,
+                      .get = GetStartOption<&StartOptions::m_infraStart>,
+                      .parse = ParseBool,
                       .apply = ApplyStartOption<&StartOptions::m_infraStart>});
 
-    f.push_back(Field{.name = "account_name", .group = G::Account,
-                      .accepts = "a text of at most 32 bytes", .control = ctl::kEapId,
-                      .secret = false, .get = GetAccountName, .parse = ParseText,
-                      .apply = ApplyAccountName, .high = limits::kMaxAccountNameBytes});
-    f.push_back(Field{.name = "account_password", .group = G::Account,
-                      .accepts = "a text of at most 8 bytes", .control = ctl::kEapId,
-                      .secret = true, .get = GetAccountPassword, .parse = ParseText,
+    f.push_back(Field{.name = "account_name",
+                      .group = G::Account,
+                      .accepts = "a text of at most 32 bytes",
+                      .control = ctl::kEapId,
+                      .secret = false,
+                      .get = GetAccountName,
+                      .parse = ParseText,
+                      .apply = ApplyAccountName,
+                      .high = limits::kMaxAccountNameBytes});
+    f.push_back(Field{.name = "account_password",
+                      .group = G::Account,
+                      .accepts = "a text of at most 8 bytes",
+                      .control = ctl::kEapId,
+                      .secret = true,
+                      .get = GetAccountPassword,
+                      .parse = ParseText,
                       .apply = ApplyAccountPassword,
                       .high = limits::kMaxAccountPasswordBytes});
 
@@ -679,12 +782,11 @@ std::vector<Location> BuildLocations() {
         {"ssid", env::kSsidCopy, env::kSsidSize},  // the copy the window never shows
         {"comment", env::kComment, env::kCommentSize},
     };
-    static const char* const k64[] = {"wep64_key1", "wep64_key2", "wep64_key3", "wep64_key4"};
-    static const char* const k128[] = {"wep128_key1", "wep128_key2", "wep128_key3",
-                                       "wep128_key4"};
     for (std::size_t i = 0; i < 4; ++i) {
-        l.push_back({k64[i], env::kWep64Keys + i * env::kWep64EntrySize, env::kWep64KeySize});
-        l.push_back({k128[i], env::kWep128Keys + i * env::kWep128EntrySize, env::kWep128KeySize});
+        l.push_back(
+            {kWep64KeyNames[i], env::kWep64Keys + i * env::kWep64EntrySize, env::kWep64KeySize});
+        l.push_back({kWep128KeyNames[i], env::kWep128Keys + i * env::kWep128EntrySize,
+                     env::kWep128KeySize});
     }
     return l;
 }
@@ -797,6 +899,13 @@ ImageDifference CompareImages(const EnvImage& a, const EnvImage& b, std::size_t 
         i = last + 1;
     }
     return out;
+}
+
+std::string FormatIpv4(uint32_t a) {
+    char text[20];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", (a >> 24) & 0xFF, (a >> 16) & 0xFF,
+                  (a >> 8) & 0xFF, a & 0xFF);
+    return text;
 }
 
 std::string FirmwareText(const DeviceState& device) {

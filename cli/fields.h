@@ -74,8 +74,8 @@ struct Field {
     using Parse = std::optional<FieldValue> (*)(const Field& field, std::string_view text,
                                                 const FieldContext& context, std::string& error);
     // Puts a parsed value into the form, with the limits of the device. Returns an error or "".
-    using Apply = std::string (*)(const Field& field, const FieldValue& value,
-                                  ApplyTarget& target, const FieldContext& context);
+    using Apply = std::string (*)(const Field& field, const FieldValue& value, ApplyTarget& target,
+                                  const FieldContext& context);
 
     const char* name;
     FieldGroup group;
@@ -119,6 +119,9 @@ struct ImageDifference {
     bool empty() const { return fields.empty() && unnamed.empty(); }
 };
 ImageDifference CompareImages(const EnvImage& a, const EnvImage& b, std::size_t from);
+
+// "10.1.0.1" for an address with the first octet in the highest byte.
+std::string FormatIpv4(uint32_t address);
 
 // The firmware line without the "Version:" prefix ("1.2B"), empty for product code 0.
 std::string FirmwareText(const DeviceState& device);

@@ -201,17 +201,16 @@ void Job::Verify(const EnvImage& sent, std::function<void()> next) {
     line_.Read([this, sent, next = std::move(next)](bool ok) {
         if (!ok)
             return Fail(kExitNoResponse);
-        const ImageDifference d =
-            CompareImages(sent, line_.session().Image(), env::kFirstWritten);
+        const ImageDifference d = CompareImages(sent, line_.session().Image(), env::kFirstWritten);
         if (!d.empty()) {
             std::vector<std::string> parts;
             for (const Field* f : d.fields)
                 parts.emplace_back(f->name);
             if (!d.unnamed.empty())
                 parts.push_back("offsets " + Join(d.unnamed));
-            return Fail(kExitMismatch,
-                        "verify failed: the device holds other values than were written: " +
-                            Join(parts));
+            return Fail(
+                kExitMismatch,
+                "verify failed: the device holds other values than were written: " + Join(parts));
         }
         Verbose("verified: offsets 32-479 read back as written");
         next();
@@ -293,9 +292,8 @@ int RunPorts(const Options& o, Terminal& term) {
             term.Out("{\"port\": " + JsonString("COM" + std::to_string(p.number)) +
                      ", \"number\": " + std::to_string(p.number) + ", \"item\": " +
                      JsonString(p.item) + ", \"device\": " + JsonString(p.devicePath) +
-                     ", \"description\": " + JsonString(p.description) +
-                     ", \"can_open\": " + (p.canOpen ? "true" : "false") +
-                     ", \"hint\": " + JsonString(p.hint) + "}");
+                     ", \"description\": " + JsonString(p.description) + ", \"can_open\": " +
+                     (p.canOpen ? "true" : "false") + ", \"hint\": " + JsonString(p.hint) + "}");
             continue;
         }
         std::string line = p.item;
@@ -322,8 +320,8 @@ int RunScan(const Options& o, Terminal& term, const FieldContext& context) {
     set.Run([&](Job& job) {
         auto report = [&job, &o](bool device, const std::string& what, const std::string& json) {
             if (o.json) {
-                job.OutJson("{\"port\": " + JsonString(job.name()) + ", \"device\": " +
-                        (device ? "true" : "false") + json + "}");
+                job.OutJson("{\"port\": " + JsonString(job.name()) +
+                            ", \"device\": " + (device ? "true" : "false") + json + "}");
             } else {
                 job.Out(job.name() + "  " + what);
             }
@@ -331,7 +329,8 @@ int RunScan(const Options& o, Terminal& term, const FieldContext& context) {
         job.Open([&, report] {
             job.Read([&, report](const DeviceView& v) {
                 ++found;
-                const std::string mac = DisplayText(FindField("mac")->get(*FindField("mac"), v, context));
+                const std::string mac =
+                    DisplayText(FindField("mac")->get(*FindField("mac"), v, context));
                 const std::string firmware = FirmwareText(v.device);
                 const std::string dialect = *v.monitorDialect ? "monitor" : "shell";
                 report(true,
@@ -388,8 +387,9 @@ int RunRead(const Options& o, Terminal& term, const FieldContext& context) {
                     job.Info("image saved to " + path);
                 }
                 if (o.json) {
-                    job.OutJson(SettingsJson(v, context, {{"port", JsonString(job.name())},
-                                                      {"dialect", JsonString(dialect)}}));
+                    job.OutJson(SettingsJson(
+                        v, context,
+                        {{"port", JsonString(job.name())}, {"dialect", JsonString(dialect)}}));
                 } else {
                     for (const std::string& line :
                          SettingsTable(v, context, {{"dialect", dialect}}))
@@ -429,9 +429,9 @@ namespace {
 // The field changes of one device: each value resolved for it and parsed; what is refused is
 // added to `errors`.
 std::optional<std::vector<FieldChange>> ResolveChanges(const std::vector<Assignment>& assignments,
-                                                        const DeviceSlot& slot,
-                                                        const FieldContext& context,
-                                                        std::vector<std::string>& errors) {
+                                                       const DeviceSlot& slot,
+                                                       const FieldContext& context,
+                                                       std::vector<std::string>& errors) {
     std::vector<FieldChange> changes;
     for (const Assignment& a : assignments) {
         const Field* f = FindField(a.field);
@@ -496,7 +496,8 @@ int RunSet(const Options& o, Terminal& term, const FieldContext& context) {
                 auto [it, fresh] = localIps.emplace(ip, name);
                 if (!fresh) {
                     errors.push_back("local_ip " + ip + " is given to both " + it->second +
-                                     " and " + name + " (use a list or a pattern such as "
+                                     " and " + name +
+                                     " (use a list or a pattern such as "
                                      "10.1.0.{10})");
                 }
             }

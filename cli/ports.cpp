@@ -10,8 +10,8 @@
 namespace cli {
 
 std::optional<PortName> ParsePortName(std::string_view text) {
-    if (text.size() > 3 && (text[0] == 'c' || text[0] == 'C') && (text[1] == 'o' || text[1] == 'O') &&
-        (text[2] == 'm' || text[2] == 'M')) {
+    if (text.size() > 3 && (text[0] == 'c' || text[0] == 'C') &&
+        (text[1] == 'o' || text[1] == 'O') && (text[2] == 'm' || text[2] == 'M')) {
         const std::string_view digits = text.substr(3);
         int n = 0;
         const auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);

@@ -160,8 +160,8 @@ std::vector<std::string> DiffTable(const DeviceView& a, const DeviceView& b,
 
 std::string DiffJson(const DeviceView& a, const DeviceView& b, const std::string& nameA,
                      const std::string& nameB, const FieldContext& context) {
-    std::string out = "{\"a\": " + JsonString(nameA) + ", \"b\": " + JsonString(nameB) +
-                      ", \"differences\": [";
+    std::string out =
+        "{\"a\": " + JsonString(nameA) + ", \"b\": " + JsonString(nameB) + ", \"differences\": [";
     bool first = true;
     for (const Field* f : DifferingFields(a, b, context)) {
         if (!first)

@@ -18,7 +18,11 @@ int TerminalColumns(std::FILE* f) {
 }  // namespace
 
 Terminal::Terminal(bool quiet, bool verbose, bool progressBar, std::FILE* out, std::FILE* err)
-    : quiet_(quiet), verbose_(verbose && !quiet), bar_(progressBar && !quiet), out_(out), err_(err) {}
+    : quiet_(quiet),
+      verbose_(verbose && !quiet),
+      bar_(progressBar && !quiet),
+      out_(out),
+      err_(err) {}
 
 Terminal::~Terminal() {
     Wipe();

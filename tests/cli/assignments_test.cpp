@@ -39,23 +39,21 @@ TEST_P(Resolve, GivesEachDeviceItsValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, Resolve,
-    ::testing::Values(
-        ResolveCase{"plain", "Hall 3", 1, "Hall 3"},
-        ResolveCase{"empty", "", 0, ""},
-        ResolveCase{"list", "[a, b ,c]", 1, "b"},
-        ResolveCase{"quoted_list_entries", "[\"x, y\", \"[z]\", w]", 0, "x, y"},
-        ResolveCase{"number_pattern", "10.1.0.{20}", 2, "10.1.0.22"},
-        ResolveCase{"port_and_mac", "{port}-{mac}", 0, "COM7-001A2B3C4D5E"},
-        ResolveCase{"braces", "{{x}}", 0, "{x}"},
-        ResolveCase{"quoted_text", "\"[spare] \\\"A\\\"\"", 0, "[spare] \"A\""},
-        ResolveCase{"pattern_in_list", "[{1}, b, c]", 0, "1"},
-        ResolveCase{"short_list", "[a, b]", 0, nullptr, "2 entries for 3 port(s)"},
-        ResolveCase{"unknown_name", "{serial}", 0, nullptr, "{serial} is not"},
-        ResolveCase{"lone_brace", "a}b", 0, nullptr, "lone }"},
-        ResolveCase{"open_brace", "a{1", 0, nullptr, "not closed"},
-        ResolveCase{"open_quote", "\"abc", 0, nullptr, "quote is not closed"},
-        ResolveCase{"open_list", "[a, b", 0, nullptr, "not closed with ]"},
-        ResolveCase{"after_quote", "\"a\" b", 0, nullptr, "after the closing quote"}),
+    ::testing::Values(ResolveCase{"plain", "Hall 3", 1, "Hall 3"}, ResolveCase{"empty", "", 0, ""},
+                      ResolveCase{"list", "[a, b ,c]", 1, "b"},
+                      ResolveCase{"quoted_list_entries", "[\"x, y\", \"[z]\", w]", 0, "x, y"},
+                      ResolveCase{"number_pattern", "10.1.0.{20}", 2, "10.1.0.22"},
+                      ResolveCase{"port_and_mac", "{port}-{mac}", 0, "COM7-001A2B3C4D5E"},
+                      ResolveCase{"braces", "{{x}}", 0, "{x}"},
+                      ResolveCase{"quoted_text", "\"[spare] \\\"A\\\"\"", 0, "[spare] \"A\""},
+                      ResolveCase{"pattern_in_list", "[{1}, b, c]", 0, "1"},
+                      ResolveCase{"short_list", "[a, b]", 0, nullptr, "2 entries for 3 port(s)"},
+                      ResolveCase{"unknown_name", "{serial}", 0, nullptr, "{serial} is not"},
+                      ResolveCase{"lone_brace", "a}b", 0, nullptr, "lone }"},
+                      ResolveCase{"open_brace", "a{1", 0, nullptr, "not closed"},
+                      ResolveCase{"open_quote", "\"abc", 0, nullptr, "quote is not closed"},
+                      ResolveCase{"open_list", "[a, b", 0, nullptr, "not closed with ]"},
+                      ResolveCase{"after_quote", "\"a\" b", 0, nullptr, "after the closing quote"}),
     ParamName());
 
 TEST(Profile, ReadsFieldsSectionsQuotesAndComments) {
@@ -108,11 +106,11 @@ TEST(Profile, RefusesWhatItCannotRead) {
         const char* text;
         const char* error;
     };
-    for (const Case& c : {Case{"mode = T2S\nmode = COD\n", "p:2: mode is already set on line 1"},
-                          Case{"just words\n", "p:1: expected FIELD = VALUE"},
-                          Case{"Mode = T2S\n", "\"Mode\" is not a field name"},
-                          Case{"[network]\n", "[network] is not a port"},
-                          Case{"[COM5\n", "a section is [PORT]"}}) {
+    for (const Case& c :
+         {Case{"mode = T2S\nmode = COD\n", "p:2: mode is already set on line 1"},
+          Case{"just words\n", "p:1: expected FIELD = VALUE"},
+          Case{"Mode = T2S\n", "\"Mode\" is not a field name"},
+          Case{"[network]\n", "[network] is not a port"}, Case{"[COM5\n", "a section is [PORT]"}}) {
         std::vector<Assignment> out;
         std::string error;
         EXPECT_FALSE(ParseProfile(c.text, "p", out, error)) << c.text;
@@ -132,7 +130,8 @@ TEST(Assignments, CommandLineSyntax) {
     EXPECT_EQ(a->value, "a=b");
     EXPECT_FALSE(ParseAssignmentArgument("=x", error));
     EXPECT_FALSE(ParseAssignmentArgument("Local-IP=1", error));
-    auto twice = AssignmentsForPort({}, {Given("mode", "T2S"), Given("mode", "COD")}, "COM1", error);
+    auto twice =
+        AssignmentsForPort({}, {Given("mode", "T2S"), Given("mode", "COD")}, "COM1", error);
     EXPECT_FALSE(twice);
     EXPECT_EQ(error, "mode is given twice on the command line");
     EXPECT_TRUE(SamePortName("com5", "COM5"));

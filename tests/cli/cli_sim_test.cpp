@@ -13,8 +13,8 @@
 #include <QThread>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,26 +22,14 @@
 #include "cli/exit_codes.h"
 #include "cli/image_file.h"
 #include "config/factory.h"
-#include "sim/default_image.h"
 #include "rallyconf_version.h"
+#include "sim/default_image.h"
+#include "support/qt_test_app.h"
 #include "support/sim_process.h"
 
 namespace {
 
-class QtApp : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "cli_sim_test";
-        static char* argv[] = {name, nullptr};
-        app_ = new QCoreApplication(argc, argv);
-    }
-    void TearDown() override { delete app_; }
-
-private:
-    QCoreApplication* app_ = nullptr;
-};
-const auto* const kQtApp = ::testing::AddGlobalTestEnvironment(new QtApp);
+const auto* const kQtApp = ::testing::AddGlobalTestEnvironment(new QtTestApp("cli_sim_test"));
 
 struct Result {
     int code = -1;
@@ -85,7 +73,8 @@ bool Contains(const std::string& text, const std::string& part) {
 class CliSim : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("cli-sim-test-" + std::to_string(::getpid()));
+        dir_ =
+            std::filesystem::temp_directory_path() / ("cli-sim-test-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -126,9 +115,9 @@ TEST_F(CliSim, ReadToAFileAndWriteItBackExactly) {
     EnvImage saved;
     std::string error;
     ASSERT_TRUE(cli::LoadImageFile(Path("saved.img"), saved, error)) << error;
-    EXPECT_EQ(std::filesystem::status(Path("saved.img")).permissions() &
-                  std::filesystem::perms::all,
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(
+        std::filesystem::status(Path("saved.img")).permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
     const Result write = Cli({"write", Com(b), Path("saved.img"), "--verify"});
     EXPECT_EQ(write.code, cli::kExitOk) << write.err;
@@ -193,11 +182,15 @@ TEST_F(CliSim, SetWithAProfileOnThreeDevicesAtOnceOneDyingMidWrite) {
                                        "subnet_mask = 255.255.255.0\n"
                                        "local_ip = 192.168.7.{20}\n"
                                        "comment = \"Hall {port}\"\n"
-                                       "[" + Com(shell) + "]\n"
-                                       "comment = spare\n";
-    const Result r = Cli({"set", Com(monitor), Com(shell), Com(dying), "--profile", Path("site.ini")});
+                                       "[" +
+                                           Com(shell) +
+                                           "]\n"
+                                           "comment = spare\n";
+    const Result r =
+        Cli({"set", Com(monitor), Com(shell), Com(dying), "--profile", Path("site.ini")});
     EXPECT_EQ(r.code, cli::kExitNoResponse) << r.err;
-    EXPECT_TRUE(Contains(r.err, Com(dying) + ": No response from Tavlink. Please check the serial cable."))
+    EXPECT_TRUE(
+        Contains(r.err, Com(dying) + ": No response from Tavlink. Please check the serial cable."))
         << r.err;
     EXPECT_TRUE(Contains(r.err, Com(monitor) + ": set local_ip, subnet_mask, mode, peer_port, "
                                                "comment; verified"))

@@ -8,8 +8,8 @@
 
 #include "cli/fields.h"
 #include "config/control_ids.h"
-#include "config/string_table.h"
 #include "config/param_name.h"
+#include "config/string_table.h"
 #include "sim/default_image.h"
 
 namespace cli {
@@ -58,29 +58,21 @@ TEST_P(FieldsOfDefaultImage, ShowWhatTheWindowShows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, FieldsOfDefaultImage,
-    ::testing::Values(ShownCase{"mac", "mac", "00:1A:2B:3C:4D:5E"},
-                      ShownCase{"product", "product", "9"},
-                      ShownCase{"firmware", "firmware", "1.2B"},
-                      ShownCase{"password", "password", "none"},
-                      ShownCase{"extended_range", "extended_range", "on"},
-                      ShownCase{"local_ip", "local_ip", "10.1.0.1"},
-                      ShownCase{"gateway", "gateway_ip", "10.0.0.254"},
-                      ShownCase{"mode", "mode", "T2S"},
-                      ShownCase{"local_port", "local_port", "1470"},
-                      ShownCase{"timeout", "timeout", "5"},
-                      ShownCase{"baud", "baud", "19200"},
-                      ShownCase{"parity", "parity", "NONE"},
-                      ShownCase{"data_bits", "data_bits", "8"},
-                      ShownCase{"stop_bits", "stop_bits", "1"},
-                      ShownCase{"flow", "flow", "NONE"},
-                      ShownCase{"tavcfg", "tavcfg", "on"},
-                      ShownCase{"wlan_mode", "wlan_mode", "Infrastructure"},
-                      ShownCase{"ssid", "ssid", "TavlinkNet"},
-                      ShownCase{"channel", "channel", "6"},
-                      ShownCase{"wep", "wep", "None"},
-                      ShownCase{"wep_key_id", "wep_key_id", "1"},
-                      ShownCase{"wep_key_none", "wep64_key1", ""},
-                      ShownCase{"comment", "comment", "Simulated Tavlink"}),
+    ::testing::Values(
+        ShownCase{"mac", "mac", "00:1A:2B:3C:4D:5E"}, ShownCase{"product", "product", "9"},
+        ShownCase{"firmware", "firmware", "1.2B"}, ShownCase{"password", "password", "none"},
+        ShownCase{"extended_range", "extended_range", "on"},
+        ShownCase{"local_ip", "local_ip", "10.1.0.1"},
+        ShownCase{"gateway", "gateway_ip", "10.0.0.254"}, ShownCase{"mode", "mode", "T2S"},
+        ShownCase{"local_port", "local_port", "1470"}, ShownCase{"timeout", "timeout", "5"},
+        ShownCase{"baud", "baud", "19200"}, ShownCase{"parity", "parity", "NONE"},
+        ShownCase{"data_bits", "data_bits", "8"}, ShownCase{"stop_bits", "stop_bits", "1"},
+        ShownCase{"flow", "flow", "NONE"}, ShownCase{"tavcfg", "tavcfg", "on"},
+        ShownCase{"wlan_mode", "wlan_mode", "Infrastructure"},
+        ShownCase{"ssid", "ssid", "TavlinkNet"}, ShownCase{"channel", "channel", "6"},
+        ShownCase{"wep", "wep", "None"}, ShownCase{"wep_key_id", "wep_key_id", "1"},
+        ShownCase{"wep_key_none", "wep64_key1", ""},
+        ShownCase{"comment", "comment", "Simulated Tavlink"}),
     ParamName());
 
 TEST(Fields, ListsWithoutSelectionShowNone) {
@@ -175,13 +167,13 @@ TEST(Fields, SecretsShowWhetherTheyAreSetButNotWhatTheyAre) {
 TEST(Fields, CompareImagesNamesTheFieldsAndTheBytesNoFieldShows) {
     const EnvImage a = sim::DefaultImage();
     EnvImage b = a;
-    b.bytes[37] ^= 1;                              // local_ip
-    b.Set(env::kRtsCts, 1);                         // flow, a bit of serialFlags
-    b.bytes[env::kSsidCopy] ^= 1;                   // the copy the window never shows
-    for (std::size_t i = 320; i < 324; ++i)         // reserved
+    b.bytes[37] ^= 1;                        // local_ip
+    b.Set(env::kRtsCts, 1);                  // flow, a bit of serialFlags
+    b.bytes[env::kSsidCopy] ^= 1;            // the copy the window never shows
+    for (std::size_t i = 320; i < 324; ++i)  // reserved
         b.bytes[i] ^= 0xFF;
-    b.bytes[env::kWep64Keys + 5] ^= 1;              // a key entry's reserved byte
-    b.bytes[5] ^= 1;                                // MAC: before offset 32
+    b.bytes[env::kWep64Keys + 5] ^= 1;  // a key entry's reserved byte
+    b.bytes[5] ^= 1;                    // MAC: before offset 32
     const ImageDifference d = CompareImages(a, b, env::kFirstWritten);
     std::vector<std::string> names;
     for (const Field* f : d.fields)

@@ -47,7 +47,8 @@ TEST(Render, JsonHasTheHeaderThenEveryFieldInOrderWithItsType) {
 }
 
 TEST(Render, TableHasOneLinePerFieldInGroups) {
-    const std::vector<std::string> lines = SettingsTable(ViewOfImage(sim::DefaultImage()), kContext);
+    const std::vector<std::string> lines =
+        SettingsTable(ViewOfImage(sim::DefaultImage()), kContext);
     std::size_t fields = 0;
     for (const std::string& line : lines)
         fields += line.empty() ? 0 : 1;
