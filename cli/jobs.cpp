@@ -105,14 +105,18 @@ Job::Job(PortName port, Terminal& term, bool prefixOutput, bool printMessages)
     : line_(std::move(port)), term_(term), name_(line_.port().Display()), prefix_(prefixOutput) {
     if (printMessages)
         line_.onMessage = [this](const std::string& m) { Error(m); };
-    line_.onProgress = [this](int percent) { term_.Progress(name_, percent); };
+    line_.onProgress = [this](int percent) {
+        term_.Progress(name_, (100 * std::max(step_, 0) + percent) / steps_);
+    };
 }
 
 void Job::Out(const std::string& line) {
+    term_.Finish(name_);  // a job that prints its results is done with the bar
     term_.Out(prefix_ && !line.empty() ? name_ + ": " + line : line);
 }
 
 void Job::OutJson(const std::string& line) {
+    term_.Finish(name_);
     term_.Out(line);
 }
 
@@ -142,14 +146,28 @@ void Job::End(int exitCode) {
         onEnded();
 }
 
-void Job::Succeed() {
+void Job::Succeed(const std::string& info) {
+    term_.Finish(name_);
+    if (!info.empty())
+        Info(info);
     End(kExitOk);
 }
 
 void Job::Fail(int exitCode, const std::string& why) {
+    term_.Finish(name_);
     if (!why.empty())
         Error(why);
     End(exitCode);
+}
+
+void Job::Plan(int steps) {
+    steps_ = std::max(1, steps);
+    step_ = -1;
+}
+
+void Job::NextStep() {
+    step_ = std::min(step_ + 1, steps_ - 1);
+    term_.Progress(name_, 100 * step_ / steps_);
 }
 
 void Job::Open(std::function<void()> next) {
@@ -164,6 +182,7 @@ void Job::Open(std::function<void()> next) {
 
 void Job::Read(std::function<void(const DeviceView&)> next) {
     Verbose("reading");
+    NextStep();
     line_.Read([this, next = std::move(next)](bool ok) {
         if (!ok)
             return Fail(kExitNoResponse);
@@ -174,6 +193,7 @@ void Job::Read(std::function<void(const DeviceView&)> next) {
 
 void Job::Write(const EnvImage& image, bool verify, std::function<void()> next) {
     Verbose("writing offsets 32-479");
+    NextStep();
     line_.WriteImage(image, [this, image, verify, next = std::move(next)](bool ok) {
         if (!ok)
             return Fail(kExitNoResponse);
@@ -186,6 +206,7 @@ void Job::Write(const EnvImage& image, bool verify, std::function<void()> next) 
 
 void Job::FactoryReset(bool verify, std::function<void()> next) {
     Verbose("factory reset (Initialize ENV)");
+    NextStep();
     line_.FactoryReset([this, verify, next = std::move(next)](bool ok) {
         if (!ok)
             return Fail(kExitNoResponse);
@@ -198,6 +219,7 @@ void Job::FactoryReset(bool verify, std::function<void()> next) {
 
 void Job::Verify(const EnvImage& sent, std::function<void()> next) {
     Verbose("reading back to verify");
+    NextStep();
     line_.Read([this, sent, next = std::move(next)](bool ok) {
         if (!ok)
             return Fail(kExitNoResponse);
@@ -415,10 +437,11 @@ int RunWrite(const Options& o, Terminal& term, const FieldContext&) {
     JobSet set(term, true);
     set.Add(o.ports.front(), false);
     return set.Run([&](Job& job) {
+        job.Plan(o.Verify() ? 2 : 1);
         job.Open([&] {
             job.Write(image, o.Verify(), [&] {
-                job.Info(std::string("written from ") + o.image + (o.Verify() ? ", verified" : ""));
-                job.Succeed();
+                job.Succeed(std::string("written from ") + o.image +
+                            (o.Verify() ? ", verified" : ""));
             });
         });
     });
@@ -522,6 +545,7 @@ int RunSet(const Options& o, Terminal& term, const FieldContext& context) {
         indexOf[j.get()] = index++;
     return set.Run([&](Job& job) {
         const int i = indexOf[&job];
+        job.Plan(o.Verify() ? 3 : 2);
         job.Open([&, i] {
             job.Read([&, i](const DeviceView& read) {
                 std::vector<std::string> problems;
@@ -544,9 +568,9 @@ int RunSet(const Options& o, Terminal& term, const FieldContext& context) {
                 for (const Field* f : DifferingFields(read, outcome.result, context))
                     names.emplace_back(f->name);
                 job.Write(outcome.result.image, o.Verify(), [&, names] {
-                    job.Info("set " + (names.empty() ? std::string("nothing new") : Join(names)) +
-                             (o.Verify() ? "; verified" : ""));
-                    job.Succeed();
+                    job.Succeed("set " +
+                                (names.empty() ? std::string("nothing new") : Join(names)) +
+                                (o.Verify() ? "; verified" : ""));
                 });
             });
         });
@@ -558,12 +582,12 @@ int RunReset(const Options& o, Terminal& term, const FieldContext&) {
     for (const PortName& p : o.ports)
         set.Add(p, NeedsPrefix(o));
     return set.Run([&](Job& job) {
+        job.Plan(o.Verify() ? 3 : 2);
         job.Open([&] {
             job.Read([&](const DeviceView&) {
                 job.FactoryReset(o.Verify(), [&] {
-                    job.Info(std::string("factory values written") +
-                             (o.Verify() ? "; verified" : ""));
-                    job.Succeed();
+                    job.Succeed(std::string("factory values written") +
+                                (o.Verify() ? "; verified" : ""));
                 });
             });
         });

@@ -35,9 +35,13 @@ public:
     // The last message the device line showed ("No response from Tavlink. ...").
     std::string LastMessage() const;
 
-    // Ends the job: the port closed at once, the progress gone.
-    void Succeed();
+    // Ends the job: the port closed at once, the progress gone, then `info` (unless quiet) or
+    // `why` (always) said.
+    void Succeed(const std::string& info = {});
     void Fail(int exitCode, const std::string& why = {});
+
+    // How many device operations (reads, writes) the job will run: the bar shows the whole.
+    void Plan(int steps);
 
     bool ended() const { return exitCode_ >= 0; }
     int exitCode() const { return exitCode_; }
@@ -53,12 +57,15 @@ public:
 private:
     void Verify(const EnvImage& sent, std::function<void()> next);
     void End(int exitCode);
+    void NextStep();
 
     DeviceLine line_;
     Terminal& term_;
     std::string name_;
     bool prefix_;
     int exitCode_ = -1;
+    int steps_ = 1;
+    int step_ = -1;
 };
 
 // Runs jobs until every one ended (or Ctrl+C); returns the command's exit code.
