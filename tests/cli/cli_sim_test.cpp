@@ -310,12 +310,12 @@ TEST_F(CliSim, EveryExitCode) {
     EXPECT_TRUE(Contains(unwritable.err, "cannot create")) << unwritable.err;
 
     // Ctrl+C while the silent device is being probed: the port is closed on the way out.
+    const std::size_t before = silent.Transcript().size();
     QProcess p;
     p.start(RALLYCONF_CLI_PATH, ToQt({"read", Com(silent)}));
     ASSERT_TRUE(p.waitForStarted(10000));
     QElapsedTimer clock;
     clock.start();
-    const std::size_t before = silent.Transcript().size();
     while (silent.Transcript().size() == before && clock.elapsed() < 10000)
         p.waitForReadyRead(10);  // wakes often enough to see the probe arrive
     ASSERT_GT(silent.Transcript().size(), before) << "the probe never came";
