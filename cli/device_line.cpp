@@ -102,6 +102,10 @@ void DeviceLine::FactoryReset(Done done) {
 
 void DeviceLine::Close() {
     session_.Shutdown();
+    // A step that ended but was not reported yet is not reported at all.
+    done_ = nullptr;
+    opening_ = false;
+    events_.KillTimer(kSettleTimer);
 }
 
 void DeviceLine::Finish(bool ok) {

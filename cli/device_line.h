@@ -38,7 +38,7 @@ public:
     void WriteImage(const EnvImage& image, Done done);
     // Initialize ENV over the image and form of the last read.
     void FactoryReset(Done done);
-    // Closes the port at once (after what the device must still hear has left).
+    // Closes the port at once; a step under way ends without its callback.
     void Close();
 
     // After a Read: the device's image, its form model and the dialect it spoke.

@@ -245,11 +245,7 @@ std::string ApplyText(const Field& f, const FieldValue& value, ApplyTarget& t,
 // Fields with their own place in the model
 
 FieldValue GetMac(const Field&, const DeviceView& v, const FieldContext&) {
-    const auto mac = v.image.MacAddress();
-    char text[24];
-    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2],
-                  mac[3], mac[4], mac[5]);
-    return FieldValue::Text(text);
+    return FieldValue::Text(FormatMac(v.image));
 }
 
 FieldValue GetProduct(const Field&, const DeviceView& v, const FieldContext&) {
@@ -897,6 +893,16 @@ ImageDifference CompareImages(const EnvImage& a, const EnvImage& b, std::size_t 
             ++last;
         out.unnamed.push_back(RangeText(i, last));
         i = last + 1;
+    }
+    return out;
+}
+
+std::string FormatMac(const EnvImage& image, const char* separator) {
+    std::string out;
+    for (const uint8_t b : image.MacAddress()) {
+        char digits[4];
+        std::snprintf(digits, sizeof digits, "%02X", b);
+        out += (out.empty() ? "" : separator) + std::string(digits);
     }
     return out;
 }

@@ -120,6 +120,9 @@ struct ImageDifference {
 };
 ImageDifference CompareImages(const EnvImage& a, const EnvImage& b, std::size_t from);
 
+// The MAC address of the image: "00:1A:2B:3C:4D:5E" with ":", "001A2B3C4D5E" with "".
+std::string FormatMac(const EnvImage& image, const char* separator = ":");
+
 // "10.1.0.1" for an address with the first octet in the highest byte.
 std::string FormatIpv4(uint32_t address);
 

@@ -78,15 +78,6 @@ DeviceView ViewOfLine(DeviceLine& line) {
     return ViewOfImage(line.session().Image(), line.session().MonitorDialect());
 }
 
-// 12 hex digits, for file names and {mac}.
-std::string MacDigits(const EnvImage& image) {
-    const auto mac = image.MacAddress();
-    char text[16];
-    std::snprintf(text, sizeof text, "%02X%02X%02X%02X%02X%02X", mac[0], mac[1], mac[2], mac[3],
-                  mac[4], mac[5]);
-    return text;
-}
-
 bool IsDirectory(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -328,7 +319,7 @@ int RunPorts(const Options& o, Terminal& term) {
     return kExitOk;
 }
 
-int RunScan(const Options& o, Terminal& term, const FieldContext& context) {
+int RunScan(const Options& o, Terminal& term) {
     const std::vector<PortEntry> ports = ListPorts();
     if (ports.empty()) {
         term.Error("no COM ports to scan");
@@ -351,8 +342,7 @@ int RunScan(const Options& o, Terminal& term, const FieldContext& context) {
         job.Open([&, report] {
             job.Read([&, report](const DeviceView& v) {
                 ++found;
-                const std::string mac =
-                    DisplayText(FindField("mac")->get(*FindField("mac"), v, context));
+                const std::string mac = FormatMac(v.image);
                 const std::string firmware = FirmwareText(v.device);
                 const std::string dialect = *v.monitorDialect ? "monitor" : "shell";
                 report(true,
@@ -366,9 +356,11 @@ int RunScan(const Options& o, Terminal& term, const FieldContext& context) {
             });
         });
         job.onEnded = [&job, report, prev = job.onEnded] {
+            // A port that does not open says why; one that opens and does not answer is empty.
             if (job.exitCode() != kExitOk && job.exitCode() != kExitInterrupted) {
                 const std::string why = job.LastMessage();
-                report(false, "no device: " + why, ", \"error\": " + JsonString(why));
+                report(false, job.exitCode() == kExitOpenFailed ? why : "no device",
+                       ", \"error\": " + JsonString(why));
             }
             if (prev)
                 prev();
@@ -396,11 +388,11 @@ int RunRead(const Options& o, Terminal& term, const FieldContext& context) {
             job.Read([&](const DeviceView& v) {
                 const std::string dialect = *v.monitorDialect ? "monitor" : "shell";
                 if (!o.output.empty()) {
-                    std::string name = MacDigits(v.image) + ".img";
+                    std::string name = FormatMac(v.image, "") + ".img";
                     if (!saved.insert(name).second) {
                         std::string port = job.name();
                         std::replace(port.begin(), port.end(), '/', '_');
-                        name = MacDigits(v.image) + "-" + port + ".img";
+                        name = FormatMac(v.image, "") + "-" + port + ".img";
                     }
                     const std::string path = toDirectory ? o.output + "/" + name : o.output;
                     std::string error;
@@ -549,7 +541,7 @@ int RunSet(const Options& o, Terminal& term, const FieldContext& context) {
         job.Open([&, i] {
             job.Read([&, i](const DeviceView& read) {
                 std::vector<std::string> problems;
-                const DeviceSlot slot{i, count, job.name(), MacDigits(read.image)};
+                const DeviceSlot slot{i, count, job.name(), FormatMac(read.image, "")};
                 const auto changes =
                     ResolveChanges(perPort[static_cast<std::size_t>(i)], slot, context, problems);
                 ChangeOutcome outcome;

@@ -88,7 +88,7 @@ private:
 
 // The commands.
 int RunPorts(const Options& o, Terminal& term);
-int RunScan(const Options& o, Terminal& term, const FieldContext& context);
+int RunScan(const Options& o, Terminal& term);
 int RunRead(const Options& o, Terminal& term, const FieldContext& context);
 int RunWrite(const Options& o, Terminal& term, const FieldContext& context);
 int RunSet(const Options& o, Terminal& term, const FieldContext& context);

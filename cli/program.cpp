@@ -54,7 +54,7 @@ int RunProgram(const std::vector<std::string>& args) {
         case Command::Ports:
             return RunPorts(o, term);
         case Command::Scan:
-            return RunScan(o, term, context);
+            return RunScan(o, term);
         case Command::Read:
             return RunRead(o, term, context);
         case Command::Write:
