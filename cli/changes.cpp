@@ -56,6 +56,13 @@ ChangeOutcome ApplyChanges(const DeviceView& read, const std::vector<FieldChange
     out.result = read;
     DeviceView& v = out.result;
     ApplyTarget target{v.form, v.device, v.image.ProductCode()};
+    const bool monitor = v.monitorDialect.value_or(false);
+
+    // The form as the window shows it after the read: the rules have forced DHCP and EAPoL off
+    // where the device lacks them.
+    ApplyFormRulesResult(::ApplyFormRules(MakeFormRulesInput(true, monitor, v.device, v.form)),
+                         v.form);
+    const MainForm shown = v.form;
 
     // Each change is judged against the value the form held just before it: what the list
     // rules of the earlier changes left there.
@@ -84,8 +91,8 @@ ChangeOutcome ApplyChanges(const DeviceView& read, const std::vector<FieldChange
     if (!out.errors.empty())
         return out;
 
-    const FormRulesResult rules = ::ApplyFormRules(
-        MakeFormRulesInput(true, v.monitorDialect.value_or(false), v.device, v.form));
+    const FormRulesResult rules =
+        ::ApplyFormRules(MakeFormRulesInput(true, monitor, v.device, v.form));
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const Field& f = *changes[i].field;
         if (changed[i] && rules.EnabledState(f.control) == false) {
@@ -98,7 +105,7 @@ ChangeOutcome ApplyChanges(const DeviceView& read, const std::vector<FieldChange
         return out;
     ApplyFormRulesResult(rules, v.form);
 
-    if (read.form.m_tavcfg != 0 && v.form.m_tavcfg == 0) {
+    if (shown.m_tavcfg != 0 && v.form.m_tavcfg == 0) {
         out.warnings.push_back(
             FirstLine(LoadString(InterfaceLanguage::English, ids::kTavcfgWarning)));
     }

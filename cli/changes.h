@@ -3,12 +3,13 @@
 // image that results.
 //
 // The order is the window's: the image read is decoded and the form rules applied (they force
-// DHCP and EAPoL off where the device lacks them); Multi Conn. and Serial Type, when named, are
-// set first with their list rules (Multi Conn. puts the mode, Flow Control and Serial Type
-// lists on their first items; RS-422/485 put Flow Control on NONE); then the other fields. A
-// field the window would not let the user change on this device (its control disabled by the
-// form rules once every change is in) is refused unless it keeps its value. Then the form rules
-// run again, the form is encoded over the image read, and the local IP check runs on the result.
+// DHCP and EAPoL off where the device lacks them, and that goes into the image too); Multi
+// Conn. and Serial Type, when named, are set first with their list rules (Multi Conn. puts the
+// mode, Flow Control and Serial Type lists on their first items; RS-422/485 put Flow Control on
+// NONE); then the other fields. A field the window would not let the user change on this device
+// (its control disabled by the form rules once every change is in) is refused unless it keeps
+// its value. Then the form rules run again, the form is encoded over the image read, and the
+// local IP check runs on the result.
 
 #include <optional>
 #include <string>

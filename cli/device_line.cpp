@@ -13,10 +13,12 @@ namespace {
 constexpr uint32_t kStepEnded = win::WM_USER + 100;
 constexpr int kSettleTimer = 7001;
 
-// A shell read ends by sending "C1\r" and awaits nothing; the next command's port setup would
-// purge it from the driver if it followed at once, and the device would stay in configuration
-// mode. Three characters at 19,200 baud cross in under 2 ms; this leaves room for the driver.
-constexpr int kShellLeaveSettleMs = 30;
+// A shell read ends by sending "C1\r" and awaits nothing. The next command's port setup purges
+// the driver, so if it followed at once the device might never hear it and stay in its
+// configuration mode, and the next probe would fail. So the step ends when the device's prompt
+// shows it has left the mode (a few ms), or after this long without it.
+constexpr std::string_view kShellPrompt = "msh>";
+constexpr int kShellLeaveWaitMs = 1000;
 
 }  // namespace
 
@@ -105,6 +107,7 @@ void DeviceLine::Close() {
     // A step that ended but was not reported yet is not reported at all.
     done_ = nullptr;
     opening_ = false;
+    leaving_ = false;
     events_.KillTimer(kSettleTimer);
 }
 
@@ -116,10 +119,25 @@ void DeviceLine::Finish(bool ok) {
 
 void DeviceLine::OperationEnded(bool complete) {
     if (complete && reading_ && !session_.MonitorDialect()) {
-        events_.SetTimer(kSettleTimer, kShellLeaveSettleMs);
+        leaving_ = true;
+        events_.SetTimer(kSettleTimer, kShellLeaveWaitMs);
+        CheckLeft();
         return;
     }
     Finish(complete);
+}
+
+void DeviceLine::CheckLeft() {
+    const ConsoleEngine& engine = session_.Engine();
+    const std::string_view received(engine.rxText, static_cast<std::size_t>(engine.rxTextLength));
+    if (leaving_ && received.find(kShellPrompt) != std::string_view::npos)
+        Left();
+}
+
+void DeviceLine::Left() {
+    leaving_ = false;
+    events_.KillTimer(kSettleTimer);
+    Finish(true);
 }
 
 // HostWindow
@@ -196,12 +214,12 @@ void DeviceLine::OnPostedMessage(uint32_t message, intptr_t lParam) {
     }
     session_.OnMessage(message, lParam);
     CheckOpen();
+    CheckLeft();
 }
 
 void DeviceLine::OnTimer(int id) {
     if (id == kSettleTimer) {
-        events_.KillTimer(kSettleTimer);
-        Finish(true);
+        Left();  // no prompt: go on, the next probe will tell
         return;
     }
     session_.OnTimer(id);

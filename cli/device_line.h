@@ -79,6 +79,9 @@ private:
     void Begin(Done done, bool reading);
     void Finish(bool ok);
     void CheckOpen();
+    // After a shell read: whether the device's prompt came back, and going on.
+    void CheckLeft();
+    void Left();
 
     PortName port_;
     QtEventHost events_;
@@ -86,6 +89,7 @@ private:
     Done done_;
     bool opening_ = false;
     bool reading_ = false;
+    bool leaving_ = false;  // a shell read ended; waiting for the device to leave its mode
     int rangeMin_ = 0;
     int rangeMax_ = 100;
     int shownPercent_ = -1;

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <set>
 
+#include "config/control_ids.h"
 #include "config/field_limits.h"
-#include "config/form_rules.h"
 #include "config/image_codec.h"
 
 namespace cli {
@@ -804,11 +804,6 @@ DeviceView ViewOfImage(const EnvImage& image, std::optional<bool> monitorDialect
     v.image = image;
     v.monitorDialect = monitorDialect;
     DecodeImage(v.image, true, v.form, v.device);
-    if (monitorDialect) {
-        const FormRulesResult rules =
-            ::ApplyFormRules(MakeFormRulesInput(true, *monitorDialect, v.device, v.form));
-        ApplyFormRulesResult(rules, v.form);
-    }
     return v;
 }
 

@@ -28,8 +28,9 @@ struct DeviceView {
     std::optional<bool> monitorDialect;
 };
 
-// Decodes `image` as a read from a device does (MAC line shown). When the dialect is known,
-// the form rules' forced values (DHCP, EAPoL) are applied, as the window does after a read.
+// Decodes `image` as a read from a device does (MAC line shown): what the device holds. The
+// form rules' forced values (DHCP and EAPoL off where the device lacks them) are not applied
+// here, so a port and its saved image show the same; `set` applies them as the window does.
 DeviceView ViewOfImage(const EnvImage& image, std::optional<bool> monitorDialect = std::nullopt);
 
 struct FieldValue {

@@ -78,6 +78,19 @@ TEST_F(Changes, OnlyFieldsTheWindowLetsTheUserChange) {
     EXPECT_TRUE(Set({{"telnet", "on"}}, true).ok());
 }
 
+TEST_F(Changes, ValuesTheWindowForcesAfterAReadAreWrittenToo) {
+    // A monitor-dialect device holding EAPoL on: shown as it is, written off as the window
+    // writes it.
+    EnvImage eapol = sim::DefaultImage();
+    eapol.Set(env::kEapol, 1);
+    const DeviceView read = ViewOfImage(eapol, true);
+    EXPECT_EQ(read.form.m_eapol, 1);
+    const ChangeOutcome out = Set({{"local_port", "4001"}}, true, eapol);
+    ASSERT_TRUE(out.ok());
+    EXPECT_EQ(out.result.image.Get(env::kEapol), 0u);
+    EXPECT_EQ(Set({{"local_port", "4001"}}, false, eapol).result.image.Get(env::kEapol), 1u);
+}
+
 TEST_F(Changes, ListRulesRunAsTheWindowsHandlersDo) {
     // Multi Conn. puts mode, Flow Control and Serial Type on their first items, and then the
     // mode is no longer the user's to change.
