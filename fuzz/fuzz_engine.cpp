@@ -25,6 +25,7 @@
 #include "console/fake_device.h"
 #include "console/fake_host.h"
 #include "console/fake_port.h"
+#include "console/fake_rig.h"
 #include "fuzz_check.h"
 
 namespace {
@@ -158,13 +159,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool write = data[0] & 2;
     Faults faults(data + 1, size - 1);
 
-    FakeHost host;
-    FakePort port{host};
-    EnvImage image;
-    ConsoleEngine engine{host, port, image};
-    host.Attach(&engine);
-    port.Open();
-    FUZZ_CHECK(host.RunPending(), "no spin");
+    FakeRig<> rig;
+    FUZZ_CHECK(rig.opened, "no spin");
+    auto& host = rig.host;
+    FakePort& port = rig.port;
+    EnvImage& image = rig.image;
+    ConsoleEngine& engine = rig.engine;
 
     EnvImage deviceImage;
     std::mt19937 rng(data[0] >> 2);

@@ -42,7 +42,8 @@ void Mutate(Input& in, const std::vector<Input>& corpus, std::mt19937& rng, size
     };
     const int rounds = 1 + static_cast<int>(pick(4));
     for (int r = 0; r < rounds; ++r) {
-        switch (pick(8)) {
+        const size_t kind = pick(8);
+        switch (kind) {
             case 0:  // flip a bit
                 if (!in.empty())
                     in[pick(in.size())] ^= static_cast<uint8_t>(1u << pick(8));
@@ -58,24 +59,21 @@ void Mutate(Input& in, const std::vector<Input>& corpus, std::mt19937& rng, size
                     in.insert(in.begin() + static_cast<std::ptrdiff_t>(pick(in.size() + 1)),
                               kInteresting[pick(sizeof kInteresting)]);
                 break;
-            case 3: {  // erase a run
-                if (in.empty())
-                    break;
-                const size_t at = pick(in.size());
-                const size_t n = 1 + pick(std::min<size_t>(16, in.size() - at));
-                in.erase(in.begin() + static_cast<std::ptrdiff_t>(at),
-                         in.begin() + static_cast<std::ptrdiff_t>(at + n));
-                break;
-            }
+            case 3:    // erase a run
             case 4: {  // repeat a run
                 if (in.empty())
                     break;
                 const size_t at = pick(in.size());
-                const size_t n = 1 + pick(std::min<size_t>(32, in.size() - at));
-                const Input run(in.begin() + static_cast<std::ptrdiff_t>(at),
-                                in.begin() + static_cast<std::ptrdiff_t>(at + n));
-                in.insert(in.begin() + static_cast<std::ptrdiff_t>(pick(in.size() + 1)),
-                          run.begin(), run.end());
+                const auto first = in.begin() + static_cast<std::ptrdiff_t>(at);
+                const auto last = first + static_cast<std::ptrdiff_t>(
+                                              1 + pick(std::min<size_t>(32, in.size() - at)));
+                if (kind == 3) {
+                    in.erase(first, last);
+                } else {
+                    const Input run(first, last);
+                    in.insert(in.begin() + static_cast<std::ptrdiff_t>(pick(in.size() + 1)),
+                              run.begin(), run.end());
+                }
                 break;
             }
             case 5: {  // splice with another input

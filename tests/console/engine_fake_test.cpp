@@ -16,6 +16,7 @@
 #include "console/fake_device.h"
 #include "console/fake_host.h"
 #include "console/fake_port.h"
+#include "console/fake_rig.h"
 
 namespace {
 
@@ -36,14 +37,8 @@ std::vector<int> Range(int from, int to, int by) {
     return v;
 }
 
-class EngineFake : public ::testing::Test {
+class EngineFake : public ::testing::Test, protected FakeRig<> {
 protected:
-    EngineFake() {
-        host.Attach(&engine);
-        port.Open();
-        host.RunPending();
-    }
-
     // Runs the clock in 1 ms steps until the operation ends (or `limitMs` passes).
     void RunUntilIdle(int limitMs = 20000) {
         for (int t = 0;
@@ -52,11 +47,6 @@ protected:
             ASSERT_TRUE(host.Advance(1)) << "a 0 ms timer kept going";
         }
     }
-
-    FakeHost host;
-    FakePort port{host};
-    EnvImage image;
-    ConsoleEngine engine{host, port, image};
 };
 
 TEST_F(EngineFake, PortOpenedStartsTheWatcherAndSetsTheButtons) {
@@ -538,16 +528,10 @@ struct StaleAckCase {
     bool monitor;
 };
 
-class StaleAck : public ::testing::TestWithParam<StaleAckCase> {};
+class StaleAck : public ::testing::TestWithParam<StaleAckCase>, protected FakeRig<StaleAckHost> {};
 
 TEST_P(StaleAck, DoesNotCountForTheNextChunk) {
-    StaleAckHost host;
-    FakePort port{host};
-    EnvImage image;
-    ConsoleEngine engine{host, port, image};
-    host.Attach(&engine);
-    port.Open();
-    ASSERT_TRUE(host.RunPending());
+    ASSERT_TRUE(opened);
     FakeMonitor monitor;
     FakeShell shell;
     monitor.image = shell.image = PatternImage();
@@ -655,13 +639,12 @@ TEST_P(NoisyLine, OperationAlwaysEndsAndNothingOutsideTheImageIsSent) {
     int outcomes[2] = {0, 0};  // complete, no response
     for (unsigned seed = 1; seed <= 60; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        FakeHost host;
-        FakePort port{host};
-        EnvImage image;
-        ConsoleEngine engine{host, port, image};
-        host.Attach(&engine);
-        port.Open();
-        ASSERT_TRUE(host.RunPending());
+        FakeRig<> rig;
+        ASSERT_TRUE(rig.opened);
+        auto& host = rig.host;
+        FakePort& port = rig.port;
+        EnvImage& image = rig.image;
+        ConsoleEngine& engine = rig.engine;
 
         FakeMonitor monitor;
         FakeShell shell;
