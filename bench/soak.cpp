@@ -38,11 +38,11 @@
 
 #include "config/image_codec.h"
 #include "config/string_table.h"
-#include "console/engine_rig.h"
 #include "platform/port_paths.h"
 #include "serial/recording_window.h"
 #include "sim/default_image.h"
 #include "support/encoder_fields.h"
+#include "support/session_rig.h"
 #include "support/sim_process.h"
 
 extern char** environ;
@@ -183,7 +183,7 @@ void SoakGarbage(long bytes) {
     GarbageLine line(kCom);
     if (!line.ok())
         return Verdict("garbage", false, "no pseudo-terminal");
-    EngineRig rig;
+    SessionRig rig;
     LoopWatch watch;
     if (!rig.Open(kCom))
         return Verdict("garbage", false, "COM61 did not open");
@@ -201,9 +201,9 @@ void SoakGarbage(long bytes) {
     const double idleSeconds = static_cast<double>(wall.elapsed()) / 1000.0;
     const double idleCpu = (CpuSeconds() - cpu0) / idleSeconds;
     const long rss1 = ResidentKb();
-    const bool idleOk = rig.engine->operation == ConsoleEngine::OP_IDLE &&
+    const bool idleOk = rig.session.Engine().operation == ConsoleEngine::OP_IDLE &&
                         rig.host.messages().empty() &&
-                        rig.engine->rxTextLength <= ConsoleEngine::kRxTextRoom;
+                        rig.session.Engine().rxTextLength <= ConsoleEngine::kRxTextRoom;
     std::printf(
         "garbage      idle: %ld bytes in %.1f s, longest loop gap %.1f ms, CPU %.1f %%, RSS %ld -> "
         "%ld kB\n",
@@ -251,7 +251,7 @@ void SoakGarbage(long bytes) {
 // vanish
 
 void SoakVanish(int cycles) {
-    EngineRig rig;
+    SessionRig rig;
     {
         SimProcess good;
         if (!good.started() || !rig.Open(good.comNumber()) || !rig.Read() || !rig.Close())
@@ -282,13 +282,13 @@ void SoakVanish(int cycles) {
             reopened += 1;
             const std::size_t before = rig.host.messages().size();
             const bool ended = write ? rig.Write(30000) : rig.Read(30000);
-            rig.RunUntil([&] { return !rig.port.isOpen; }, 5000);
+            rig.RunUntil([&] { return !rig.session.Port().isOpen; }, 5000);
             if (ended && rig.host.messages().size() == before + 1 &&
                 rig.host.messages().back().text == LoadString(1104) &&
-                rig.engine->imageValid == 0) {
+                rig.session.Engine().imageValid == 0) {
                 ++messages;
             }
-            if (rig.port.isOpen)
+            if (rig.session.Port().isOpen)
                 rig.Close();
         }
         const double seconds = std::max(0.001, static_cast<double>(wall.elapsed()) / 1000.0);
@@ -347,14 +347,14 @@ void SoakImages(int count) {
         const bool shell = n % 20 == 19;  // the shell dialect costs its monitor probe, so fewer
         shells += shell;
         SimProcess sim({"--dialect", shell ? "shell" : "monitor", "--image", path});
-        EngineRig rig;
-        bool ok =
-            sim.started() && rig.Open(sim.comNumber()) && rig.Read() && rig.engine->imageValid == 1;
-        const bool exact = ok && rig.image.bytes == original.bytes;
+        SessionRig rig;
+        bool ok = sim.started() && rig.Open(sim.comNumber()) && rig.Read() &&
+                  rig.session.Engine().imageValid == 1;
+        const bool exact = ok && rig.session.Image().bytes == original.bytes;
         readExact += exact;
         if (shell && ok)  // the device takes in the read's closing C1 first
             rig.RunUntil([&] { return sim.Transcript().ends_with("C1\r"); }, 5000);
-        ok = ok && rig.Write() && rig.engine->imageValid == 1 && rig.Close();
+        ok = ok && rig.Write() && rig.session.Engine().imageValid == 1 && rig.Close();
         sim.Stop();
         bool kept = ok && sim.SavedImage();
         for (std::size_t i = 0; kept && i < EnvImage::kSize; ++i)
@@ -389,7 +389,7 @@ int TryOpen(int com) {
     return 0;
 }
 
-std::string RunChild(const char* self, int com, EngineRig& rig, bool duringRead) {
+std::string RunChild(const char* self, int com, SessionRig& rig, bool duringRead) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
         return "pipe";
@@ -424,7 +424,7 @@ std::string RunChild(const char* self, int com, EngineRig& rig, bool duringRead)
 
 void SoakSecondOpen(const char* self, int cycles) {
     SimProcess sim;
-    EngineRig rig;
+    SessionRig rig;
     if (!sim.started() || !rig.Open(sim.comNumber()))
         return Verdict("second-open", false, "the first open failed");
     const std::string expected = "Cannot open COM" + std::to_string(sim.comNumber());
@@ -437,7 +437,7 @@ void SoakSecondOpen(const char* self, int cycles) {
         refused += last == expected;
         if (n % 2 != 0)
             rig.Read();
-        readsOk += rig.host.messages().size() == before && rig.engine->imageValid == 1;
+        readsOk += rig.host.messages().size() == before && rig.session.Engine().imageValid == 1;
     }
     rig.Close();
     std::printf(

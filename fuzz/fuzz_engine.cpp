@@ -159,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool write = data[0] & 2;
     Faults faults(data + 1, size - 1);
 
-    FakeRig<> rig;
+    EngineOnFakePort<> rig;
     FUZZ_CHECK(rig.opened, "no spin");
     auto& host = rig.host;
     FakePort& port = rig.port;

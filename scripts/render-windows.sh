@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Renders the agreement, progress and About windows in English and in Korean to PNG files,
+# Renders every window built so far in English and in Korean to PNG files,
 # offscreen, so their look can be checked without a display.
 # Usage: scripts/render-windows.sh [output folder]     (default: build/windows)
 set -euo pipefail
@@ -12,5 +12,13 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" --target render_windows
 mkdir -p "$out"
-XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}" QT_QPA_PLATFORM=offscreen \
+
+# Qt wants a private runtime folder; without one of the caller's, a temporary one, removed
+# however the run ends.
+runtime="${XDG_RUNTIME_DIR:-}"
+if [ -z "$runtime" ]; then
+    runtime="$(mktemp -d)"
+    trap 'rm -rf "$runtime"' EXIT
+fi
+XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen \
     "$build/tests/dialogs/render_windows" "$out"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/port_paths.h"
+#include "rallyconf_version.h"
 #include "sim/default_image.h"
 #include "sim/monitor_dialect.h"
 #include "sim/pty_link.h"
@@ -44,6 +45,10 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::fputs(sim::UsageText().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("tavlink-sim %s\n", RALLYCONF_VERSION);
         return 0;
     }
 
@@ -86,6 +91,10 @@ int main(int argc, char** argv) {
     sim::ComLink link;
     if (!link.Attach(DosDevicesDir(), pty.slavePath(), options.comNumber, error)) {
         return Fail(error);
+    }
+    for (const std::string& stale : link.cleared()) {
+        std::fprintf(stderr, "tavlink-sim: removed %s, left by a simulator that was killed\n",
+                     stale.c_str());
     }
 
     std::unique_ptr<sim::Dialect> dialect;

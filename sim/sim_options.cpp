@@ -60,6 +60,10 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
             if (!flag())
                 return false;
             o.help = true;
+        } else if (name == "--version") {
+            if (!flag())
+                return false;
+            o.version = true;
         } else if (name == "--dialect") {
             if (!next(text))
                 return false;
@@ -161,6 +165,7 @@ Faults:
 
   --verbose, -v            log commands and ignored bytes on standard output
   --help, -h               this text
+  --version                the version, and nothing else
 
 On start it prints a line for people and then one for programs:
   READY COM<n> <terminal path>

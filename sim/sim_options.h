@@ -26,6 +26,7 @@ struct SimOptions {
     bool extraPrompt = false;
     bool verbose = false;
     bool help = false;
+    bool version = false;
 };
 
 // Accepts "--name value" and "--name=value". False with a message for anything it does not

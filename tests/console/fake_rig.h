@@ -8,8 +8,8 @@
 #include "console/fake_port.h"
 
 template <typename Host = FakeHost>
-struct FakeRig {
-    FakeRig() {
+struct EngineOnFakePort {
+    EngineOnFakePort() {
         host.Attach(&engine);
         port.Open();
         opened = host.RunPending();
@@ -18,6 +18,6 @@ struct FakeRig {
     Host host;
     FakePort port{host};
     EnvImage image;
-    ConsoleEngine engine{host, port, image};
+    ConsoleEngine engine{host, host, port, image, host.form, host.device};
     bool opened = false;  // false if opening kept a 0 ms timer going
 };
