@@ -434,15 +434,19 @@ void SoakSecondOpen(const char* self, int cycles) {
     for (int n = 0; n < cycles; ++n) {
         const std::size_t before = rig.host.messages().size();
         last = RunChild(self, sim.comNumber(), rig, n % 2 == 0);
-        refused += last == expected;
+        // The first line names the port; a second one may say why (in use, and by what).
+        refused += last == expected || last.rfind(expected + "\n", 0) == 0;
         if (n % 2 != 0)
             rig.Read();
         readsOk += rig.host.messages().size() == before && rig.session.Engine().imageValid == 1;
     }
     rig.Close();
+    std::string shown = last;
+    std::replace(shown.begin(), shown.end(), '\n', '|');
     std::printf(
-        "second-open  %d tries: %d told \"%s\", the first process's %d Reads complete: %d\n",
-        cycles, refused, expected.c_str(), cycles, readsOk);
+        "second-open  %d tries: %d told \"%s\" (last: \"%s\"), the first process's %d Reads "
+        "complete: %d\n",
+        cycles, refused, expected.c_str(), shown.c_str(), cycles, readsOk);
     Verdict("second-open", refused == cycles && readsOk == cycles,
             refused == cycles ? "" : "the child got \"" + last + "\"");
 }
