@@ -40,9 +40,10 @@ constexpr int kStepCommit = 10;
 }  // namespace
 
 ControlDecisions PortOpenedControls() {
-    return {
-        .enables = {
-            {ctl::kRead, true}, {ctl::kClose, true}, {ctl::kOpen, false}, {ctl::kComPort, false}}};
+    return {.enables = {{ctl::kRead, true},
+                        {ctl::kClose, true},
+                        {ctl::kOpen, false},
+                        {ctl::kComPort, false}}};
 }
 
 ControlDecisions PortClosedControls() {
@@ -55,8 +56,8 @@ ControlDecisions PortClosedControls() {
                         {ctl::kInitEnv, false}}};
 }
 
-ConsoleEngine::ConsoleEngine(HostWindow& window, SessionView& view, PortOps& port, EnvImage& image,
-                             MainForm& form, DeviceState& device)
+ConsoleEngine::ConsoleEngine(HostWindow& window, SessionView& view, PortOps& port,
+                             EnvImage& image, MainForm& form, DeviceState& device)
     : host_(window), view_(view), port_(port), image_(image), form_(form), device_(device) {}
 
 // ---------------------------------------------------------------------------------------------

@@ -45,6 +45,7 @@ for name in "${harnesses[@]}"; do
     mkdir -p "$corpus"
     log="$out/fuzz-$name.log"
     echo "=== fuzz-$name (${limit[*]})"
+    start=$(date +%s.%N)
     if "$out/fuzz/fuzz-$name" "${limit[@]}" -print_final_stats=1 -rss_limit_mb=4096 \
             -artifact_prefix="$out/crashes/$name-" "$corpus" "fuzz/corpus/$name" >"$log" 2>&1; then
         result=ok
@@ -52,10 +53,13 @@ for name in "${harnesses[@]}"; do
         result="FAILED (see $log)"
         status=1
     fi
+    seconds=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+    # Executions over the harness's whole wall time (libFuzzer's own figure rounds to seconds).
+    rate=$(awk -v n="${runs:-0}" -v t="$seconds" 'BEGIN { printf "%.0f", (t > 0 ? n / t : 0) }')
     units=$(find "$corpus" -type f | wc -l)
-    summary+=("$(printf '%-10s %10s execs %8s exec/s %6s corpus  %s' "$name" "${runs:-?}" "${rate:-?}" "$units" "$result")")
+    summary+=("$(printf '%-10s %10s execs in %6.1f s %8s exec/s %6s corpus  %s' "$name" "${runs:-?}" \
+        "$seconds" "$rate" "$units" "$result")")
 done
 echo
 printf '%s\n' "${summary[@]}"
