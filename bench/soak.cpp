@@ -6,9 +6,12 @@
 //                                        each (default 200)
 //   rallyconf-soak images [--images N]   N random images (default 1,000) read, left alone and
 //                                        written back through the simulator
+//   rallyconf-soak garbled [--reads N] [--percent P]
+//                                        N Reads (default 300) from a device whose line
+//                                        garbles P % (default 2) of the data answers
 //   rallyconf-soak second-open [--cycles N]
 //                                        a second process opens the port the first holds
-//   rallyconf-soak all                   all four
+//   rallyconf-soak all                   all five
 //
 // Each soak prints its figures and PASS or FAIL; the exit code is 1 when any failed. They are
 // ctest tests too (label "soak", run by `ctest --preset soak`), outside the default run.
@@ -374,6 +377,43 @@ void SoakImages(int count) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// garbled
+
+void SoakGarbled(int reads, int percent) {
+    SimProcess sim({"--garble", std::to_string(percent), "--seed", "2"});
+    SessionRig rig;
+    if (!sim.started() || !rig.Open(sim.comNumber()))
+        return Verdict("garbled", false, "the simulator did not start");
+    const EnvImage device = sim::DefaultImage();
+    int complete = 0;
+    int failed = 0;
+    int wrong = 0;
+    QElapsedTimer wall;
+    wall.start();
+    for (int n = 0; n < reads; ++n) {
+        rig.session.Image().bytes.fill(0);
+        const std::size_t before = rig.host.messages().size();
+        if (!rig.Read(60000)) {
+            ++wrong;  // did not end
+            continue;
+        }
+        if (rig.host.messages().size() == before) {
+            ++complete;
+            wrong += rig.session.Image().bytes != device.bytes;
+        } else {
+            ++failed;
+        }
+    }
+    rig.Close();
+    std::printf(
+        "garbled      %d Reads, %d %% of the data answers garbled: %d complete and exact, %d "
+        "with the no-response message, %d wrong or unended; %.1f s\n",
+        reads, percent, complete - wrong, failed, wrong,
+        static_cast<double>(wall.elapsed()) / 1000.0);
+    Verdict("garbled", wrong == 0 && complete + failed == reads);
+}
+
+// ---------------------------------------------------------------------------------------------
 // second-open
 
 // The child: opens COMn as the program does and prints what it was told.
@@ -465,10 +505,11 @@ int main(int argc, char** argv) {
     };
     const std::string soak = args.empty() ? "all" : args[0];
     if (soak != "all" && soak != "garbage" && soak != "vanish" && soak != "images" &&
-        soak != "second-open") {
-        std::fprintf(stderr,
-                     "usage: rallyconf-soak garbage|vanish|images|second-open|all [--bytes N] "
-                     "[--cycles N] [--images N]\n");
+        soak != "garbled" && soak != "second-open") {
+        std::fprintf(
+            stderr,
+            "usage: rallyconf-soak garbage|vanish|images|garbled|second-open|all [--bytes N] "
+            "[--cycles N] [--images N] [--reads N] [--percent P]\n");
         return 2;
     }
     QCoreApplication app(argc, argv);
@@ -478,6 +519,9 @@ int main(int argc, char** argv) {
         SoakVanish(static_cast<int>(option("--cycles", 200)));
     if (soak == "all" || soak == "images")
         SoakImages(static_cast<int>(option("--images", 1000)));
+    if (soak == "all" || soak == "garbled")
+        SoakGarbled(static_cast<int>(option("--reads", 300)),
+                    static_cast<int>(option("--percent", 2)));
     if (soak == "all" || soak == "second-open")
         SoakSecondOpen(argv[0], static_cast<int>(option("--cycles", 20)));
     return g_failed ? 1 : 0;
