@@ -142,11 +142,11 @@ bool ParseArguments(const std::vector<std::string>& args, Options& o, std::strin
     };
     switch (o.command) {
         case Command::Ports:
-        case Command::Scan:
         case Command::Fields:
             if (!needNoOperands())
                 return false;
             break;
+        case Command::Scan:  // the ports given, else every listed port
         case Command::Read:
         case Command::Reset:
             for (const std::string& r : rest) {
@@ -224,7 +224,8 @@ their 480-byte configuration images in files.
 
 Commands:
   ports                     the COM ports, as the Rallyconf window lists them
-  scan                      probe every listed port at once; show which hold a device
+  scan [PORT...]            probe the ports given, or every listed port, at once; show
+                            which hold a device
   read PORT... [-o FILE|DIR] [--json]
                             read each device, print its settings; -o saves the raw
                             image (a folder gets one file per device, named by MAC)

@@ -15,7 +15,7 @@ enum class Command { None, Ports, Scan, Read, Write, Set, Reset, Diff, Fields };
 
 struct Options {
     Command command = Command::None;
-    std::vector<PortName> ports;          // read, set, reset, write (one)
+    std::vector<PortName> ports;          // read, set, reset, scan, write (one)
     std::vector<Assignment> assignments;  // set: FIELD=VALUE from the command line
     std::string profile;                  // set: --profile
     std::string image;                    // write: the image file

@@ -320,15 +320,19 @@ int RunPorts(const Options& o, Terminal& term) {
 }
 
 int RunScan(const Options& o, Terminal& term) {
-    const std::vector<PortEntry> ports = ListPorts();
+    std::vector<PortName> ports = o.ports;
+    if (ports.empty()) {
+        for (const PortEntry& p : ListPorts())
+            ports.push_back(PortName{p.number, {}});
+    }
     if (ports.empty()) {
         term.Error("no COM ports to scan");
         return kExitFailure;
     }
     // Every port is probed; a port without a device is a finding, not an error line.
     JobSet set(term, false);
-    for (const PortEntry& p : ports)
-        set.Add(PortName{p.number, {}}, false);
+    for (const PortName& p : ports)
+        set.Add(p, false);
     int found = 0;
     set.Run([&](Job& job) {
         auto report = [&job, &o](bool device, const std::string& what, const std::string& json) {

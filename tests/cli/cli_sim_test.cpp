@@ -269,7 +269,8 @@ TEST_F(CliSim, ReadJsonScanAndDiff) {
     }
     EXPECT_EQ(objects, 2);
 
-    const Result scan = Cli({"scan"});
+    // The simulators only: a scan of every listed port would probe the machine's own lines.
+    const Result scan = Cli({"scan", Com(monitor), Com(shell)});
     EXPECT_EQ(scan.code, cli::kExitOk) << scan.err;
     EXPECT_TRUE(Contains(scan.out, Com(monitor) + "  monitor  00:1A:2B:3C:4D:31  product 9  "
                                                   "firmware 1.2B"))
