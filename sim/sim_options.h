@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/dialect.h"
+
 namespace sim {
 
 enum class DialectKind { kMonitor, kShell };
@@ -19,10 +21,12 @@ struct SimOptions {
     bool silent = false;
     int dieAfter = -1;  // -1: never
     int noise = 0;
+    int garblePercent = 0;
     uint32_t seed = 1;
     std::optional<uint32_t> failReadAddress;
     int latencyMs = 0;
     bool extraPrompt = false;
+    KeptBytes keepOld;
     bool verbose = false;
     bool help = false;
     bool version = false;
