@@ -1,0 +1,451 @@
+#include "app/rallycfg_dlg.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <algorithm>
+#include <initializer_list>
+
+#include "app/dialog_fonts.h"
+#include "app/port_list.h"
+#include "app/window_texts.h"
+#include "config/control_ids.h"
+#include "config/factory.h"
+#include "config/field_limits.h"
+#include "config/form_rules.h"
+#include "config/image_codec.h"
+#include "config/string_table.h"
+#include "dialogs/about_dlg.h"
+#include "framework/ip_address_edit.h"
+#include "resources/app_icon.h"
+#include "ui_main.h"
+
+namespace {
+
+constexpr int kTitleString = 102;
+constexpr int kTavcfgWarningString = 1108;
+constexpr int kMaxListedPort = 30;
+constexpr int kMaxTextBytes = 32;
+
+// What the opening puts in place of the template's texts, in this order: a control's text, or
+// an item added to a list.
+struct TextStep {
+    enum Kind { Text, Item } kind;
+    int control;
+    int string;
+};
+
+constexpr TextStep kTextSteps[] = {
+    {TextStep::Text, ctl::kLabelLocalIp, 103},
+    {TextStep::Text, ctl::kLabelSubnetMask, 104},
+    {TextStep::Text, ctl::kLabelGatewayIp, 105},
+    {TextStep::Text, ctl::kLabelMode, 108},
+    {TextStep::Text, ctl::kLabelLocalPort, 109},
+    {TextStep::Text, ctl::kLabelPeerPort, 1047},
+    {TextStep::Item, ctl::kMode, 1050},
+    {TextStep::Item, ctl::kMode, 1051},
+    {TextStep::Item, ctl::kMode, 1052},
+    {TextStep::Item, ctl::kMode, 1053},
+    {TextStep::Text, ctl::kLabelSerialType, 1055},
+    {TextStep::Text, ctl::kLabelBaudrate, 1056},
+    {TextStep::Text, ctl::kLabelParity, 1057},
+    {TextStep::Text, ctl::kLabelDataBits, 1058},
+    {TextStep::Text, ctl::kLabelStopBit, 1059},
+    {TextStep::Text, ctl::kLabelFlowControl, 1060},
+    {TextStep::Text, ctl::kLabelWlanMode, 1061},
+    {TextStep::Item, ctl::kWlanMode, 1062},
+    {TextStep::Item, ctl::kWlanMode, 1063},
+    {TextStep::Text, ctl::kLabelSsid, 1064},
+    {TextStep::Text, ctl::kLabelChannel, 1065},
+    {TextStep::Text, ctl::kLabelWep, 1066},
+    {TextStep::Item, ctl::kWep, 1071},
+    {TextStep::Item, ctl::kWep, 1072},
+    {TextStep::Item, ctl::kWep, 1073},
+    {TextStep::Text, ctl::kWepKey, 1067},
+    {TextStep::Text, ctl::kLabelAuthentication, 1068},
+    {TextStep::Item, ctl::kAuthentication, 1069},
+    {TextStep::Item, ctl::kAuthentication, 1070},
+    {TextStep::Text, ctl::kStartOption, 1074},
+    {TextStep::Text, ctl::kLabelOptions, 1084},
+    {TextStep::Text, ctl::kLabelComment, 1095},
+    {TextStep::Text, ctl::kArp, 1085},
+    {TextStep::Text, ctl::kDhcp, 1086},
+    {TextStep::Text, ctl::kPppoe, 1087},
+    {TextStep::Text, ctl::kRemoteSearch, 1088},
+    {TextStep::Text, ctl::kWlanCfg, 1089},
+    {TextStep::Text, ctl::kTavcfg, 1090},
+    {TextStep::Text, ctl::kTelnet, 1091},
+    {TextStep::Text, ctl::kMultiConn, 1092},
+    {TextStep::Text, ctl::kSecure, 1094},
+    {TextStep::Text, ctl::kOpen, 1096},
+    {TextStep::Text, ctl::kClose, 1097},
+    {TextStep::Text, ctl::kRead, 1098},
+    {TextStep::Text, ctl::kWrite, 1099},
+    {TextStep::Text, ctl::kExit, 1103},
+    {TextStep::Text, ctl::kInitEnv, 1100},
+    {TextStep::Text, ctl::kEapId, 1101},
+    {TextStep::Text, ctl::kChangePwd, 1102},
+};
+
+// Edits, lists and address controls, each named for screen readers by the label beside it.
+struct LabelledControl {
+    int control;
+    int label;
+};
+
+constexpr LabelledControl kLabelledControls[] = {
+    {ctl::kLocalIp, ctl::kLabelLocalIp},
+    {ctl::kSubnetMask, ctl::kLabelSubnetMask},
+    {ctl::kGatewayIp, ctl::kLabelGatewayIp},
+    {ctl::kPeerIp, ctl::kLabelPeerIp},
+    {ctl::kMode, ctl::kLabelMode},
+    {ctl::kLocalPort, ctl::kLabelLocalPort},
+    {ctl::kTimeout, ctl::kLabelTimeout},
+    {ctl::kWaterMark, ctl::kLabelWaterMark},
+    {ctl::kPeerPort, ctl::kLabelPeerPort},
+    {ctl::kSerialType, ctl::kLabelSerialType},
+    {ctl::kBaudrate, ctl::kLabelBaudrate},
+    {ctl::kParity, ctl::kLabelParity},
+    {ctl::kDataBits, ctl::kLabelDataBits},
+    {ctl::kStopBit, ctl::kLabelStopBit},
+    {ctl::kFlowControl, ctl::kLabelFlowControl},
+    {ctl::kWlanMode, ctl::kLabelWlanMode},
+    {ctl::kSsid, ctl::kLabelSsid},
+    {ctl::kChannel, ctl::kLabelChannel},
+    {ctl::kWep, ctl::kLabelWep},
+    {ctl::kAuthentication, ctl::kLabelAuthentication},
+    {ctl::kComment, ctl::kLabelComment},
+};
+
+// Labels whose text the form rules change, with every text they can get: each is given the
+// width of its longest, so the window does not change size under the user.
+struct AlternatingLabel {
+    int label;
+    std::initializer_list<int> strings;
+};
+
+const AlternatingLabel kAlternatingLabels[] = {
+    {ctl::kLabelPeerIp, {106, 107}},
+    {ctl::kLabelTimeout, {1046, 1049}},
+    {ctl::kLabelWaterMark, {1045, 1048}},
+};
+
+QString StripMnemonic(QString text) {
+    return text.remove(QLatin1Char('&'));
+}
+
+// List selections and address controls against the model. Their state lives in the controls
+// the whole time, so they go first and are read even when a field after them refuses.
+void ExchangeIndex(CDataExchange& dx, CComboBox& combo, int& selection) {
+    if (dx.m_bSaveAndValidate)
+        selection = combo.GetCurSel();
+    else
+        combo.SetCurSel(selection);
+}
+
+void ExchangeAddress(CDataExchange& dx, CIPAddressCtrl& control, uint32_t& address) {
+    if (dx.m_bSaveAndValidate)
+        address = control.GetAddress();
+    else
+        control.SetAddress(address);
+}
+
+// A text the program makes itself (UTF-8), shown as is.
+void ExchangeUtf8(CDataExchange& dx, int id, std::string& utf8) {
+    QString text = QString::fromStdString(utf8);
+    DDX_Text(dx, id, text);
+    if (dx.m_bSaveAndValidate && !dx.failed())
+        utf8 = text.toStdString();
+}
+
+}  // namespace
+
+CRallycfgDlg::CRallycfgDlg(QWidget* parent) : CDialogWithUi(IDD, parent), m_icon(RallyconfIcon()) {
+    // A fixed dialog frame: title, close box, no minimise or maximise box.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+
+    aboutAction_ = new QAction(this);
+    aboutAction_->setShortcut(QKeySequence::HelpContents);
+    aboutAction_->setShortcutContext(Qt::WindowShortcut);
+    connect(aboutAction_, &QAction::triggered, this, [this] { OnAboutCommand(); });
+    addAction(aboutAction_);
+
+    OnClicked(ctl::kExit, [this] { OnExit(); });
+    OnClicked(ctl::kDhcp, [this] { ApplyFormRules(); });
+    OnClicked(ctl::kEapol, [this] { ApplyFormRules(); });
+    OnClicked(ctl::kTavcfg, [this] { OnTavcfgClicked(); });
+    OnClicked(ctl::kMultiConn, [this] { OnMultiConnClicked(); });
+    OnKillFocus(ctl::kLocalPort, [this] { OnPortLimit(ctl::kLocalPort, &MainForm::m_localPort); });
+    OnKillFocus(ctl::kPeerPort, [this] { OnPortLimit(ctl::kPeerPort, &MainForm::m_peerPort); });
+    OnKillFocus(ctl::kTimeout, [this] { OnTimeoutLimit(); });
+    OnKillFocus(ctl::kWaterMark, [this] { OnWaterMarkLimit(); });
+    OnKillFocus(ctl::kComment, [this] { OnCommentLimit(); });
+    OnSelChange(ctl::kMode, [this] { ApplyFormRules(); });
+    OnSelChange(ctl::kWlanMode, [this] { ApplyFormRules(); });
+    OnSelChange(ctl::kSerialType, [this] { OnSerialTypeChanged(); });
+    // The WEP list does nothing when it changes: the WEP Key button reads it when pressed.
+}
+
+CRallycfgDlg::~CRallycfgDlg() = default;
+
+void CRallycfgDlg::DoDataExchange(CDataExchange& dx) {
+    CDialog::DoDataExchange(dx);
+    DDX_Control(dx, ctl::kAuthentication, m_authCombo);
+    DDX_Control(dx, ctl::kSerialType, m_serialTypeCombo);
+    DDX_Control(dx, ctl::kStopBit, m_stopBitCombo);
+    DDX_Control(dx, ctl::kChannel, m_channelCombo);
+    DDX_Control(dx, ctl::kWep, m_wepCombo);
+    DDX_Control(dx, ctl::kWlanMode, m_wlanModeCombo);
+    DDX_Control(dx, ctl::kComPort, m_portCombo);
+    DDX_Control(dx, ctl::kSubnetMask, m_subnetIp);
+    DDX_Control(dx, ctl::kFlowControl, m_flowCombo);
+    DDX_Control(dx, ctl::kPeerIp, m_peerIp);
+    DDX_Control(dx, ctl::kParity, m_parityCombo);
+    DDX_Control(dx, ctl::kMode, m_modeCombo);
+    DDX_Control(dx, ctl::kLocalIp, m_localIp);
+    DDX_Control(dx, ctl::kGatewayIp, m_gatewayIp);
+    DDX_Control(dx, ctl::kDataBits, m_dataBitsCombo);
+    DDX_Control(dx, ctl::kBaudrate, m_baudCombo);
+    ExchangeLists(dx);
+
+    MainForm& f = form_;
+    DDX_Check(dx, ctl::kArp, f.m_arp);
+    DDX_Check(dx, ctl::kDhcp, f.m_dhcp);
+    DDX_Check(dx, ctl::kEapol, f.m_eapol);
+    DDX_Check(dx, ctl::kTavcfg, f.m_tavcfg);
+    DDX_Check(dx, ctl::kTelnet, f.m_telnet);
+    DDX_Text(dx, ctl::kLocalPort, f.m_localPort);
+    DDX_Text(dx, ctl::kPeerPort, f.m_peerPort);
+    DDX_Text(dx, ctl::kTimeout, f.m_timeout);
+    DDX_Text(dx, ctl::kWaterMark, f.m_waterMark);
+    ExchangeUtf8(dx, ctl::kMacText, f.m_macText);
+    DDX_Text(dx, ctl::kSsid, f.m_ssid);
+    DDV_MaxChars(dx, f.m_ssid, kMaxTextBytes);
+    DDX_Check(dx, ctl::kPowerDown, f.m_powerDown);
+    DDX_Check(dx, ctl::kWlanCfg, f.m_wlanCfg);
+    DDX_Text(dx, ctl::kComment, f.m_comment);
+    DDV_MaxChars(dx, f.m_comment, kMaxTextBytes);
+    DDX_Check(dx, ctl::kRemoteSearch, f.m_remoteSearch);
+    DDX_Check(dx, ctl::kMultiConn, f.m_multiConn);
+    DDX_Check(dx, ctl::kSecure, f.m_secure);
+    ExchangeUtf8(dx, ctl::kVersionText, f.m_versionText);
+}
+
+void CRallycfgDlg::ExchangeLists(CDataExchange& dx) {
+    MainForm& f = form_;
+    if (!dx.m_bSaveAndValidate) {
+        // The Flow Control list carries "XON/XOFF" only on devices that have it.
+        while (m_flowCombo.GetCount() > f.FlowItems())
+            m_flowCombo.DeleteString(m_flowCombo.GetCount() - 1);
+        if (m_flowCombo.GetCount() < f.FlowItems())
+            m_flowCombo.AddString(QString::fromLatin1(form::kXonXoffItem));
+    }
+    ExchangeIndex(dx, m_modeCombo, f.modeSel);
+    ExchangeIndex(dx, m_serialTypeCombo, f.serialTypeSel);
+    ExchangeIndex(dx, m_baudCombo, f.baudSel);
+    ExchangeIndex(dx, m_parityCombo, f.paritySel);
+    ExchangeIndex(dx, m_dataBitsCombo, f.dataBitsSel);
+    ExchangeIndex(dx, m_stopBitCombo, f.stopBitSel);
+    ExchangeIndex(dx, m_flowCombo, f.flowSel);
+    ExchangeIndex(dx, m_wlanModeCombo, f.wlanModeSel);
+    ExchangeIndex(dx, m_channelCombo, f.channelSel);
+    ExchangeIndex(dx, m_wepCombo, f.wepSel);
+    ExchangeIndex(dx, m_authCombo, f.authSel);
+    ExchangeIndex(dx, m_portCombo, f.portSel);
+    ExchangeAddress(dx, m_localIp, f.m_localIp);
+    ExchangeAddress(dx, m_subnetIp, f.m_subnetIp);
+    ExchangeAddress(dx, m_gatewayIp, f.m_gatewayIp);
+    ExchangeAddress(dx, m_peerIp, f.m_peerIp);
+}
+
+bool CRallycfgDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    setWindowIcon(m_icon);
+    FillPortList();
+    m_title = LoadString(kTitleString);
+    SetWindowText(m_title);
+    PlaceTexts();
+
+    monitorDialect_ = 0;
+    FillStartupImage(image_);
+    DecodeImage(image_, imageValid_ != 0, form_, device_);
+    UpdateData(false);
+    ApplyFormRules();
+    EnableControl(ctl::kClose, false);
+
+    ApplyDialogFont(*this);
+    ReserveTextRoom();
+    return true;
+}
+
+void CRallycfgDlg::FillPortList() {
+    const std::vector<PortListEntry> ports = ListComPorts();
+    m_portCombo.ResetContent();
+    form_.portCount = static_cast<int>(ports.size());
+    form_.portSel = form::kNoSelection;
+    if (ports.empty()) {
+        EnableControl(ctl::kComPort, false);
+        return;
+    }
+    for (const PortListEntry& port : ports) {
+        if (port.number <= kMaxListedPort)
+            m_portCombo.AddString(port.text);
+    }
+    form_.portSel = m_portCombo.SetCurSel(0);
+}
+
+void CRallycfgDlg::PlaceTexts() {
+    for (const TextStep& step : kTextSteps) {
+        const QString text = LoadString(step.string);
+        if (step.kind == TextStep::Text) {
+            SetDlgItemText(step.control, text);
+        } else if (auto* list = GetDlgItemAs<QComboBox>(step.control)) {
+            const int before = list->currentIndex();
+            list->addItem(text);
+            list->setCurrentIndex(before);
+        }
+    }
+    SyncAccessibleNames();
+}
+
+void CRallycfgDlg::SyncAccessibleNames() {
+    for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
+        if (ControlId(button) != -1)
+            button->setAccessibleName(StripMnemonic(button->text()));
+    }
+    for (const LabelledControl& pair : kLabelledControls) {
+        QWidget* control = GetDlgItem(pair.control);
+        if (control == nullptr)
+            continue;
+        const QString name = StripMnemonic(GetDlgItemText(pair.label));
+        control->setAccessibleName(name);
+        if (auto* ip = qobject_cast<IpAddressEdit*>(control)) {
+            for (int i = 0; i < 4; ++i)
+                ip->fieldEdit(i)->setAccessibleName(QStringLiteral("%1 %2/4").arg(name).arg(i + 1));
+        }
+    }
+    if (QWidget* ports = GetDlgItem(ctl::kComPort))
+        ports->setAccessibleName(window_text::ComPortList());
+}
+
+void CRallycfgDlg::ReserveTextRoom() {
+    for (const AlternatingLabel& alternating : kAlternatingLabels) {
+        auto* label = GetDlgItemAs<QLabel>(alternating.label);
+        if (label == nullptr)
+            continue;
+        const QFontMetrics metrics(label->font());
+        int width = 0;
+        for (int string : alternating.strings)
+            width = std::max(width, metrics.horizontalAdvance(LoadString(string)));
+        label->setMinimumWidth(width);
+    }
+    // The MAC and version lines are empty until a device has been read: keep their line.
+    for (int id : {ctl::kMacText, ctl::kVersionText}) {
+        if (auto* label = GetDlgItemAs<QLabel>(id))
+            label->setMinimumHeight(QFontMetrics(label->font()).height());
+    }
+}
+
+// ---- rules the window applies itself
+
+void CRallycfgDlg::ApplyFormRules() {
+    if (imageValid_)
+        UpdateData(true);
+    const FormRulesResult result =
+        ::ApplyFormRules(MakeFormRulesInput(imageValid_ != 0, monitorDialect_ != 0, device_, form_));
+    ApplyFormRulesResult(result, form_);
+    for (const ControlEnable& e : result.enables)
+        EnableControl(e.id, e.enabled);
+    SetDlgItemText(ctl::kLabelPeerIp, LoadString(result.labelPeerIp));
+    SetDlgItemText(ctl::kLabelTimeout, LoadString(result.labelTimeout));
+    SetDlgItemText(ctl::kLabelWaterMark, LoadString(result.labelWaterMark));
+    UpdateData(false);
+    SyncAccessibleNames();
+}
+
+void CRallycfgDlg::OnTavcfgClicked() {
+    UpdateData(true);
+    if (form_.m_tavcfg == 0) {
+        const int answer = MessageBoxA(LoadString(kTavcfgWarningString), m_title,
+                                       win::MB_ICONWARNING | win::MB_YESNO);
+        if (answer == win::IDNO)
+            form_.m_tavcfg = 1;
+    }
+    UpdateData(false);
+}
+
+void CRallycfgDlg::OnSerialTypeChanged() {
+    const FlowControlRule rule = FlowControlRuleFor(m_serialTypeCombo.GetCurSel());
+    if (rule.selectNone)
+        m_flowCombo.SetCurSel(0);
+    m_flowCombo.EnableWindow(rule.enabled);
+}
+
+void CRallycfgDlg::OnMultiConnClicked() {
+    UpdateData(true);
+    ApplyMultiConnRule(form_);
+    UpdateData(false);
+    ApplyFormRules();
+}
+
+void CRallycfgDlg::OnPortLimit(int, int MainForm::*member) {
+    UpdateData(true);
+    form_.*member = LimitPort(form_.*member);
+    UpdateData(false);
+}
+
+void CRallycfgDlg::OnTimeoutLimit() {
+    UpdateData(true);
+    form_.m_timeout = LimitTimeout(form_.m_timeout, device_.extendedRange);
+    UpdateData(false);
+}
+
+void CRallycfgDlg::OnWaterMarkLimit() {
+    UpdateData(true);
+    form_.m_waterMark =
+        LimitWaterMark(form_.m_waterMark, device_.extendedRange, device_.productCode);
+    UpdateData(false);
+}
+
+void CRallycfgDlg::OnCommentLimit() {
+    UpdateData(true);
+    const CommentLimit limit =
+        LimitComment(form_.m_comment, codepage::Interface() == codepage::CodePage::Korean);
+    if (limit.warn) {
+        MessageBoxA(QString::fromLatin1(kCommentTooLongMessage), QString(),
+                    win::MB_ICONWARNING | win::MB_OK);
+        form_.m_comment = limit.text;
+    }
+    UpdateData(false);
+}
+
+// ---- ending
+
+void CRallycfgDlg::OnExit() {
+    PostQuitMessage(0);
+}
+
+void CRallycfgDlg::OnClose() {
+    EndDialog(0);
+}
+
+void CRallycfgDlg::OnDestroy() {
+    CDialog::OnDestroy();
+}
+
+void CRallycfgDlg::OnAboutCommand() {
+    CAboutDlg about(this);
+    about.DoModal();
+}
+
+void CRallycfgDlg::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    aboutAction_->setText(window_text::AboutCommand());
+    menu.addAction(aboutAction_);
+    menu.exec(event->globalPos());
+}
