@@ -4,6 +4,10 @@
 // class name is recorded. A window without a handler is ended with -99 so a test never hangs.
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
 #include <QPointer>
 #include <QTimer>
 #include <functional>
@@ -12,6 +16,15 @@
 #include <vector>
 
 #include "framework/dialog.h"
+
+// A click on a check box's indicator: a click in the middle of the widget misses when the text
+// is shorter than the box is wide.
+inline void ClickCheckBox(QCheckBox* box) {
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, indicator.center());
+}
 
 class ModalDriver {
 public:

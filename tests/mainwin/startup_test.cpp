@@ -34,7 +34,7 @@ private:
 };
 
 void Accept(CDialog& dialog) {
-    QTest::mouseClick(dialog.GetDlgItem(CAgreementDlg::kAcceptId), Qt::LeftButton);
+    ClickCheckBox(dialog.GetDlgItemAs<QCheckBox>(CAgreementDlg::kAcceptId));
     QTest::mouseClick(dialog.GetDlgItem(win::IDOK), Qt::LeftButton);
 }
 
