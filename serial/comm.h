@@ -63,6 +63,10 @@ public:
     int PutBytes(CommPort& port, const uint8_t* bytes, int len);
     int IsInputDrained(const CommPort& port) const;
 
+    // The COM numbers of this machine, at most `capacity`, ascending; returns how many were
+    // stored. Takes a fresh map of the lines, which Open then resolves with (serial/port_list.h).
+    int EnumeratePorts(uint16_t* numbers, int capacity);
+
     // The serial-helper owns everything below this line: events, overlapped blocks, watcher.
 private:
     struct Impl;
