@@ -1,19 +1,22 @@
 #pragma once
-// The COM ports the main window offers: what port discovery finds, in ascending order, each
-// with the item text the COM port list shows ("COM3", or "COM3 (...)" with what the port is).
-// The text always starts with "COM" and the number, which is what Open reads back.
+// The COM ports the main window offers: what port discovery finds (numbers up to 30,
+// ascending), each with its item text ("COM3 (ttyUSB0, FT232R USB UART)"), whether this user
+// may open it and, if not, why. The simulator's port, when one was started with the program,
+// comes first and is named as such.
 
 #include <QString>
 #include <vector>
 
+class CCommLib;
+
 struct PortListEntry {
     int number = 0;
-    QString text;
+    QString text;        // starts with "COM" and the number, which Open reads back
+    bool canOpen = true;
+    QString accessHint;  // why not, and what to do; empty when canOpen
 };
 
-// Discovery as the main window uses it, with the simulator's port (when one was started for
-// this run) moved to the front and named as such.
-std::vector<PortListEntry> ListComPorts();
+std::vector<PortListEntry> ListComPorts(CCommLib& port);
 
 // The COM number of a simulator started with the program (RALLYCONF_SIMULATOR_COM, set by
 // ./run), or 0.

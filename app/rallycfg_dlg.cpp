@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyle>
 #include <algorithm>
 #include <initializer_list>
 
@@ -284,7 +285,7 @@ bool CRallycfgDlg::OnInitDialog() {
 }
 
 void CRallycfgDlg::FillPortList() {
-    const std::vector<PortListEntry> ports = ListComPorts();
+    const std::vector<PortListEntry> ports = ListComPorts(m_port);
     m_portCombo.ResetContent();
     form_.portCount = static_cast<int>(ports.size());
     form_.portSel = form::kNoSelection;
@@ -292,9 +293,14 @@ void CRallycfgDlg::FillPortList() {
         EnableControl(ctl::kComPort, false);
         return;
     }
+    QComboBox* list = m_portCombo.combo();
     for (const PortListEntry& port : ports) {
-        if (port.number <= kMaxListedPort)
-            m_portCombo.AddString(port.text);
+        const int index = m_portCombo.AddString(port.text);
+        if (!port.canOpen && list != nullptr) {
+            // Still offered (the user may fix it and retry), but marked, with the reason.
+            list->setItemIcon(index, style()->standardIcon(QStyle::SP_MessageBoxWarning));
+            list->setItemData(index, port.accessHint, Qt::ToolTipRole);
+        }
     }
     form_.portSel = m_portCombo.SetCurSel(0);
 }

@@ -12,6 +12,7 @@
 #include "config/env_image.h"
 #include "config/form_model.h"
 #include "framework/dialog.h"
+#include "serial/comm.h"
 
 namespace Ui {
 class MainDialog;
@@ -89,6 +90,7 @@ private:
     QAction* aboutAction_ = nullptr;
 
     // Until the device session owns them.
+    CCommLib m_port;
     MainForm form_;
     DeviceState device_;
     EnvImage image_;
