@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Renders the agreement, progress and About windows in English and in Korean to PNG files,
+# Renders every window built so far in English and in Korean to PNG files,
 # offscreen, so their look can be checked without a display.
 # Usage: scripts/render-windows.sh [output folder]     (default: build/windows)
 set -euo pipefail

@@ -1,4 +1,5 @@
-// Renders the agreement, progress and About windows in English and in Korean to PNG files in
+// Renders the agreement, progress, About, password, account, WEP key and start options windows
+// in English and in Korean to PNG files in
 // the folder given as the only argument, so a person can look at them without a display.
 // Run offscreen through scripts/render-windows.sh.
 #include <QApplication>
@@ -11,8 +12,13 @@
 #include "config/string_table.h"
 #include "dialogs/about_dlg.h"
 #include "dialogs/agreement_dlg.h"
+#include "dialogs/chg_pwd_dlg.h"
 #include "dialogs/msg_dlg.h"
+#include "dialogs/pppoe_dlg.h"
 #include "dialogs/progress_host.h"
+#include "dialogs/start_opt_dlg.h"
+#include "dialogs/wep_key_dlg.h"
+#include "config/form_model.h"
 #include "resources/rallyconf_resources.h"
 
 namespace {
@@ -70,6 +76,53 @@ void RenderAll(InterfaceLanguage language, const QString& suffix) {
         about.Create();
         Save(&about, "about-" + suffix);
         about.DestroyWindow();
+    }
+    {
+        CChgPwd password;
+        password.m_newPassword = "secret";
+        password.Create();
+        Save(&password, "password-" + suffix);
+        password.CheckDlgButton(CChgPwd::kDeleteId, 1);
+        password.EnableControl(CChgPwd::kNewPasswordId, false);
+        password.EnableControl(CChgPwd::kRetypePasswordId, false);
+        Save(&password, "password-delete-" + suffix);
+        password.DestroyWindow();
+    }
+    {
+        CPppoeDlg account;
+        account.m_id = "installer@example.net";
+        account.m_password = account.m_retype = "pass";
+        account.Create();
+        Save(&account, "account-" + suffix);
+        account.DestroyWindow();
+    }
+    {
+        CStartOpt options;
+        options.m_infraStart = 1;
+        options.Create();
+        Save(&options, "start-options-" + suffix);
+        options.DestroyWindow();
+    }
+    for (int bits : {64, 128}) {
+        std::unique_ptr<CWepKeyDlg> wep;
+        if (bits == 64) {
+            wep = std::make_unique<CWepKey64>();
+        } else {
+            wep = std::make_unique<CWepKey128>();
+        }
+        WepKeySet keys;
+        const std::size_t digits = bits == 64 ? 10 : 26;
+        keys.m_keyText = {std::string(digits, '0'), std::string(digits, 'A'),
+                          "0123456789ABCDEF0123456789", std::string(digits, 'F')};
+        keys.m_keyText[2].resize(digits);
+        keys.m_keyId = 1;
+        wep->Load(keys);
+        wep->Create();
+        // The third key shown in ASCII form, as after picking ASCII in its list.
+        wep->m_formatCombo[2].SetCurSel(kKeyFormatAscii);
+        wep->ConvertKey(2, kKeyFormatAscii);
+        Save(wep.get(), QString("wep%1-").arg(bits) + suffix);
+        wep->DestroyWindow();
     }
 }
 

@@ -1,0 +1,46 @@
+#include "dialogs/start_opt_dlg.h"
+
+#include "app/dialog_fonts.h"
+#include "config/form_model.h"
+#include "dialogs/dialog_texts.h"
+#include "ui_start_opt.h"
+
+namespace {
+constexpr int kCaptionString = 1074;
+constexpr int kAdhocString = 1075;
+constexpr int kInfraString = 1076;
+constexpr int kNetworkLineString = 1077;
+}  // namespace
+
+CStartOpt::CStartOpt(QWidget* parent) : CDialogWithUi(IDD, parent) {}
+
+CStartOpt::~CStartOpt() = default;
+
+void CStartOpt::DoDataExchange(CDataExchange& dx) {
+    DDX_Check(dx, kAdhocId, m_adhocStart);
+    DDX_Check(dx, kInfraId, m_infraStart);
+}
+
+bool CStartOpt::OnInitDialog() {
+    CDialog::OnInitDialog();
+    SetWindowText(LoadString(kCaptionString));
+    dialog_texts::SetTexts(*this, {{kAdhocId, kAdhocString},
+                                   {kInfraId, kInfraString},
+                                   {kNetworkLineId, kNetworkLineString}});
+    ApplyDialogFont(*this);
+    return true;
+}
+
+namespace command {
+
+void OnStartOption(CDialog& owner, MainForm& form) {
+    CStartOpt dlg(&owner);
+    dlg.m_adhocStart = form.m_startOptDlg.m_adhocStart;
+    dlg.m_infraStart = form.m_startOptDlg.m_infraStart;
+    if (dlg.DoModal() == win::IDOK) {
+        form.m_startOptDlg.m_adhocStart = dlg.m_adhocStart;
+        form.m_startOptDlg.m_infraStart = dlg.m_infraStart;
+    }
+}
+
+}  // namespace command
