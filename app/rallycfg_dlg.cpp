@@ -21,6 +21,10 @@
 #include "config/image_codec.h"
 #include "config/string_table.h"
 #include "dialogs/about_dlg.h"
+#include "dialogs/chg_pwd_dlg.h"
+#include "dialogs/pppoe_dlg.h"
+#include "dialogs/start_opt_dlg.h"
+#include "dialogs/wep_key_dlg.h"
 #include "framework/ip_address_edit.h"
 #include "resources/app_icon.h"
 #include "ui_main.h"
@@ -177,6 +181,11 @@ CRallycfgDlg::CRallycfgDlg(QWidget* parent) : CDialogWithUi(IDD, parent), m_icon
     addAction(aboutAction_);
 
     OnClicked(ctl::kExit, [this] { OnExit(); });
+    OnClicked(ctl::kChangePwd, [this] { command::OnChangePassword(*this, m_title, image_); });
+    OnClicked(ctl::kWepKey,
+              [this] { command::OnWepKey(*this, m_title, m_wepCombo.GetCurSel(), form_); });
+    OnClicked(ctl::kEapId, [this] { command::OnEapId(*this, m_title, form_); });
+    OnClicked(ctl::kStartOption, [this] { command::OnStartOption(*this, form_); });
     OnClicked(ctl::kDhcp, [this] { ApplyFormRules(); });
     OnClicked(ctl::kEapol, [this] { ApplyFormRules(); });
     OnClicked(ctl::kTavcfg, [this] { OnTavcfgClicked(); });
