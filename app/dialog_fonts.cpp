@@ -2,7 +2,6 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QStringList>
 
 #include "framework/dialog.h"
 
@@ -18,14 +17,37 @@ DialogFontSpec DefaultDialogFontSpec() {
     return {14, 400, QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")};
 }
 
+namespace {
+
+// Both faces are fixed-pitch faces; a family of that name that is not (a font configuration can
+// alias a missing face to a proportional one) is not the face asked for.
+bool LatinIsFixedPitch(const QString& family) {
+    QFont font(family);
+    font.setPixelSize(32);
+    const QFontMetrics metrics(font);
+    return metrics.horizontalAdvance(QLatin1Char('i')) ==
+               metrics.horizontalAdvance(QLatin1Char('W')) &&
+           metrics.horizontalAdvance(QLatin1Char('i')) ==
+               metrics.horizontalAdvance(QLatin1Char('0'));
+}
+
+bool Usable(const QString& family) {
+    // hasFamily knows a family by each of its names: fontconfig lists families in the session's
+    // language ("나눔고딕코딩" under a Korean locale), so families() alone misses
+    // "NanumGothicCoding".
+    return QFontDatabase::hasFamily(family) && LatinIsFixedPitch(family);
+}
+
+}  // namespace
+
 QFont CreateDialogFont(const DialogFontSpec& params) {
-    const QStringList installed = QFontDatabase::families();
     QString family = params.face;
-    if (!installed.contains(params.face, Qt::CaseInsensitive) &&
-        installed.contains(params.substitute, Qt::CaseInsensitive)) {
+    if (!Usable(params.face) && Usable(params.substitute)) {
         family = params.substitute;
     }
     QFont font(family);
+    // Where neither face exists, the font system's own choice is a fixed-pitch one too.
+    font.setStyleHint(QFont::TypeWriter);
     font.setWeight(static_cast<QFont::Weight>(params.weight));
     font.setItalic(false);
     font.setUnderline(false);

@@ -21,7 +21,9 @@ DialogFontSpec KoreanDialogFontSpec();
 DialogFontSpec DefaultDialogFontSpec();
 
 // The face when installed, else the substitute when installed, else the face (the font system
-// then falls back on its own). The pixel size is the largest whose line height (ascent plus
+// then falls back on a fixed-pitch face of its own). Either counts as installed only when its
+// Latin letters are all of one width, whatever name the font system lists it under in the
+// session's language. The pixel size is the largest whose line height (ascent plus
 // descent) does not exceed the cell height. Needs a QGuiApplication.
 QFont CreateDialogFont(const DialogFontSpec& params);
 

@@ -45,7 +45,7 @@
 #include <vector>
 
 #include "console/dialects.h"
-#include "console/engine_rig.h"
+#include "support/session_rig.h"
 #include "support/sim_process.h"
 
 namespace {
@@ -75,6 +75,12 @@ public:
     // Engine turnaround: from the last byte taken in to the next command queued, in µs.
     std::vector<double> turnarounds;
 
+    void Open(uint16_t portNumber, uint16_t baudCode) override {
+        baud_ = BaudRateForCode(baudCode);
+        inner_.Open(portNumber, baudCode);
+    }
+    bool IsOpen() const override { return inner_.IsOpen(); }
+    uint16_t OpenPortNumber() const override { return inner_.OpenPortNumber(); }
     int PutBytes(const uint8_t* bytes, int length) override {
         const auto now = std::chrono::steady_clock::now();
         if (!exchanges.empty() && exchanges.back().rx > 0)
@@ -161,9 +167,9 @@ double Median(std::vector<double> v) {
 class Bench {
 public:
     Bench()
-        : rig_([this](CommPortOps& real) {
+        : rig_([this](CommPortOps& real) -> PortOps& {
               counting_ = std::make_unique<CountingPortOps>(real);
-              return counting_.get();
+              return *counting_;
           }) {}
 
     bool Open(int com) { return rig_.Open(com); }
@@ -179,9 +185,9 @@ public:
         const double wallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
         const double cpu = CpuSeconds() - cpu0;
         Run r;
-        r.ok = closed && rig_.host.messages().size() == messagesBefore && rig_.engine->imageValid;
+        r.ok = closed && rig_.host.messages().size() == messagesBefore && rig_.session.ImageValid();
         r.wallMs = wallMs;
-        r.boundMs = BoundMs(counting_->exchanges, rig_.engine->monitorDialect == 0);
+        r.boundMs = BoundMs(counting_->exchanges, !rig_.session.MonitorDialect());
         r.cpuShare = cpu / (wallMs / 1000.0);
         r.turnaroundUs = Median(counting_->turnarounds);
         if (std::getenv("ENGINE_BENCH_TRACE")) {
@@ -208,11 +214,11 @@ public:
         return (CpuSeconds() - cpu0) / (static_cast<double>(wall.nsecsElapsed()) / 1e9);
     }
 
-    EngineRig& rig() { return rig_; }
+    SessionRig& rig() { return rig_; }
 
 private:
     std::unique_ptr<CountingPortOps> counting_;  // made by rig_'s constructor, outlives it
-    EngineRig rig_;
+    SessionRig rig_;
 };
 
 void PrintHeader() {
@@ -241,13 +247,35 @@ void PrintRow(const char* op, const char* dialectName, const std::vector<Run>& r
     std::printf("\n");
 }
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: engine-bench [--runs N] [--com N [--write]]\n"
-                 "  no --com: runs the simulator in each dialect and measures Read and Write\n"
-                 "  --com N:  measures Read of the device on COMn and prints the image read;\n"
-                 "            --write also writes that image back (Write)\n");
-    return 2;
+constexpr const char kUsage[] =
+    "usage: engine-bench [--runs N] [--com N [--write]]\n"
+    "  no --com:  runs the simulator in each dialect and measures Read and Write\n"
+    "  --com N:   measures Read of the device on COMn and prints the image read;\n"
+    "             --write also writes that image back (Write)\n"
+    "  --runs N:  runs per operation (default 5); the figures are medians\n"
+    "  --help:    this text\n";
+
+constexpr const char kColumns[] =
+    "\n"
+    "Columns, one row per operation and dialect:\n"
+    "  op          Read or Write\n"
+    "  dialect     the console dialect the device answered in (monitor or shell)\n"
+    "  runs        runs that completed (failed runs are counted at the end of the row)\n"
+    "  median ms   wall time from the command to the end of the operation\n"
+    "  bound ms    the wire-time lower bound of that run: every byte at 10 bits, exchanges\n"
+    "              one after the other, an echo overlapping its command; a shell device adds\n"
+    "              the 1,000 ms monitor probe it cannot hear\n"
+    "  ratio       median ms / bound ms (1.000 is the line's limit)\n"
+    "  CPU         process CPU time as a share of the wall time\n"
+    "  turnaround  the engine's own gap: last byte taken in to the next command queued\n"
+    "Then the CPU share of an open port with nothing to do (\"idle\").\n"
+    "ENGINE_BENCH_TRACE=1 lists every exchange (bytes out, in, early, baud) on stderr.\n";
+
+int Usage(bool asked) {
+    std::fputs(kUsage, asked ? stdout : stderr);
+    if (asked)
+        std::fputs(kColumns, stdout);
+    return asked ? 0 : 2;
 }
 
 }  // namespace
@@ -265,15 +293,22 @@ int main(int argc, char** argv) {
             com = std::atoi(argv[++i]);
         } else if (a == "--write") {
             writeToDevice = true;
+        } else if (a == "--help" || a == "-h") {
+            return Usage(true);
         } else {
-            return Usage();
+            return Usage(false);
         }
     }
 
     if (com > 0) {
         Bench bench;
         if (!bench.Open(com)) {
-            std::fprintf(stderr, "cannot open COM%d\n", com);
+            const auto& shown = bench.rig().host.messages();
+            if (shown.empty()) {
+                std::fprintf(stderr, "cannot open COM%d\n", com);
+            } else {
+                std::fprintf(stderr, "%s\n", shown.back().text.c_str());
+            }
             return 1;
         }
         std::vector<Run> reads, writes;
@@ -287,14 +322,14 @@ int main(int argc, char** argv) {
                 bench.Settle(100);
             }
         }
-        const char* name = bench.rig().engine->monitorDialect ? "monitor" : "shell";
+        const char* name = bench.rig().session.MonitorDialect() ? "monitor" : "shell";
         PrintHeader();
         PrintRow("Read", name, reads);
         if (writeToDevice)
             PrintRow("Write", name, writes);
         std::printf("idle   port open: CPU %.2f%% of a core\n", 100.0 * bench.IdleCpuShare(3000));
         std::printf("image read from COM%d:\n", com);
-        const auto& bytes = bench.rig().image.bytes;
+        const auto& bytes = bench.rig().session.Image().bytes;
         for (std::size_t i = 0; i < bytes.size(); i += 16) {
             std::printf("%03zx:", i);
             for (std::size_t k = i; k < i + 16; ++k)

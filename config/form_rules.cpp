@@ -63,12 +63,17 @@ constexpr int kImageEnabled[] = {
 }  // namespace
 
 std::optional<bool> FormRulesResult::EnabledState(int id) const {
-    for (const ControlEnable& e : enables) {
-        if (e.id == id) {
-            return e.enabled;
-        }
-    }
-    return std::nullopt;
+    return EnabledStateIn(enables, id);
+}
+
+ControlDecisions DecisionsOf(const FormRulesResult& result) {
+    ControlDecisions d;
+    d.enables = result.enables;
+    d.values = {{ctl::kDhcp, result.m_dhcp}, {ctl::kEapol, result.m_eapol}};
+    d.labels = {{ctl::kLabelPeerIp, result.labelPeerIp},
+                {ctl::kLabelTimeout, result.labelTimeout},
+                {ctl::kLabelWaterMark, result.labelWaterMark}};
+    return d;
 }
 
 FormRulesResult ApplyFormRules(const FormRulesInput& in) {

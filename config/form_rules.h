@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "config/control_decisions.h"
 #include "config/control_ids.h"
 #include "config/form_model.h"
 
@@ -33,11 +34,6 @@ struct FormRulesInput {
     int m_multiConn = 0;
 };
 
-struct ControlEnable {
-    int id;
-    bool enabled;
-};
-
 struct FormRulesResult {
     // Every control the rules set, each once, with its final state, in the order first set.
     std::vector<ControlEnable> enables;
@@ -56,6 +52,10 @@ struct FormRulesResult {
 };
 
 FormRulesResult ApplyFormRules(const FormRulesInput& input);
+
+// The result as the value a window applies: the enables, DHCP and EAPoL as the rules leave
+// them, and labels 1044, 1080 and 1081.
+ControlDecisions DecisionsOf(const FormRulesResult& result);
 
 // The input from the form model and the decoded device state.
 FormRulesInput MakeFormRulesInput(bool imageValid, bool monitorDialect, const DeviceState& device,

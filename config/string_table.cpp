@@ -101,6 +101,14 @@ constexpr Entry kEnglish[] = {
     {1121, "Korean"},
     {1122, "English"},
     {1123, "Franch"},
+
+    // Spoken texts of the windows: accessible names and descriptions that a screen reader
+    // says for controls with no text of their own (2100-2199).
+    {2101, "Language of the disclaimer"},
+    {2102, "Disclaimer"},
+    {2103, "Application icon"},
+    {2104, "Progress message"},
+    {2105, "Progress"},
 };
 
 constexpr Entry kKorean[] = {
@@ -191,6 +199,13 @@ constexpr Entry kKorean[] = {
     {1121, "한국어"},
     {1122, "영어"},
     {1123, "프랑스어"},
+
+    // Spoken texts of the windows (2100-2199), as in the English table.
+    {2101, "면책 고지 언어"},
+    {2102, "면책 고지"},
+    {2103, "프로그램 아이콘"},
+    {2104, "진행 메시지"},
+    {2105, "진행률"},
 };
 
 // Decided once at start-up; atomic so a lookup from any thread sees a whole value.

@@ -7,6 +7,7 @@
 
 #include "config/control_ids.h"
 #include "config/factory.h"
+#include "config/form_rules.h"
 #include "config/image_codec.h"
 #include "config/string_table.h"
 #include "console/dialects.h"
@@ -42,8 +43,26 @@ constexpr int kStepShellChunks = 9;
 constexpr int kStepCommit = 10;
 }  // namespace
 
-ConsoleEngine::ConsoleEngine(EngineHost& host, PortOps& port, EnvImage& image)
-    : host_(host), port_(port), image_(image) {}
+ControlDecisions PortOpenedControls() {
+    return {.enables = {{ctl::kRead, true},
+                        {ctl::kClose, true},
+                        {ctl::kOpen, false},
+                        {ctl::kComPort, false}}};
+}
+
+ControlDecisions PortClosedControls() {
+    return {.enables = {{ctl::kClose, false},
+                        {ctl::kOpen, true},
+                        {ctl::kComPort, true},
+                        {ctl::kRead, false},
+                        {ctl::kWrite, false},
+                        {ctl::kChangePwd, false},
+                        {ctl::kInitEnv, false}}};
+}
+
+ConsoleEngine::ConsoleEngine(HostWindow& window, SessionView& view, PortOps& port,
+                             EnvImage& image, MainForm& form, DeviceState& device)
+    : host_(window), view_(view), port_(port), image_(image), form_(form), device_(device) {}
 
 // ---------------------------------------------------------------------------------------------
 // Commands
@@ -52,27 +71,27 @@ void ConsoleEngine::OnReadCommand() {
     port_.Configure(dialect::kMonitorBaudCode);
     ResetRxText();
     const std::string searching = LoadString(kStringSearching);
-    host_.ShowProgress(&searching);
-    host_.SetProgressRange(kReadRangeMin, kRangeMax);
+    view_.ShowProgress(&searching);
+    view_.SetProgressRange(kReadRangeMin, kRangeMax);
     awaitingReply = 0;
     operation = OP_PROBE_MONITOR;
     step = kStepRead;
-    host_.SetProgressPos(0);
+    view_.SetProgressPos(0);
     imageValid = 0;
-    host_.SetProgressText(LoadString(kStringReading));
+    view_.SetProgressText(LoadString(kStringReading));
     Kick();
 }
 
 std::string ConsoleEngine::WriteProgressText() {
-    return FactoryResetProgressText(host_.Form().m_macText);
+    return FactoryResetProgressText(form_.m_macText);
 }
 
 void ConsoleEngine::EncodeForm() {
-    host_.UpdateData(true);
+    view_.UpdateData(true);
     // The result is not consulted: the encoder has shown its message and goes on with the keys
     // it could convert.
-    EncodeImage(image_, host_.Form(),
-                [this](const std::string& message) { host_.ReportEncoderMessage(message); });
+    EncodeImage(image_, form_,
+                [this](const std::string& message) { view_.ReportEncoderMessage(message); });
 }
 
 void ConsoleEngine::StartWrite() {
@@ -87,14 +106,14 @@ void ConsoleEngine::OnWriteCommand() {
     port_.Configure(dialect::kMonitorBaudCode);
     ResetRxText();
     const std::string text = WriteProgressText();
-    host_.ShowProgress(&text);
-    host_.SetProgressRange(kWriteRangeMin, kRangeMax);
-    host_.SetProgressPos(0);
+    view_.ShowProgress(&text);
+    view_.SetProgressRange(kWriteRangeMin, kRangeMax);
+    view_.SetProgressPos(0);
     EncodeForm();
     if (!IsValidLocalIp(image_)) {
-        host_.MessageBox(LoadString(kStringBadLocalIp), host_.Title(), win::MB_ICONERROR);
-        host_.FocusControl(ctl::kLocalIp);
-        host_.CloseProgress();
+        host_.MessageBox(LoadString(kStringBadLocalIp), view_.Title(), win::MB_ICONERROR);
+        view_.FocusControl(ctl::kLocalIp);
+        view_.CloseProgress();
         return;
     }
     StartWrite();
@@ -104,9 +123,9 @@ void ConsoleEngine::OnFactoryResetCommand() {
     port_.Configure(dialect::kMonitorBaudCode);
     ResetRxText();
     const std::string text = WriteProgressText();
-    host_.ShowProgress(&text);
-    host_.SetProgressRange(kWriteRangeMin, kRangeMax);
-    host_.SetProgressPos(0);
+    view_.ShowProgress(&text);
+    view_.SetProgressRange(kWriteRangeMin, kRangeMax);
+    view_.SetProgressPos(0);
     EncodeForm();
     ApplyFactoryValues(image_);
     StartWrite();
@@ -129,12 +148,8 @@ bool ConsoleEngine::OnMessage(uint32_t message, intptr_t lParam) {
     }
     if (message == WM_PORT_OPENED) {
         port_.StartWatcher();
-        if (port_.ThreadRunning()) {
-            host_.EnableControl(ctl::kRead, true);
-            host_.EnableControl(ctl::kClose, true);
-            host_.EnableControl(ctl::kOpen, false);
-            host_.EnableControl(ctl::kComPort, false);
-        }
+        if (port_.ThreadRunning())
+            view_.ApplyControls(PortOpenedControls());
         SchedulePoll();
         return true;
     }
@@ -181,18 +196,36 @@ void ConsoleEngine::OnCloseTimer() {
     port_.Close();
     imageValid = 0;
     StopPoll();
-    host_.EnableControl(ctl::kClose, false);
-    host_.EnableControl(ctl::kOpen, true);
-    host_.EnableControl(ctl::kComPort, true);
-    host_.EnableControl(ctl::kRead, false);
-    host_.EnableControl(ctl::kWrite, false);
-    host_.EnableControl(ctl::kChangePwd, false);
-    host_.EnableControl(ctl::kInitEnv, false);
+    const bool interrupted = EndOperationOnPortClose();
+    view_.ApplyControls(PortClosedControls());
+    if (interrupted)
+        OnNoResponse();
+}
+
+bool ConsoleEngine::EndOperationOnPortClose() {
+    if (operation == OP_IDLE)
+        return false;
+    host_.KillTimer(TIMER_REPLY);
+    awaitingReply = 0;
+    operation = OP_IDLE;
+    imageValid = 0;
+    ApplyFormRules();
+    return true;
 }
 
 void ConsoleEngine::OnNoResponse() {
-    host_.CloseProgress();
-    host_.MessageBox(LoadString(kStringNoResponse), host_.Title(), win::MB_ICONERROR);
+    view_.CloseProgress();
+    host_.MessageBox(LoadString(kStringNoResponse), view_.Title(), win::MB_ICONERROR);
+}
+
+void ConsoleEngine::ApplyFormRules() {
+    if (imageValid)
+        view_.UpdateData(true);
+    const FormRulesResult result =
+        ::ApplyFormRules(MakeFormRulesInput(imageValid != 0, monitorDialect != 0, device_, form_));
+    ApplyFormRulesResult(result, form_);
+    view_.ApplyControls(DecisionsOf(result));
+    view_.UpdateData(false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -317,8 +350,8 @@ void ConsoleEngine::AcceptReply() {
 }
 
 void ConsoleEngine::SetProgress(int position) {
-    host_.SetProgressPos(position);
-    host_.RepaintProgress();
+    view_.SetProgressPos(position);
+    view_.RepaintProgress();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -464,10 +497,10 @@ void ConsoleEngine::StepReadShell() {
             for (int i = 0; i < static_cast<int>(EnvImage::kSize); ++i) {
                 image_.bytes[static_cast<std::size_t>(i)] = dialect::ShellDumpByte(text, i);
                 const int position = kShellDumpProgressBase + i / 2;
-                host_.SetProgressPos(position);
+                view_.SetProgressPos(position);
                 // Repaint only when the bar moved: each position comes twice.
                 if (position != shown)
-                    host_.RepaintProgress();
+                    view_.RepaintProgress();
                 shown = position;
             }
             ResetRxText();
@@ -568,7 +601,7 @@ void ConsoleEngine::StepWriteShell() {
                 AcceptReply();
                 operation = OP_IDLE;
                 imageValid = 1;
-                host_.CloseProgress();  // the form is not refreshed after a shell write
+                view_.CloseProgress();  // the form is not refreshed after a shell write
             }
             break;
         default:
@@ -577,8 +610,8 @@ void ConsoleEngine::StepWriteShell() {
 }
 
 void ConsoleEngine::FormRefresh() {
-    DecodeImage(image_, imageValid != 0, host_.Form(), host_.Device());
-    host_.UpdateData(false);
-    host_.ApplyFormRules(imageValid != 0, monitorDialect != 0);
-    host_.CloseProgress();
+    DecodeImage(image_, imageValid != 0, form_, device_);
+    view_.UpdateData(false);
+    ApplyFormRules();
+    view_.CloseProgress();
 }

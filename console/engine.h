@@ -1,8 +1,9 @@
 #pragma once
 // The console engine: the timed command/reply exchange that reads and writes a device's
 // configuration image over the serial port, in either console dialect. It runs on the
-// window's thread; the window routes its posted messages and timers here (OnMessage, OnTimer)
-// and its Read, Write and Initialize ENV buttons to the three commands.
+// window's thread. A DeviceSession (console/device_session.h) owns it with everything it
+// works on and routes the window's messages, timers and commands here; the tests drive it
+// directly.
 //
 // Speed. A step is always: EngineStep, WriteOutput, DrainInput, ReadInput. Rather than one
 // step per 1 ms poll tick, the engine runs steps back to back as long as they make progress
@@ -14,15 +15,28 @@
 // is the poll timer armed with 0 ms, so the window needs no message of its own for it, no
 // idle hook, and need not arm TIMER_POLL itself (a tick it does arm is harmless).
 //
+// A port that closes while an operation runs ends the operation at once, as a failed read
+// ends: the progress window closes, the no-response message shows, the form rules run with no
+// image loaded. Without that the operation would wait for replies that can no longer come.
+//
 // Receive text: rxText keeps at most kRxTextRoom (1,031) bytes; bytes beyond that are taken
 // from the port and dropped (counted in rxDropped) until the next command clears the text, so
 // the text always ends with a zero byte.
 
 #include <cstdint>
 
+#include "config/control_decisions.h"
 #include "config/env_image.h"
-#include "console/engine_host.h"
+#include "config/form_model.h"
 #include "console/port_ops.h"
+#include "console/session_view.h"
+#include "platform/host_window.h"
+
+// What the port commands decide about the controls: when the port comes into service (Read and
+// Close enabled, Open and the COM port box disabled) and after the deferred close (Open and the
+// COM port box enabled; Close, Read, Write, Change PWD and Initialize ENV disabled).
+ControlDecisions PortOpenedControls();
+ControlDecisions PortClosedControls();
 
 class ConsoleEngine {
 public:
@@ -47,7 +61,10 @@ public:
     // terminated. Bytes beyond this are dropped until the next command clears the text.
     static constexpr int kRxTextRoom = kRxTextSize - 1;
 
-    ConsoleEngine(EngineHost& host, PortOps& port, EnvImage& image);
+    // `window` takes the timers and message boxes; `view` shows progress and the form; the
+    // image, the form model and the decoded device state are the session's.
+    ConsoleEngine(HostWindow& window, SessionView& view, PortOps& port, EnvImage& image,
+                  MainForm& form, DeviceState& device);
     ConsoleEngine(const ConsoleEngine&) = delete;
     ConsoleEngine& operator=(const ConsoleEngine&) = delete;
 
@@ -67,6 +84,15 @@ public:
     void DrainInput();
     void ResetRxText();
     void OnNoResponse();
+
+    // Runs the form rules over the form model and the device state and applies them: reads the
+    // controls first when an image is loaded, gives the decisions to the view, writes the form.
+    void ApplyFormRules();
+
+    // The port has closed under a running operation: ends it as a failed read ends (no reply
+    // timer, no image loaded, the form rules applied); the caller then shows OnNoResponse.
+    // Returns false, doing nothing, when no operation runs.
+    bool EndOperationOnPortClose();
 
     // State (window members).
     int32_t writeChunk = 0;
@@ -117,9 +143,12 @@ private:
 
     void OnCloseTimer();
 
-    EngineHost& host_;
+    HostWindow& host_;
+    SessionView& view_;
     PortOps& port_;
     EnvImage& image_;
+    MainForm& form_;
+    DeviceState& device_;
     bool progress_ = false;  // the current step changed something
     bool running_ = false;   // RunPort is on the stack (a host callback may re-enter)
     int pollArmedMs_ = -1;   // interval the poll timer runs with, -1 when stopped

@@ -1,7 +1,7 @@
 #pragma once
-// The port operations the console engine calls, behind one small interface so that tests can
-// script a device byte by byte on a manual clock. CommPortOps is the real one: it delegates to
-// CCommLib over the program's CommPort and CommSettings.
+// The port operations the console engine and the device session call, behind one small
+// interface so that tests can script a device byte by byte on a manual clock. CommPortOps is the
+// real one: it delegates to CCommLib over a session's CommPort and CommSettings.
 
 #include <cstdint>
 
@@ -10,6 +10,14 @@
 class PortOps {
 public:
     virtual ~PortOps() = default;
+
+    // Writes the port number and `baudCode` into the line settings, then opens the port with
+    // them; the outcome is posted to the owner window (WM_PORT_OPENED, or WM_PORT_NOTIFY with
+    // PORT_NOTIFY_CLOSE after the failure message).
+    virtual void Open(uint16_t portNumber, uint16_t baudCode) = 0;
+    virtual bool IsOpen() const = 0;
+    // The number of the open port (0 when closed).
+    virtual uint16_t OpenPortNumber() const = 0;
 
     virtual int PutBytes(const uint8_t* bytes, int length) = 0;
     virtual void WriteOutput() = 0;
@@ -33,8 +41,17 @@ public:
 
 class CommPortOps final : public PortOps {
 public:
-    CommPortOps(CCommLib& lib, CommSettings& settings, CommPort& port)
-        : lib_(lib), settings_(settings), port_(port) {}
+    // `owner` gets the port's posted messages and message boxes.
+    CommPortOps(HostWindow& owner, CCommLib& lib, CommSettings& settings, CommPort& port)
+        : owner_(owner), lib_(lib), settings_(settings), port_(port) {}
+
+    void Open(uint16_t portNumber, uint16_t baudCode) override {
+        settings_.portNumber = portNumber;
+        settings_.baudCode = baudCode;
+        lib_.Open(&owner_, settings_, port_);
+    }
+    bool IsOpen() const override { return port_.isOpen.load() == 1; }
+    uint16_t OpenPortNumber() const override { return IsOpen() ? port_.portNumber.load() : 0; }
 
     int PutBytes(const uint8_t* bytes, int length) override {
         return lib_.PutBytes(port_, bytes, length);
@@ -62,6 +79,7 @@ public:
     CommPort& Port() { return port_; }
 
 private:
+    HostWindow& owner_;
     CCommLib& lib_;
     CommSettings& settings_;
     CommPort& port_;

@@ -1,10 +1,11 @@
 #pragma once
 // CAboutDlg: the program's name, version and date beside its icon, and OK.
 
-#include <memory>
-
 #include "framework/dialog.h"
-#include "ui_about.h"
+
+namespace Ui {
+class AboutDialog;
+}
 
 class CAboutDlg : public CDialogWithUi<Ui::AboutDialog> {
     Q_OBJECT

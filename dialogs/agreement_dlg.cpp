@@ -1,5 +1,6 @@
 #include "dialogs/agreement_dlg.h"
 
+#include <QCheckBox>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -7,8 +8,10 @@
 
 #include "app/dialog_fonts.h"
 #include "config/string_table.h"
+#include "dialogs/window_frame.h"
 #include "framework/richtext/rich_text_view.h"
 #include "resources/rallyconf_resources.h"
+#include "ui_agreement.h"
 
 namespace {
 
@@ -21,6 +24,8 @@ constexpr int kLanguageString = 1120;
 constexpr int kKoreanString = 1121;
 constexpr int kEnglishString = 1122;
 constexpr int kFrenchString = 1123;
+constexpr int kListDescriptionString = 2101;
+constexpr int kDisclaimerNameString = 2102;
 
 bool KoreanInterface() {
     return GetInterfaceLanguage() == InterfaceLanguage::Korean;
@@ -111,6 +116,8 @@ bool CAgreementDlg::OnInitDialog() {
     SetDlgItemText(win::IDOK, LoadString(kOkString));
     SetDlgItemText(win::IDCANCEL, LoadString(kCancelString));
     SetDlgItemText(kLanguageLabelId, LoadString(kLanguageString));
+    ui()->languageList->setAccessibleDescription(LoadString(kListDescriptionString));
+    ui()->disclaimer->setAccessibleName(LoadString(kDisclaimerNameString));
 
     if (KoreanInterface()) {
         m_languageList.AddString(LoadString(kKoreanString));
@@ -119,7 +126,11 @@ bool CAgreementDlg::OnInitDialog() {
     m_languageList.AddString(LoadString(kFrenchString));
 
     ApplyDialogFont(*this);
+    FixDialogFrame(*this, CloseBox::Offered);
     EnableControl(win::IDOK, false);
+    // An assistive tool ticks the box by its toggle action, which is no click: OK follows the
+    // box's state however it changes.
+    connect(ui()->acceptBox, &QCheckBox::toggled, this, [this] { OnAcceptClicked(); });
 
     m_languageList.SetCurSel(0);
     LoadDisclaimer();

@@ -11,7 +11,10 @@
 
 #include "framework/dialog.h"
 #include "resources/rallyconf_resources.h"
-#include "ui_agreement.h"
+
+namespace Ui {
+class AgreementDialog;
+}
 
 class RichTextView;
 

@@ -1,9 +1,14 @@
 #include "dialogs/msg_dlg.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <algorithm>
+
+#include "dialogs/accessible_text_label.h"
+#include "dialogs/window_frame.h"
+#include "ui_progress.h"
 
 bool CProgressCtrl::Attach(QWidget* widget) {
     if (qobject_cast<QProgressBar*>(widget) == nullptr) {
@@ -54,6 +59,8 @@ namespace {
 constexpr int kSearchingString = 1109;
 constexpr int kReadingString = 1110;
 constexpr int kWritingString = 1111;
+constexpr int kMessageDescriptionString = 2104;
+constexpr int kBarNameString = 2105;
 }  // namespace
 
 QPoint CentredTopLeft(const QRect& owner, const QRect& dialog) {
@@ -67,30 +74,71 @@ QPoint CentredTopLeft(const QRect& owner, const QRect& dialog) {
     return {oLeft + (oRight - oLeft - w) / 2, oTop + (oBottom - oTop - h) / 2};
 }
 
+QPoint CentredFrameTopLeft(const QRect& ownerFrame, const QSize& clientSize,
+                           const QMargins& frameMargins) {
+    return CentredTopLeft(ownerFrame, QRect(QPoint(), clientSize.grownBy(frameMargins)));
+}
+
+QMargins FrameMargins(const QWidget* window) {
+    const QRect frame = window->frameGeometry();
+    const QRect client = window->geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(),
+            frame.right() - client.right(), frame.bottom() - client.bottom()};
+}
+
 CMsgDlg::CMsgDlg(QWidget* owner) : CDialogWithUi(IDD), m_owner(owner) {}
 
 CMsgDlg::~CMsgDlg() = default;
 
 bool CMsgDlg::Create() {
     // Owned by the main window on screen, so it stays above it; the object stays ours.
-    if (!CDialog::Create(m_owner)) {
-        return false;
-    }
-    // Now shown, the window knows its frame: centre the whole frame, not just the inside.
-    CentreOverOwner();
-    return true;
+    return CDialog::Create(m_owner);
 }
 
 void CMsgDlg::CentreOverOwner() {
     if (m_owner != nullptr) {
-        move(CentredTopLeft(m_owner->frameGeometry(), frameGeometry()));
+        // The frames are what is centred. Before the window manager has framed this window,
+        // its frame is taken to be like the owner's; event() corrects the place once the real
+        // frame is known, should it differ.
+        QMargins margins = FrameMargins(this);
+        m_framePending = margins.isNull();
+        if (m_framePending) {
+            margins = FrameMargins(m_owner);
+        }
+        m_placedFrame = size().grownBy(margins);
+        // For a window, move() places the frame's corner.
+        move(CentredFrameTopLeft(m_owner->frameGeometry(), size(), margins));
     }
     update();
 }
 
+bool CMsgDlg::event(QEvent* event) {
+    const bool handled = CDialog::event(event);
+    // The window manager frames the window after it is shown and moves it by the frame's
+    // corner as it does: the first move with a known frame tells the real frame size.
+    if (event->type() == QEvent::Move && m_framePending && !FrameMargins(this).isNull()) {
+        m_framePending = false;
+        if (frameGeometry().size() != m_placedFrame) {
+            CentreOverOwner();
+        }
+    }
+    return handled;
+}
+
+void CMsgDlg::OnClose() {
+    hide();
+}
+
 void CMsgDlg::SetMessage(const QString& text) {
+    auto* label = GetDlgItemAs<AccessibleTextLabel>(kMessageId);
+    const QString before = label != nullptr ? label->text() : QString();
     m_message = text;
     UpdateData(false);
+    if (label != nullptr) {
+        label->AnnounceTextChange(before);
+        // The window's description is what a screen reader says when the window comes up.
+        setAccessibleDescription(label->SpokenText());
+    }
 }
 
 void CMsgDlg::DoDataExchange(CDataExchange& dx) {
@@ -101,8 +149,9 @@ void CMsgDlg::DoDataExchange(CDataExchange& dx) {
 
 bool CMsgDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    // A caption without a close box: the window cannot be closed from under the operation.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    ui()->message->setAccessibleDescription(LoadString(kMessageDescriptionString));
+    ui()->progress->setAccessibleName(LoadString(kBarNameString));
+    setAccessibleDescription(QString());
     // Room for exactly two lines, each as wide as the longest operation text of the interface
     // language: a MAC address line over a writing text fits without wrapping; longer text is
     // cut off.
@@ -126,7 +175,8 @@ bool CMsgDlg::OnInitDialog() {
     }
     label->setFixedSize(width, height);
     adjustSize();
-    setFixedSize(size());
+    // A caption without a close box: the window cannot be closed from under the operation.
+    FixDialogFrame(*this, CloseBox::None);
     CentreOverOwner();
     return true;
 }

@@ -1,16 +1,21 @@
 #pragma once
 // CMsgDlg: the small modeless window that stands centred over the main window while an
 // operation moves the configuration image. One or two centred lines of text and a progress
-// bar; no buttons, no close box, and Escape does nothing: the user cannot stop an operation
-// from here, and only its owner closes it.
+// bar; no buttons and no close box: the user cannot stop an operation from here, and only its
+// owner releases it. Escape does nothing; a window manager that offers a close box all the same
+// gets the window hidden, and the operation goes on.
 
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
-#include <memory>
 
 #include "framework/dialog.h"
-#include "ui_progress.h"
+
+namespace Ui {
+class ProgressDialog;
+}
 
 class QProgressBar;
 
@@ -31,6 +36,12 @@ public:
 // screen coordinates). Integer halves truncate toward zero, so a dialog larger than its owner
 // sticks out by the same amount on both sides, give or take one pixel.
 QPoint CentredTopLeft(const QRect& owner, const QRect& dialog);
+// Top-left corner of a dialog's frame that centres the frame over `ownerFrame`: the frame is
+// the dialog's client size grown by its frame margins (title bar and borders).
+QPoint CentredFrameTopLeft(const QRect& ownerFrame, const QSize& clientSize,
+                           const QMargins& frameMargins);
+// What a window manager adds around `window` (null while it has not framed it, and offscreen).
+QMargins FrameMargins(const QWidget* window);
 
 class CMsgDlg : public CDialogWithUi<Ui::ProgressDialog> {
     Q_OBJECT
@@ -56,13 +67,19 @@ public:
 protected:
     void DoDataExchange(CDataExchange& dx) override;
     bool OnInitDialog() override;
-    // Only the owner ends this window: Escape and a window-manager close request do nothing.
+    // Only the owner ends this window: Escape does nothing; a close request from a window
+    // manager that offers one regardless of the hints hides it until the owner releases it.
     void OnCancel() override {}
-    void OnClose() override {}
+    void OnClose() override;
+    bool event(QEvent* event) override;
 
 private:
     void CentreOverOwner();
 
     QString m_message;
     QWidget* m_owner;
+    // The frame size the window was centred with, while the window manager's real frame is
+    // still to come (it frames a window only once it is shown).
+    QSize m_placedFrame;
+    bool m_framePending = false;
 };

@@ -6,6 +6,7 @@ RALLYCONF_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libgtest-dev libgmock-dev
     fonts-dejavu-core fonts-nanum fonts-nanum-coding fonts-liberation
+    qt6-translations-l10n
     xvfb xauth
 )
 

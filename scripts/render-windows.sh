@@ -12,5 +12,13 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" --target render_windows
 mkdir -p "$out"
-XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}" QT_QPA_PLATFORM=offscreen \
+
+# Qt wants a private runtime folder; without one of the caller's, a temporary one, removed
+# however the run ends.
+runtime="${XDG_RUNTIME_DIR:-}"
+if [ -z "$runtime" ]; then
+    runtime="$(mktemp -d)"
+    trap 'rm -rf "$runtime"' EXIT
+fi
+XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen \
     "$build/tests/dialogs/render_windows" "$out"

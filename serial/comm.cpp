@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/device_access.h"
 #include "platform/named_event.h"
 #include "platform/port_paths.h"
 #include "platform/serial_device.h"
@@ -158,10 +159,15 @@ void CCommLib::Open(HostWindow* owner, CommSettings& settings, CommPort& port) {
     std::snprintf(portName, sizeof portName, "COM%d", settings.portNumber);
 
     DeviceError error = DeviceError::None;
-    const int fd = SerialOpen(DevicePathForPort(settings.portNumber), impl_->saved, error);
+    const std::string path = DevicePathForPort(settings.portNumber);
+    const int fd = SerialOpen(path, impl_->saved, error);
     if (fd < 0) {
         if (owner) {
-            owner->MessageBox(std::string("Cannot open ") + portName, "Error", kMessageBoxFlags);
+            // The second line says which device COMn led to and what stands in the way.
+            const DeviceNodeFacts node = ReadDeviceNodeFacts(path, error == DeviceError::Busy);
+            owner->MessageBox(std::string("Cannot open ") + portName + "\n" +
+                                  OpenFailureDetail(error, node),
+                              "Error", kMessageBoxFlags);
         }
         Post(port, WM_PORT_NOTIFY, PORT_NOTIFY_CLOSE);
         return;

@@ -92,6 +92,10 @@ int main(int argc, char** argv) {
     if (!link.Attach(DosDevicesDir(), pty.slavePath(), options.comNumber, error)) {
         return Fail(error);
     }
+    for (const std::string& stale : link.cleared()) {
+        std::fprintf(stderr, "tavlink-sim: removed %s, left by a simulator that was killed\n",
+                     stale.c_str());
+    }
 
     std::unique_ptr<sim::Dialect> dialect;
     if (options.dialect == sim::DialectKind::kMonitor) {

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 TEST(StringTableTest, BothTablesHoldTheSameIds) {
     const auto english = StringIds(InterfaceLanguage::English);
     EXPECT_EQ(english, StringIds(InterfaceLanguage::Korean));
-    EXPECT_EQ(english.size(), 86u);
+    // The interface's own texts end at 1123; blocks after them (spoken texts) add to both.
+    EXPECT_EQ(std::count_if(english.begin(), english.end(), [](int id) { return id <= 1123; }), 86);
+    EXPECT_TRUE(std::is_sorted(english.begin(), english.end()));
     for (int id : english) {
         EXPECT_FALSE(LoadString(InterfaceLanguage::English, id).empty()) << id;
         EXPECT_FALSE(LoadString(InterfaceLanguage::Korean, id).empty()) << id;

@@ -55,7 +55,7 @@ protected:
     FakeHost host;
     FakePort port{host};
     EnvImage image;
-    ConsoleEngine engine{host, port, image};
+    ConsoleEngine engine{host, host, port, image, host.form, host.device};
 };
 
 TEST_F(EngineFake, PortOpenedStartsTheWatcherAndSetsTheButtons) {
@@ -84,8 +84,9 @@ TEST_F(EngineFake, MonitorReadTakesTheImageInFourChunks) {
     EXPECT_EQ(engine.imageValid, 1);
     EXPECT_EQ(engine.monitorDialect, 1);
     EXPECT_EQ(host.positions, (std::vector<int>{0, 160, 288, 416, 512}));
-    EXPECT_EQ(host.updateData, (std::vector<bool>{false}));
-    EXPECT_EQ(host.rulesApplied, (std::vector<bool>{true}));
+    EXPECT_EQ(host.updateData, (std::vector<bool>{false, true, false}))
+        << "the form written, then read and written again by the form rules";
+    EXPECT_TRUE(host.enabled.at(ctl::kWrite)) << "the rules ran with the image loaded";
     EXPECT_FALSE(host.progressOpen);
     EXPECT_TRUE(host.messages.empty());
     EXPECT_LE(host.Now(), 1) << "replies that come at once cost no ticks";
@@ -359,16 +360,114 @@ TEST_F(EngineFake, ReceiveTextNeverOverflows) {
     EXPECT_EQ(engine.rxTextLength, 0);
 }
 
-TEST_F(EngineFake, PortClosedDuringTheMonitorProbeLeavesTheShellProbeUnsent) {
-    engine.OnReadCommand();
-    host.RunPending();
-    host.PostMessage(WM_PORT_NOTIFY, PORT_NOTIFY_CLOSE);
-    ASSERT_TRUE(host.Advance(1000));
-    EXPECT_EQ(engine.operation, ConsoleEngine::OP_PROBE_SHELL);
-    ASSERT_TRUE(host.Advance(5000));
-    EXPECT_EQ(port.wire, "r\r");
-    EXPECT_TRUE(host.ActiveTimers().empty()) << "no polling on a closed port";
+// An engine on a fake port with a device of either dialect, for the tests that build many.
+struct FakeRig {
+    explicit FakeRig(bool speaksMonitor) : monitorDevice(speaksMonitor) {
+        host.Attach(&engine);
+        port.Open();
+        host.RunPending();
+        monitor.image = PatternImage();
+        shell.image = PatternImage();
+    }
+    // The device's answer: each dialect hears only its own line speed.
+    std::string Answer(const std::string& cmd) {
+        if (monitorDevice)
+            return port.baudCode == 12 ? monitor(cmd) : std::string();
+        return port.baudCode == 12 ? std::string() : shell(cmd);
+    }
+    const EnvImage& DeviceImage() const { return monitorDevice ? monitor.image : shell.image; }
+    const std::vector<std::string>& DeviceCommands() const {
+        return monitorDevice ? monitor.commands : shell.commands;
+    }
+
+    const bool monitorDevice;
+    FakeHost host;
+    FakePort port{host};
+    EnvImage image;
+    ConsoleEngine engine{host, host, port, image, host.form, host.device};
+    FakeMonitor monitor;
+    FakeShell shell;
+};
+
+// The port closes (the line hung up, or Close pressed) at every command of every operation:
+// instead of the device's answer, or just after it. The operation ends at once as a failed
+// read ends, and nothing is left waiting for a reply that cannot come.
+struct PortCloseCase {
+    const char* name;
+    bool monitor;
+    bool write;
+    int commands;  // the operation's commands, the monitor probe of a shell device included
+};
+
+class PortCloseDuringOperation : public ::testing::TestWithParam<PortCloseCase> {};
+
+TEST_P(PortCloseDuringOperation, EndsTheOperationAtEveryStep) {
+    const PortCloseCase& c = GetParam();
+    for (bool answered : {false, true}) {
+        for (int closeAt = 0; closeAt < c.commands; ++closeAt) {
+            SCOPED_TRACE(std::string(answered ? "after" : "instead of") + " answer " +
+                         std::to_string(closeAt));
+            FakeRig rig(c.monitor);
+            FakeHost& host = rig.host;
+            FakePort& port = rig.port;
+            ConsoleEngine& engine = rig.engine;
+            auto answer = [&](const std::string& cmd) { return rig.Answer(cmd); };
+            int seen = 0;
+            int closing = -1;  // the command at which the line goes, once armed
+            port.device = [&](const std::string& cmd) -> std::string {
+                const int index = seen++;
+                if (closing < 0 || index < closing)
+                    return answer(cmd);
+                if (index > closing)
+                    return "";
+                host.PostMessage(WM_PORT_NOTIFY, PORT_NOTIFY_CLOSE);
+                return answered ? answer(cmd) : "";
+            };
+            if (c.write) {  // a clean read first gives the form to write
+                engine.OnReadCommand();
+                ASSERT_TRUE(host.Advance(5000));
+                ASSERT_EQ(engine.imageValid, 1);
+            }
+            seen = 0;
+            closing = closeAt;
+            c.write ? engine.OnWriteCommand() : engine.OnReadCommand();
+            for (int t = 0; t < 20000 && port.isOpen; ++t)
+                ASSERT_TRUE(host.Advance(1));
+            ASSERT_FALSE(port.isOpen);
+            const int64_t closedAt = host.Now();
+            ASSERT_TRUE(host.Advance(10000));
+
+            EXPECT_EQ(engine.operation, ConsoleEngine::OP_IDLE);
+            EXPECT_FALSE(host.progressOpen);
+            EXPECT_TRUE(host.ActiveTimers().empty()) << "something still waits";
+            EXPECT_TRUE(host.enabled.at(ctl::kOpen));
+            if (answered && closeAt == c.commands - 1) {
+                // The line went after the last answer: the operation had completed (and the
+                // close that followed unloaded the image, as every close does).
+                EXPECT_TRUE(host.messages.empty());
+                EXPECT_EQ(rig.DeviceImage().bytes, rig.image.bytes);
+                continue;
+            }
+            ASSERT_EQ(host.messages.size(), 1u);
+            EXPECT_EQ(host.messages[0].text, LoadString(1104));
+            EXPECT_EQ(host.messages[0].caption, host.Title());
+            EXPECT_EQ(host.messages[0].flags, win::MB_ICONERROR);
+            EXPECT_EQ(host.messages[0].at, closedAt) << "at the close, not at a later timeout";
+            EXPECT_EQ(engine.imageValid, 0);
+            // The form rules ran with no image loaded: the device settings are disabled again.
+            EXPECT_FALSE(host.enabled.at(ctl::kBaudrate));
+            EXPECT_FALSE(host.enabled.at(ctl::kWrite));
+            EXPECT_EQ(host.labels.at(ctl::kLabelTimeout), 1046);
+        }
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Operations, PortCloseDuringOperation,
+                         ::testing::Values(PortCloseCase{"MonitorRead", true, false, 5},
+                                           PortCloseCase{"ShellRead", false, false, 5},
+                                           PortCloseCase{"MonitorWrite", true, true, 31},
+                                           PortCloseCase{"ShellWrite", false, true, 33}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // A noisy line: every answer of the device reaches the engine with bytes replaced, inserted or
 // lost (NUL, CR, LF and reply digits among them), or not at all. Whatever arrives, the
@@ -433,26 +532,14 @@ TEST_P(NoisyLine, OperationAlwaysEndsAndNothingOutsideTheImageIsSent) {
     int outcomes[2] = {0, 0};  // complete, no response
     for (unsigned seed = 1; seed <= 60; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        FakeHost host;
-        FakePort port{host};
-        EnvImage image;
-        ConsoleEngine engine{host, port, image};
-        host.Attach(&engine);
-        port.Open();
-        ASSERT_TRUE(host.RunPending());
-
-        FakeMonitor monitor;
-        FakeShell shell;
-        monitor.image = PatternImage();
-        shell.image = PatternImage();
+        FakeRig rig(c.monitor);
+        FakeHost& host = rig.host;
+        FakePort& port = rig.port;
+        ConsoleEngine& engine = rig.engine;
         std::mt19937 rng(seed);
         bool noisy = false;
         port.device = [&](const std::string& cmd) {
-            std::string answer;
-            if (c.monitor)
-                answer = port.baudCode == 12 ? monitor(cmd) : std::string();
-            else
-                answer = port.baudCode == 12 ? std::string() : shell(cmd);
+            const std::string answer = rig.Answer(cmd);
             return noisy ? Garble(answer, static_cast<int>(seed % 3), rng) : answer;
         };
         auto runUntilIdle = [&] {
@@ -485,7 +572,7 @@ TEST_P(NoisyLine, OperationAlwaysEndsAndNothingOutsideTheImageIsSent) {
         outcomes[host.messages.empty() ? 0 : 1]++;
         EXPECT_LE(engine.rxTextLength, ConsoleEngine::kRxTextRoom);
         EXPECT_EQ(engine.rxText[engine.rxTextLength], '\0');
-        for (const std::string& cmd : c.monitor ? monitor.commands : shell.commands) {
+        for (const std::string& cmd : rig.DeviceCommands()) {
             if (cmd.rfind("!w ", 0) == 0) {
                 EXPECT_GE(std::stoi(cmd.substr(3), nullptr, 16), 0x40) << cmd;
             }
@@ -494,7 +581,7 @@ TEST_P(NoisyLine, OperationAlwaysEndsAndNothingOutsideTheImageIsSent) {
             }
         }
         // Offsets 0 to 31 of the device never change.
-        const EnvImage& device = c.monitor ? monitor.image : shell.image;
+        const EnvImage& device = rig.DeviceImage();
         EXPECT_TRUE(std::equal(device.bytes.begin(), device.bytes.begin() + 32,
                                PatternImage().bytes.begin()));
     }

@@ -15,7 +15,7 @@
 #include "config/image_codec.h"
 #include "config/string_table.h"
 #include "console/dialects.h"
-#include "console/engine_rig.h"
+#include "support/session_rig.h"
 #include "support/sim_process.h"
 
 namespace {
@@ -66,7 +66,7 @@ std::vector<int> Range(int from, int to, int by) {
 
 // A shell read ends by sending "C1\r" without waiting for anything; the next command's Configure
 // would purge it if it started at once, so wait until the device has taken it in.
-bool WaitForCommands(EngineRig& rig, const SimProcess& sim, std::size_t count) {
+bool WaitForCommands(SessionRig& rig, const SimProcess& sim, std::size_t count) {
     return rig.RunUntil([&] { return Commands(sim.Transcript()).size() >= count; }, 5000);
 }
 
@@ -87,13 +87,13 @@ protected:
 TEST_P(EngineSim, ReadTakesTheDevicesImage) {
     SimProcess sim(SimArgs());
     ASSERT_TRUE(sim.started()) << sim.error();
-    EngineRig rig;
+    SessionRig rig;
     ASSERT_TRUE(rig.Open(sim.comNumber()));
 
     ASSERT_TRUE(rig.Read());
     EXPECT_TRUE(rig.host.messages().empty());
-    EXPECT_EQ(rig.engine->imageValid, 1);
-    EXPECT_EQ(rig.engine->monitorDialect, GetParam().monitor ? 1 : 0);
+    EXPECT_EQ(rig.session.Engine().imageValid, 1);
+    EXPECT_EQ(rig.session.Engine().monitorDialect, GetParam().monitor ? 1 : 0);
     std::vector<int> positions{0};
     if (GetParam().monitor) {
         positions.insert(positions.end(), {160, 288, 416, 512});
@@ -103,13 +103,13 @@ TEST_P(EngineSim, ReadTakesTheDevicesImage) {
     }
     EXPECT_EQ(rig.host.progress().positions, positions);
     EXPECT_EQ(rig.host.Enabled(ctl::kWrite), std::optional<bool>(true)) << "form rules applied";
-    EXPECT_EQ(rig.host.Form().m_macText.empty(), false);
+    EXPECT_EQ(rig.session.Form().m_macText.empty(), false);
 
     ASSERT_TRUE(WaitForCommands(rig, sim, kReadCommands[GetParam().monitor]));
     ASSERT_TRUE(rig.Close());
     sim.Stop();
     ASSERT_TRUE(sim.SavedImage());
-    EXPECT_EQ(rig.image.bytes, sim.SavedImage()->bytes);
+    EXPECT_EQ(rig.session.Image().bytes, sim.SavedImage()->bytes);
     const std::vector<std::string> expected =
         GetParam().monitor
             ? std::vector<std::string>{"r\r", "r 20 80\r", "r a0 80\r", "r 120 80\r", "r 1a0 60\r"}
@@ -120,18 +120,18 @@ TEST_P(EngineSim, ReadTakesTheDevicesImage) {
 TEST_P(EngineSim, WriteSendsTheEncodedFormAndNeverTheIdentity) {
     SimProcess sim(SimArgs());
     ASSERT_TRUE(sim.started()) << sim.error();
-    EngineRig rig;
+    SessionRig rig;
     ASSERT_TRUE(rig.Open(sim.comNumber()));
     ASSERT_TRUE(rig.Read());
-    const EnvImage device = rig.image;
-    rig.host.Form().m_comment = "written by the test";
-    rig.host.Form().m_localPort = 4001;
+    const EnvImage device = rig.session.Image();
+    rig.session.Form().m_comment = "written by the test";
+    rig.session.Form().m_localPort = 4001;
     const std::size_t readCommands = kReadCommands[GetParam().monitor];
     ASSERT_TRUE(WaitForCommands(rig, sim, readCommands));
 
     ASSERT_TRUE(rig.Write());
     EXPECT_TRUE(rig.host.messages().empty());
-    EXPECT_EQ(rig.engine->imageValid, 1);
+    EXPECT_EQ(rig.session.Engine().imageValid, 1);
     std::vector<int> positions{0};
     const std::vector<int> moves = GetParam().monitor ? Range(80, 512, 16) : Range(32, 464, 16);
     positions.insert(positions.end(), moves.begin(), moves.end());
@@ -142,7 +142,7 @@ TEST_P(EngineSim, WriteSendsTheEncodedFormAndNeverTheIdentity) {
     ASSERT_TRUE(sim.SavedImage());
     const EnvImage saved = *sim.SavedImage();
     EXPECT_TRUE(
-        std::equal(saved.bytes.begin() + 32, saved.bytes.end(), rig.image.bytes.begin() + 32))
+        std::equal(saved.bytes.begin() + 32, saved.bytes.end(), rig.session.Image().bytes.begin() + 32))
         << "offsets 32-479 hold the encoded form";
     EXPECT_TRUE(std::equal(saved.bytes.begin(), saved.bytes.begin() + 32, device.bytes.begin()))
         << "offsets 0-31 untouched";
@@ -157,7 +157,7 @@ TEST_P(EngineSim, WriteSendsTheEncodedFormAndNeverTheIdentity) {
         for (int k = 0; k < 28; ++k) {
             const int address = 0x40 + 16 * k;
             EXPECT_EQ(sent[3 + k], dialect::MonitorWriteCommand(
-                                       address, rig.image.bytes.data() + address - 0x20, 16));
+                                       address, rig.session.Image().bytes.data() + address - 0x20, 16));
             EXPECT_EQ(sent[3 + k].size(), address < 0x100 ? 54u : 55u);
         }
     } else {
@@ -167,7 +167,7 @@ TEST_P(EngineSim, WriteSendsTheEncodedFormAndNeverTheIdentity) {
         for (int k = 0; k < 28; ++k) {
             const int address = 0x20 + 16 * k;
             EXPECT_EQ(sent[4 + k],
-                      dialect::ShellWriteCommand(address, rig.image.bytes.data() + address, 16));
+                      dialect::ShellWriteCommand(address, rig.session.Image().bytes.data() + address, 16));
             EXPECT_EQ(sent[4 + k].size(), 40u);
         }
         EXPECT_EQ(sent.back(), "C0\r");
@@ -181,13 +181,13 @@ TEST_P(EngineSim, WriteSendsTheEncodedFormAndNeverTheIdentity) {
 TEST_P(EngineSim, InitializeEnvWritesTheFactoryValues) {
     SimProcess sim(SimArgs());
     ASSERT_TRUE(sim.started()) << sim.error();
-    EngineRig rig;
+    SessionRig rig;
     ASSERT_TRUE(rig.Open(sim.comNumber()));
     ASSERT_TRUE(rig.Read());
     ASSERT_TRUE(WaitForCommands(rig, sim, kReadCommands[GetParam().monitor]));
-    const EnvImage device = rig.image;
-    EnvImage expected = rig.image;
-    MainForm form = rig.host.Form();
+    const EnvImage device = rig.session.Image();
+    EnvImage expected = rig.session.Image();
+    MainForm form = rig.session.Form();
     EncodeImage(expected, form, nullptr);
     ApplyFactoryValues(expected);
 
@@ -208,19 +208,19 @@ INSTANTIATE_TEST_SUITE_P(Dialects, EngineSim,
 TEST(EngineSimFaults, ChunkAnswered801KeepsItsBytesAndTheReadGoesOn) {
     SimProcess sim({"--fail-read", "a0"});
     ASSERT_TRUE(sim.started()) << sim.error();
-    EngineRig rig;
-    rig.image.bytes.fill(0x5C);
+    SessionRig rig;
+    rig.session.Image().bytes.fill(0x5C);
     ASSERT_TRUE(rig.Open(sim.comNumber()));
     ASSERT_TRUE(rig.Read());
     EXPECT_TRUE(rig.host.messages().empty());
-    EXPECT_EQ(rig.engine->imageValid, 1);
+    EXPECT_EQ(rig.session.Engine().imageValid, 1);
     ASSERT_TRUE(rig.Close());
     sim.Stop();
     ASSERT_TRUE(sim.SavedImage());
     const EnvImage device = *sim.SavedImage();
     for (std::size_t i = 0; i < EnvImage::kSize; ++i) {
         const bool failed = i >= 128 && i < 256;
-        ASSERT_EQ(rig.image.bytes[i], failed ? 0x5C : device.bytes[i]) << "offset " << i;
+        ASSERT_EQ(rig.session.Image().bytes[i], failed ? 0x5C : device.bytes[i]) << "offset " << i;
     }
 }
 
@@ -234,7 +234,7 @@ class EngineSimDeath : public ::testing::TestWithParam<DeathCase> {};
 
 TEST_P(EngineSimDeath, DeviceDyingMidwayEndsInNoResponseAndThePortCanOpenAgain) {
     const DeathCase& c = GetParam();
-    EngineRig rig;
+    SessionRig rig;
     {
         // A good read first, so that Write has a form to send.
         SimProcess good;
@@ -256,9 +256,9 @@ TEST_P(EngineSimDeath, DeviceDyingMidwayEndsInNoResponseAndThePortCanOpenAgain) 
     ASSERT_EQ(rig.host.messages().size(), 1u);
     EXPECT_EQ(rig.host.messages()[0].text, LoadString(1104));
     EXPECT_EQ(rig.host.messages()[0].flags, win::MB_ICONERROR);
-    EXPECT_EQ(rig.engine->imageValid, 0);
-    EXPECT_EQ(rig.engine->operation, ConsoleEngine::OP_IDLE);
-    EXPECT_FALSE(rig.port.isOpen) << "the hang-up closed the port";
+    EXPECT_EQ(rig.session.Engine().imageValid, 0);
+    EXPECT_EQ(rig.session.Engine().operation, ConsoleEngine::OP_IDLE);
+    EXPECT_FALSE(rig.session.Port().isOpen) << "the hang-up closed the port";
     EXPECT_EQ(rig.host.Enabled(ctl::kOpen), std::optional<bool>(true));
     // A spinning loop would burn the whole wait; the engine sleeps through it.
     EXPECT_LT(cpu, 0.25 * static_cast<double>(wall.elapsed()) / 1000.0)
@@ -268,13 +268,68 @@ TEST_P(EngineSimDeath, DeviceDyingMidwayEndsInNoResponseAndThePortCanOpenAgain) 
     ASSERT_TRUE(next.started()) << next.error();
     ASSERT_TRUE(rig.Open(next.comNumber()));
     ASSERT_TRUE(rig.Read());
-    EXPECT_EQ(rig.engine->imageValid, 1);
+    EXPECT_EQ(rig.session.Engine().imageValid, 1);
     EXPECT_EQ(rig.host.messages().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, EngineSimDeath,
-                         ::testing::Values(DeathCase{"MidRead", false, 2},
+                         ::testing::Values(DeathCase{"AtTheFirstProbe", false, 0},
+                                           DeathCase{"MidRead", false, 2},
                                            DeathCase{"MidWrite", true, 6}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// The sessions of one process share nothing: two on two ports read at once on one event loop;
+// a second on a port the first has is refused and leaves the first alone.
+TEST(SessionsSideBySide, TwoPortsAtOnce) {
+    SimProcess monitor({"--dialect", "monitor"});
+    SimProcess shell({"--dialect", "shell"});
+    ASSERT_TRUE(monitor.started()) << monitor.error();
+    ASSERT_TRUE(shell.started()) << shell.error();
+    SessionRig a;
+    SessionRig b;
+    ASSERT_TRUE(a.Open(monitor.comNumber()));
+    ASSERT_TRUE(b.Open(shell.comNumber()));
+
+    ASSERT_TRUE(a.session.Read());
+    ASSERT_TRUE(b.session.Read());
+    ASSERT_TRUE(a.RunUntil([&] { return !a.session.Busy() && !b.session.Busy(); }, 15000));
+    EXPECT_EQ(a.host.ended(), std::vector<bool>{true});
+    EXPECT_EQ(b.host.ended(), std::vector<bool>{true});
+    EXPECT_TRUE(a.session.MonitorDialect());
+    EXPECT_FALSE(b.session.MonitorDialect());
+    EXPECT_TRUE(a.host.messages().empty());
+    EXPECT_TRUE(b.host.messages().empty());
+
+    ASSERT_TRUE(WaitForCommands(b, shell, kReadCommands[0]));
+    ASSERT_TRUE(a.Close());
+    ASSERT_TRUE(b.Close());
+    monitor.Stop();
+    shell.Stop();
+    ASSERT_TRUE(monitor.SavedImage() && shell.SavedImage());
+    EXPECT_EQ(a.session.Image().bytes, monitor.SavedImage()->bytes);
+    EXPECT_EQ(b.session.Image().bytes, shell.SavedImage()->bytes);
+}
+
+TEST(SessionsSideBySide, ASecondSessionOnTheSamePortIsRefused) {
+    SimProcess sim;
+    ASSERT_TRUE(sim.started()) << sim.error();
+    SessionRig first;
+    SessionRig second;
+    ASSERT_TRUE(first.Open(sim.comNumber()));
+    EXPECT_FALSE(second.Open(sim.comNumber()));
+    ASSERT_TRUE(second.RunUntil([&] { return second.host.Enabled(ctl::kOpen).has_value(); }, 5000));
+    ASSERT_EQ(second.host.messages().size(), 1u);
+    const std::string com = "COM" + std::to_string(sim.comNumber());
+    EXPECT_EQ(second.host.messages()[0].text.rfind("Cannot open " + com + "\n", 0), 0u)
+        << second.host.messages()[0].text;
+    EXPECT_EQ(second.host.messages()[0].caption, "Error");
+    EXPECT_EQ(second.host.Enabled(ctl::kOpen), std::optional<bool>(true));
+    EXPECT_FALSE(second.session.PortInService());
+    EXPECT_FALSE(second.session.Read());
+
+    ASSERT_TRUE(first.Read());
+    EXPECT_EQ(first.host.ended(), std::vector<bool>{true});
+    EXPECT_TRUE(first.host.messages().empty());
+}
 
 }  // namespace

@@ -1,20 +1,34 @@
 #pragma once
-// An engine host with a manual clock: timers fire only when the test advances time, posted
-// messages when it lets the host run. Records what a window would have shown.
+// A window for the engine and the device session with a manual clock: timers fire only when
+// the test advances time, posted messages when it lets the host run. Records what a window
+// would have shown. Holds a form model and device state for tests that build an engine alone.
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "console/engine.h"
-#include "console/engine_host.h"
+#include "config/control_decisions.h"
+#include "config/form_model.h"
+#include "console/session_view.h"
+#include "platform/host_window.h"
 
-class FakeHost : public EngineHost {
+class FakeHost : public HostWindow, public SessionView {
 public:
-    void Attach(ConsoleEngine* engine) { engine_ = engine; }
+    // Messages and timers go to `target` (a ConsoleEngine or a DeviceSession), or nowhere.
+    template <class Target>
+    void Attach(Target* target) {
+        if (!target) {
+            deliverMessage_ = nullptr;
+            deliverTimer_ = nullptr;
+            return;
+        }
+        deliverMessage_ = [target](uint32_t m, intptr_t l) { target->OnMessage(m, l); };
+        deliverTimer_ = [target](int id) { target->OnTimer(id); };
+    }
 
     // HostWindow
     void PostMessage(uint32_t message, intptr_t lParam) override {
@@ -29,7 +43,7 @@ public:
         return win::IDOK;
     }
 
-    // EngineHost
+    // SessionView
     void ShowProgress(const std::string* text) override {
         if (!progressOpen) {
             progressOpen = true;
@@ -56,19 +70,23 @@ public:
     }
     void SetProgressPos(int position) override { positions.push_back(position); }
     void RepaintProgress() override { ++repaints; }
-    MainForm& Form() override { return form; }
-    DeviceState& Device() override { return device; }
     bool UpdateData(bool saveAndValidate) override {
         updateData.push_back(saveAndValidate);
         return true;
     }
-    void ApplyFormRules(bool imageValid, bool) override { rulesApplied.push_back(imageValid); }
-    void EnableControl(int id, bool enable) override { enabled[id] = enable; }
+    void ApplyControls(const ControlDecisions& decisions) override {
+        applied.push_back(decisions);
+        for (const ControlEnable& e : decisions.enables)
+            enabled[e.id] = e.enabled;
+        for (const ControlLabel& l : decisions.labels)
+            labels[l.id] = l.stringId;
+    }
     void FocusControl(int id) override { focused = id; }
     std::string Title() override { return "Rallyconf"; }
     void ReportEncoderMessage(const std::string& message) override {
         MessageBox(message, Title(), win::MB_ICONERROR);
     }
+    void OperationEnded(bool complete) override { ended.push_back(complete); }
 
     // The clock.
     int64_t Now() const { return now_; }
@@ -94,8 +112,8 @@ public:
             if (!posted_.empty()) {
                 auto [message, lParam] = posted_.front();
                 posted_.pop_front();
-                if (engine_)
-                    engine_->OnMessage(message, lParam);
+                if (deliverMessage_)
+                    deliverMessage_(message, lParam);
                 continue;
             }
             int id = 0;
@@ -116,8 +134,8 @@ public:
             // Periodic until killed, as a window timer is.
             timers_[id].due = now_ + std::max(1, timers_[id].interval);
             ++fired[id];
-            if (engine_)
-                engine_->OnTimer(id);
+            if (deliverTimer_)
+                deliverTimer_(id);
         }
         return false;
     }
@@ -141,8 +159,10 @@ public:
     std::vector<int> positions;
     int repaints = 0;
     std::vector<bool> updateData;
-    std::vector<bool> rulesApplied;
-    std::map<int, bool> enabled;
+    std::vector<ControlDecisions> applied;  // every ApplyControls, in order
+    std::map<int, bool> enabled;            // the last state given to each control
+    std::map<int, int> labels;              // the last string given to each label
+    std::vector<bool> ended;                // OperationEnded, in order
     int focused = 0;
     std::map<int, int> fired;
 
@@ -152,7 +172,8 @@ private:
         int interval;
         uint64_t serial;
     };
-    ConsoleEngine* engine_ = nullptr;
+    std::function<void(uint32_t, intptr_t)> deliverMessage_;
+    std::function<void(int)> deliverTimer_;
     int64_t now_ = 0;
     uint64_t timerSerial_ = 0;
     std::map<int, Timer> timers_;

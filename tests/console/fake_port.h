@@ -13,16 +13,30 @@
 
 class FakePort : public PortOps {
 public:
+    static constexpr uint16_t kFakePortNumber = 1;
+
     explicit FakePort(HostWindow& owner) : owner_(owner) {}
 
     // The device: gets what WriteOutput put on the line, returns what it answers at once.
     std::function<std::string(const std::string& written)> device;
 
-    // Open: posts WM_PORT_OPENED like a successful open.
-    void Open() {
+    // Open: posts WM_PORT_OPENED like a successful open (or, with refuseOpen, the close
+    // notice a failed one posts). Opening over an open port closes it first.
+    void Open() { Open(kFakePortNumber, baudCode); }
+    void Open(uint16_t portNumber, uint16_t baud) override {
+        opened.push_back(portNumber);
+        baudCode = baud;
+        Close();
+        if (refuseOpen) {
+            owner_.PostMessage(WM_PORT_NOTIFY, PORT_NOTIFY_CLOSE);
+            return;
+        }
         isOpen = true;
+        portNumber_ = portNumber;
         owner_.PostMessage(WM_PORT_OPENED, 0);
     }
+    bool IsOpen() const override { return isOpen; }
+    uint16_t OpenPortNumber() const override { return isOpen ? portNumber_ : 0; }
     // Bytes reach the driver; the watcher posts its notice unless it is held.
     void Arrive(const std::string& bytes) {
         if (!isOpen)
@@ -114,6 +128,7 @@ public:
     void QueueOutput(const std::string& bytes) { tx_ += bytes; }
 
     bool isOpen = false;
+    bool refuseOpen = false;  // the next opens fail
     bool threadRunning = false;
     bool readPending = false;
     bool stallOutput = false;  // the driver takes nothing (a full output queue)
@@ -121,6 +136,7 @@ public:
     std::vector<uint16_t> configures;
     std::string wire;                 // every byte written, in order
     std::vector<std::string> writes;  // one entry per WriteOutput that sent something
+    std::vector<uint16_t> opened;  // port numbers given to Open, in order
     int closes = 0;
     int rxAtClose = -1;
     int readInputs = 0;
@@ -134,6 +150,7 @@ private:
     }
 
     HostWindow& owner_;
+    uint16_t portNumber_ = 0;
     std::string rx_;
     std::string tx_;
     std::string driver_;

@@ -5,8 +5,6 @@
 #include "dialogs/about_dlg.h"
 #include "window_test_support.h"
 
-Q_DECLARE_METATYPE(InterfaceLanguage)
-
 class AboutDlgTest : public QObject {
     Q_OBJECT
 private slots:
@@ -22,6 +20,7 @@ void AboutDlgTest::showsAndEnds_data() {
     QTest::newRow("enter, korean") << InterfaceLanguage::Korean << "enter" << 1;
     QTest::newRow("escape") << InterfaceLanguage::English << "escape" << 2;
     QTest::newRow("close box, korean") << InterfaceLanguage::Korean << "close" << 2;
+    QTest::newRow("press action, korean") << InterfaceLanguage::Korean << "press action" << 1;
 }
 
 void AboutDlgTest::showsAndEnds() {
@@ -35,19 +34,28 @@ void AboutDlgTest::showsAndEnds() {
         QCOMPARE(dlg.GetDlgItemText(CAboutDlg::kVersionId), Str(102));
         QVERIFY(!dlg.GetDlgItemText(CAboutDlg::kVersionId).isEmpty());
         const QList<QLabel*> labels = dlg.findChildren<QLabel*>();
-        const bool hasIcon = std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
+        const auto icon = std::find_if(labels.begin(), labels.end(), [](QLabel* l) {
             return l->pixmap().size() == QSize(32, 32) && !l->pixmap().isNull();
         });
-        QVERIFY(hasIcon);
+        QVERIFY(icon != labels.end());
+        QCOMPARE(Accessible(*icon)->text(QAccessible::Name), Str(2103));
+        QCOMPARE(Accessible(dlg.GetDlgItem(CAboutDlg::kVersionId))->text(QAccessible::Name),
+                 Str(102));
         for (QWidget* child : dlg.findChildren<QWidget*>()) {
             QCOMPARE(child->font().family(), scope.fonts().For(language).family());
         }
+        QVERIFY(LatinIsFixedPitch(dlg.GetDlgItem(CAboutDlg::kVersionId)->font()));
+        QVERIFY(OffersOnly(dlg, true));
         if (way == "ok") {
             QTest::mouseClick(dlg.GetDlgItem(win::IDOK), Qt::LeftButton);
         } else if (way == "enter") {
             QTest::keyClick(&dlg, Qt::Key_Return);
         } else if (way == "escape") {
             QTest::keyClick(&dlg, Qt::Key_Escape);
+        } else if (way == "press action") {
+            QVERIFY(DoAccessibleAction(dlg.GetDlgItem(win::IDOK),
+                                       QAccessibleActionInterface::pressAction()));
+            QTRY_VERIFY(!dlg.isVisible());  // the press is animated
         } else {
             dlg.close();
         }

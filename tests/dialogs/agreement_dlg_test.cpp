@@ -2,14 +2,13 @@
 // the acceptance box, and the confirmation on leaving.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
 
 #include "dialogs/agreement_dlg.h"
 #include "framework/richtext/rich_text_view.h"
 #include "window_test_support.h"
-
-Q_DECLARE_METATYPE(InterfaceLanguage)
 
 namespace {
 
@@ -43,6 +42,9 @@ private slots:
     void okOnlyWhileTicked();
     void leavingAsksFirst_data();
     void leavingAsksFirst();
+    void confirmationSpeaksTheInterfaceLanguage_data();
+    void confirmationSpeaksTheInterfaceLanguage();
+    void acceptedThroughAccessibility();
 };
 
 void AgreementDlgTest::piecesJoinToTheDocument() {
@@ -131,11 +133,24 @@ void AgreementDlgTest::opening() {
         }
         QCOMPARE(list->currentIndex(), 0);
 
-        // Every control wears the font of the interface language.
+        // Every control wears the font of the interface language, a fixed-pitch one.
         const QFont& font = scope.fonts().For(language);
         for (QWidget* child : dlg.findChildren<QWidget*>()) {
             QCOMPARE(child->font().family(), font.family());
         }
+        QVERIFY2(LatinIsFixedPitch(dlg.GetDlgItem(CAgreementDlg::kAcceptId)->font()),
+                 qPrintable(DrawnFamily(dlg.GetDlgItem(CAgreementDlg::kAcceptId)->font())));
+
+        // A modal frame: a close box (it asks before leaving), no resizing, no minimising.
+        QVERIFY(OffersOnly(dlg, true));
+        // What a screen reader says for the controls without a text of their own.
+        // (On Linux a list's name is its current item; its label names it by relation.)
+        QCOMPARE(Accessible(dlg.GetDlgItem(CAgreementDlg::kLanguageListId))
+                     ->text(QAccessible::Description),
+                 Str(2101));
+        QCOMPARE(Accessible(dlg.richText())->text(QAccessible::Name), Str(2102));
+        QCOMPARE(Accessible(dlg.GetDlgItem(CAgreementDlg::kAcceptId))->text(QAccessible::Name),
+                 Str(1119));
 
         // The documents by list position, the first one already open.
         for (int i = 0; i < items.size(); ++i) {
@@ -154,9 +169,7 @@ void AgreementDlgTest::opening() {
 }
 
 void AgreementDlgTest::changingLanguageShowsTheNewDocumentFromTheTop_data() {
-    QTest::addColumn<InterfaceLanguage>("language");
-    QTest::newRow("korean") << InterfaceLanguage::Korean;
-    QTest::newRow("english") << InterfaceLanguage::English;
+    AddInterfaceLanguageRows();
 }
 
 void AgreementDlgTest::changingLanguageShowsTheNewDocumentFromTheTop() {
@@ -249,6 +262,58 @@ void AgreementDlgTest::leavingAsksFirst() {
     });
     QCOMPARE(boxes.count(), 2);
     QCOMPARE(result, 2);
+}
+
+void AgreementDlgTest::confirmationSpeaksTheInterfaceLanguage_data() {
+    AddInterfaceLanguageRows();
+}
+
+// The confirmation as a person sees it: Qt's own message box, whose Yes and No come from Qt's
+// catalogue of the interface language.
+void AgreementDlgTest::confirmationSpeaksTheInterfaceLanguage() {
+    QFETCH(InterfaceLanguage, language);
+    LanguageScope scope(language);
+    CAgreementDlg dlg;
+    QStringList buttons;
+    QString text;
+    const int result = RunModal(dlg, [&] {
+        QTimer::singleShot(0, &dlg, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box != nullptr);
+            text = box->text();
+            for (auto which : {QMessageBox::Yes, QMessageBox::No}) {
+                QVERIFY(box->button(which) != nullptr);
+                buttons << box->button(which)->text();
+            }
+            box->button(QMessageBox::Yes)->click();
+        });
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+    });
+    QCOMPARE(result, 2);
+    QCOMPARE(text, Str(1118));
+    QCOMPARE(buttons.size(), 2);
+    if (language == InterfaceLanguage::Korean) {
+        QVERIFY2(HasHangul(buttons[0]) && HasHangul(buttons[1]), qPrintable(buttons.join('|')));
+    } else {
+        QCOMPARE(buttons, QStringList({"&Yes", "&No"}));
+    }
+}
+
+// As an assistive tool works it: tick the box and press OK by their accessibility actions.
+void AgreementDlgTest::acceptedThroughAccessibility() {
+    LanguageScope scope(InterfaceLanguage::Korean);
+    CAgreementDlg dlg;
+    const int result = RunModal(dlg, [&] {
+        QWidget* box = dlg.GetDlgItem(CAgreementDlg::kAcceptId);
+        QVERIFY(Accessible(dlg.GetDlgItem(win::IDOK))->state().disabled);
+        QVERIFY(DoAccessibleAction(box, QAccessibleActionInterface::toggleAction()));
+        QVERIFY(Accessible(box)->state().checked);
+        QVERIFY(dlg.IsControlEnabled(win::IDOK));
+        QVERIFY(DoAccessibleAction(dlg.GetDlgItem(win::IDOK),
+                                   QAccessibleActionInterface::pressAction()));
+        QTRY_VERIFY(!dlg.isVisible());  // the press is animated
+    });
+    QCOMPARE(result, 1);
 }
 
 QTEST_MAIN(AgreementDlgTest)

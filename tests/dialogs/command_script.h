@@ -15,8 +15,8 @@
 
 #include "config/string_table.h"
 #include "framework/dialog.h"
+#include "window_test_support.h"
 
-Q_DECLARE_METATYPE(InterfaceLanguage)
 
 // Plays one step per modal run of a CDialog, in the order the runs open (a dialog shown
 // again counts as a new run). A run its step leaves open is ended with -99; a run with no
@@ -110,13 +110,6 @@ inline void AccessibleSetText(QWidget* control, const QString& text) {
 inline QString AccessibleName(QWidget* control) {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control);
     return iface != nullptr ? iface->text(QAccessible::Name) : QString();
-}
-
-// Rows "english" and "korean" of a column "language".
-inline void AddLanguageRows() {
-    QTest::addColumn<InterfaceLanguage>("language");
-    QTest::newRow("english") << InterfaceLanguage::English;
-    QTest::newRow("korean") << InterfaceLanguage::Korean;
 }
 
 // Every control of the window wears `font`'s face.

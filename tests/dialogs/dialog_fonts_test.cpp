@@ -1,5 +1,6 @@
 // The two dialog fonts: face or substitute, sized to the cell height, and the one a dialog
-// gets for the interface language.
+// gets for the interface language. Runs in an English and in a Korean session, where fontconfig
+// lists the Nanum families under their Korean names.
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -7,6 +8,7 @@
 
 #include "app/dialog_fonts.h"
 #include "app/interface_language.h"
+#include "window_test_support.h"
 
 class DialogFontsTest : public QObject {
     Q_OBJECT
@@ -38,8 +40,9 @@ void DialogFontsTest::createdFont() {
 
     const QFont font = CreateDialogFont(params);
     // The machines carry the substitutes, not the original faces.
-    QVERIFY(QFontDatabase::families().contains(family));
-    QCOMPARE(QFontInfo(font).family(), family);
+    QVERIFY(QFontDatabase::hasFamily(family));
+    QCOMPARE(DrawnFamily(font), family);
+    QVERIFY2(LatinIsFixedPitch(font), qPrintable(QFontInfo(font).family()));
     QCOMPARE(font.weight(), QFont::Normal);
     QVERIFY(!font.italic() && !font.underline() && !font.strikeOut());
     // The largest size whose whole line fits the cell.
@@ -57,6 +60,8 @@ void DialogFontsTest::faceMissingEverywhereKeepsTheFace() {
     const QFont font = CreateDialogFont({14, 400, "No Such Face 1", "No Such Face 2"});
     QCOMPARE(font.family(), QStringLiteral("No Such Face 1"));
     QVERIFY(QFontMetrics(font).height() <= 14);
+    // The font system's stand-in is fixed-pitch as well.
+    QVERIFY2(LatinIsFixedPitch(font), qPrintable(QFontInfo(font).family()));
 }
 
 void DialogFontsTest::currentFontFollowsTheLanguage() {
@@ -65,7 +70,7 @@ void DialogFontsTest::currentFontFollowsTheLanguage() {
         DialogFonts fonts;
         SetInterfaceLanguage(InterfaceLanguage::Korean);
         QCOMPARE(CurrentDialogFont(), &fonts.Korean());
-        QCOMPARE(QFontInfo(*CurrentDialogFont()).family(), QStringLiteral("NanumGothicCoding"));
+        QCOMPARE(DrawnFamily(*CurrentDialogFont()), QStringLiteral("NanumGothicCoding"));
         SetInterfaceLanguage(InterfaceLanguage::English);
         QCOMPARE(CurrentDialogFont(), &fonts.Default());
     }

@@ -48,7 +48,7 @@ private slots:
 };
 
 void PppoeDlgTest::opening_data() {
-    AddLanguageRows();
+    AddInterfaceLanguageRows();
 }
 
 void PppoeDlgTest::opening() {

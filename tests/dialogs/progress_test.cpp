@@ -1,14 +1,17 @@
-// The progress window and its owner's three operations: reuse, text, bar, closing, centring.
+// The progress window and its owner's three operations: reuse, text, bar, closing, centring,
+// what it offers a window manager and what it tells an assistive tool.
+#include <QAccessible>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QtTest>
 
+#include "dialogs/accessible_text_label.h"
 #include "dialogs/msg_dlg.h"
 #include "dialogs/progress_host.h"
 #include "window_test_support.h"
 
-Q_DECLARE_METATYPE(InterfaceLanguage)
+Q_DECLARE_METATYPE(QMargins)
 
 namespace {
 
@@ -41,10 +44,15 @@ private slots:
     void rangeAndPosition_data();
     void rangeAndPosition();
     void closeReleasesAndIsIdempotent();
-    void userCannotCloseIt();
+    void closeRequestOnlyHidesIt();
+    void spokenTexts_data();
+    void spokenTexts();
+    void textInterfaceReadsTheLines();
     void ownerGoneFirst();
     void centredTopLeft_data();
     void centredTopLeft();
+    void centredFrameTopLeft_data();
+    void centredFrameTopLeft();
     void centredOverTheOwner_data();
     void centredOverTheOwner();
 
@@ -181,17 +189,108 @@ void ProgressTest::closeReleasesAndIsIdempotent() {
     QCOMPARE(progress_->progressDlg()->Message(), QStringLiteral("again"));
 }
 
-void ProgressTest::userCannotCloseIt() {
+void ProgressTest::closeRequestOnlyHidesIt() {
     progress_->ShowProgress("busy");
-    CMsgDlg* dlg = progress_->progressDlg();
-    QVERIFY(!(dlg->windowFlags() & Qt::WindowCloseButtonHint));
+    QPointer<CMsgDlg> dlg = progress_->progressDlg();
+    // A caption, nothing else: no close box, no resizing, no minimising or maximising.
+    QVERIFY(OffersOnly(*dlg, false));
+    QVERIFY(!(dlg->windowFlags() & Qt::WindowSystemMenuHint));
+    progress_->SetProgressRange(32, 512);
     QTest::keyClick(dlg, Qt::Key_Escape);
+    QVERIFY(dlg->isVisible());
+
+    // A window manager that offers a close box all the same: closing hides the window, and the
+    // operation goes on with it.
     dlg->close();
     QCoreApplication::processEvents();
-    QCOMPARE(progress_->progressDlg(), dlg);
-    QVERIFY(dlg->isVisible());
+    QCOMPARE(progress_->progressDlg(), dlg.data());
+    QVERIFY(!dlg->isVisible());
+    progress_->SetProgressText("still busy");
+    progress_->SetProgressPos(300);
+    QCOMPARE(dlg->m_progress.GetPos(), 300);
+    QCOMPARE(dlg->Message(), QStringLiteral("still busy"));
     progress_->CloseProgress();
     QVERIFY(progress_->progressDlg() == nullptr);
+    QVERIFY(dlg.isNull());
+}
+
+void ProgressTest::spokenTexts_data() {
+    AddInterfaceLanguageRows();
+}
+
+void ProgressTest::spokenTexts() {
+    QFETCH(InterfaceLanguage, language);
+    LanguageScope scope(language);
+    progress_->ShowProgress(Str(1109));
+    CMsgDlg* dlg = progress_->progressDlg();
+    auto* label = dlg->GetDlgItemAs<AccessibleTextLabel>(CMsgDlg::kMessageId);
+    QVERIFY(label != nullptr);
+    QAccessibleInterface* text = Accessible(label);
+    QCOMPARE(text->role(), QAccessible::StaticText);
+    QCOMPARE(text->text(QAccessible::Name), Str(1109));
+    QCOMPARE(text->text(QAccessible::Description), Str(2104));
+    QCOMPARE(Accessible(dlg->m_progress.bar())->text(QAccessible::Name), Str(2105));
+    // The window says what it is doing when it comes up.
+    QCOMPARE(Accessible(dlg)->text(QAccessible::Description), Str(1109));
+
+    // Each new text reaches a screen reader as the name, as text and as the window's
+    // description (offscreen Qt sends no accessibility events, so what they announce is what is
+    // checked here).
+    const QString writing = Str(1111) + "\r\nMAC address 00:0E:8C:12:34:56";
+    progress_->ShowProgress(writing);
+    const QString spoken = Str(1111) + "\nMAC address 00:0E:8C:12:34:56";
+    QCOMPARE(text->text(QAccessible::Name), spoken);
+    QCOMPARE(text->textInterface()->text(0, -1), spoken);
+    QCOMPARE(Accessible(dlg)->text(QAccessible::Description), spoken);
+
+    // The bar tells its value.
+    progress_->SetProgressRange(64, 512);
+    progress_->SetProgressPos(300);
+    QAccessibleValueInterface* value = Accessible(dlg->m_progress.bar())->valueInterface();
+    QVERIFY(value != nullptr);
+    QCOMPARE(value->currentValue().toInt(), 300);
+    QCOMPARE(value->minimumValue().toInt(), 64);
+    QCOMPARE(value->maximumValue().toInt(), 512);
+}
+
+void ProgressTest::textInterfaceReadsTheLines() {
+    const QString first = "Writting the environment variables of the Tavlink...";
+    const QString second = "MAC address 00:0E:8C:12:34:56";
+    progress_->ShowProgress(first + "\r\n" + second);
+    CMsgDlg* dlg = progress_->progressDlg();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg));
+    auto* label = dlg->GetDlgItemAs<AccessibleTextLabel>(CMsgDlg::kMessageId);
+    QAccessibleTextInterface* text = Accessible(label)->textInterface();
+    QVERIFY(text != nullptr);
+    QCOMPARE(text->characterCount(), int(first.size() + 1 + second.size()));
+
+    // Line by line, as a screen reader moves through it.
+    int start = -1;
+    int end = -1;
+    QCOMPARE(text->textAtOffset(3, QAccessible::LineBoundary, &start, &end).trimmed(), first);
+    QCOMPARE(start, 0);
+    const int secondStart = int(first.size()) + 1;
+    QCOMPARE(text->textAtOffset(secondStart + 2, QAccessible::LineBoundary, &start, &end), second);
+    QCOMPARE(start, secondStart);
+    QCOMPARE(text->textAtOffset(0, QAccessible::WordBoundary, &start, &end), QString("Writting"));
+
+    // Characters sit where the label draws them: the second line under the first, both
+    // centred, and a point on a character leads back to it.
+    const QRect labelRect(label->mapToGlobal(QPoint()), label->size());
+    const QRect a = text->characterRect(0);
+    const QRect m = text->characterRect(secondStart);
+    QVERIFY2(labelRect.contains(a) && labelRect.contains(m),
+             qPrintable(QString("%1,%2 %3,%4").arg(a.x()).arg(a.y()).arg(m.x()).arg(m.y())));
+    QVERIFY(m.top() >= a.bottom());
+    const QFontMetrics metrics(label->font());
+    QVERIFY(qAbs(a.left() - labelRect.left() -
+                 (label->contentsRect().width() - metrics.horizontalAdvance(first)) / 2) <= 2);
+    QVERIFY(m.left() > a.left());  // the shorter line starts further in
+    for (int offset : {0, 5, secondStart, secondStart + 12}) {
+        QCOMPARE(text->offsetAtPoint(text->characterRect(offset).center()), offset);
+    }
+    QCOMPARE(text->selectionCount(), 0);
+    QCOMPARE(text->text(secondStart, secondStart + 3), QString("MAC"));
 }
 
 void ProgressTest::ownerGoneFirst() {
@@ -224,6 +323,34 @@ void ProgressTest::centredTopLeft() {
     QFETCH(QRect, dialog);
     QFETCH(QPoint, topLeft);
     QCOMPARE(CentredTopLeft(owner, dialog), topLeft);
+}
+
+void ProgressTest::centredFrameTopLeft_data() {
+    QTest::addColumn<QRect>("ownerFrame");
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<QMargins>("margins");
+    QTest::addColumn<QPoint>("frameTopLeft");
+    // As measured under openbox: a 20-pixel title and 1-pixel borders. Placing the client size
+    // instead of the frame would put the frame at 307,301: half the title too low.
+    QTest::newRow("title and borders")
+        << QRect(199, 130, 602, 425) << QSize(386, 82) << QMargins(1, 20, 1, 1) << QPoint(306, 291);
+    QTest::newRow("no frame (offscreen)")
+        << QRect(200, 150, 600, 400) << QSize(300, 100) << QMargins() << QPoint(350, 300);
+    QTest::newRow("frame larger than the owner")
+        << QRect(100, 100, 200, 50) << QSize(300, 80) << QMargins(4, 24, 4, 4) << QPoint(46, 71);
+}
+
+void ProgressTest::centredFrameTopLeft() {
+    QFETCH(QRect, ownerFrame);
+    QFETCH(QSize, client);
+    QFETCH(QMargins, margins);
+    QFETCH(QPoint, frameTopLeft);
+    const QPoint topLeft = CentredFrameTopLeft(ownerFrame, client, margins);
+    QCOMPARE(topLeft, frameTopLeft);
+    // Frame centre on frame centre, give or take a pixel.
+    const QRect frame(topLeft, client.grownBy(margins));
+    QVERIFY(qAbs((frame.left() - ownerFrame.left()) + (frame.right() - ownerFrame.right())) <= 1);
+    QVERIFY(qAbs((frame.top() - ownerFrame.top()) + (frame.bottom() - ownerFrame.bottom())) <= 1);
 }
 
 void ProgressTest::centredOverTheOwner_data() {

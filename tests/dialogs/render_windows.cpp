@@ -25,6 +25,17 @@ namespace {
 
 QString g_out;
 int g_failures = 0;
+QtMessageHandler g_previousHandler = nullptr;
+
+// The offscreen platform cannot hand size hints to a window manager (it has none) and says so
+// each time a shown window's size limits change; that notice alone is dropped.
+void DropSizeHintNotice(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg && qstrcmp(context.category, "default") == 0 &&
+        text == QLatin1String("This plugin does not support propagateSizeHints()")) {
+        return;
+    }
+    g_previousHandler(type, context, text);
+}
 
 void Save(QWidget* window, const QString& name) {
     QApplication::processEvents();
@@ -129,6 +140,7 @@ void RenderAll(InterfaceLanguage language, const QString& suffix) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    g_previousHandler = qInstallMessageHandler(DropSizeHintNotice);
     QApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUTPUT-FOLDER\n", argv[0]);

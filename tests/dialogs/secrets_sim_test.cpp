@@ -10,7 +10,7 @@
 #include "command_script.h"
 #include "config/env_image.h"
 #include "config/scramble.h"
-#include "console/engine_rig.h"
+#include "support/session_rig.h"
 #include "dialogs/chg_pwd_dlg.h"
 #include "dialogs/pppoe_dlg.h"
 #include "dialogs/start_opt_dlg.h"
@@ -24,16 +24,16 @@ constexpr const char* kTitle = "Rallyconf";
 
 // The simulator's image after: a Read, `change` (which runs a command on the rig's form and
 // image), a Write. `read` receives the image as read. Empty when any step failed.
-std::optional<EnvImage> ChangeAndWrite(const std::function<void(EngineRig&)>& change,
+std::optional<EnvImage> ChangeAndWrite(const std::function<void(SessionRig&)>& change,
                                        EnvImage* read = nullptr) {
     SimProcess sim({"--dialect", "monitor"});
     [&] { QVERIFY2(sim.started(), sim.error().c_str()); }();
-    EngineRig rig;
+    SessionRig rig;
     if (!sim.started() || !rig.Open(sim.comNumber()) || !rig.Read()) {
         return std::nullopt;
     }
     if (read != nullptr) {
-        *read = rig.image;
+        *read = rig.session.Image();
     }
     change(rig);
     if (!rig.Write() || !rig.host.messages().empty() || !rig.Close()) {
@@ -79,13 +79,13 @@ private:
 
 void SecretsSimTest::password() {
     CDialog owner(9999);
-    const auto saved = ChangeAndWrite([&](EngineRig& rig) {
+    const auto saved = ChangeAndWrite([&](SessionRig& rig) {
         DialogScript script({[](CDialog& dlg) {
             TypeInto(dlg.GetDlgItem(CChgPwd::kNewPasswordId), "Tav1ink!");
             TypeInto(dlg.GetDlgItem(CChgPwd::kRetypePasswordId), "Tav1ink!");
             QTest::keyClick(&dlg, Qt::Key_Return);
         }});
-        command::OnChangePassword(owner, kTitle, rig.image);
+        command::OnChangePassword(owner, kTitle, rig.session.Image());
         QCOMPARE(script.runs(), 1);
     });
     QVERIFY(saved);
@@ -98,7 +98,7 @@ void SecretsSimTest::wepKeys() {
     CDialog owner(9999);
     EnvImage read;
     const auto saved = ChangeAndWrite(
-        [&](EngineRig& rig) {
+        [&](SessionRig& rig) {
             DialogScript script({[](CDialog& dlg) {
                 const auto& design = CWepKey64::kDesign;
                 auto* format = dlg.GetDlgItemAs<QComboBox>(design.formatLists[0]);
@@ -112,8 +112,8 @@ void SecretsSimTest::wepKeys() {
                 QTest::keyClick(&dlg, Qt::Key_Return);
             }});
             // The user picked 64Bit in the WEP list; the Write reads it into the form.
-            rig.host.Form().wepSel = 1;
-            command::OnWepKey(owner, kTitle, 1, rig.host.Form());
+            rig.session.Form().wepSel = 1;
+            command::OnWepKey(owner, kTitle, 1, rig.session.Form());
             QCOMPARE(script.runs(), 1);
         },
         &read);
@@ -136,14 +136,14 @@ void SecretsSimTest::wepKeys() {
 
 void SecretsSimTest::account() {
     CDialog owner(9999);
-    const auto saved = ChangeAndWrite([&](EngineRig& rig) {
+    const auto saved = ChangeAndWrite([&](SessionRig& rig) {
         DialogScript script({[](CDialog& dlg) {
             TypeInto(dlg.GetDlgItem(CPppoeDlg::kIdId), "site-7.installer@tavlink.example");
             TypeInto(dlg.GetDlgItem(CPppoeDlg::kPasswordId), "pa55");
             TypeInto(dlg.GetDlgItem(CPppoeDlg::kRetypeId), "pa55");
             QTest::keyClick(&dlg, Qt::Key_Return);
         }});
-        command::OnEapId(owner, kTitle, rig.host.Form());
+        command::OnEapId(owner, kTitle, rig.session.Form());
         QCOMPARE(script.runs(), 1);
     });
     QVERIFY(saved);
@@ -160,7 +160,7 @@ void SecretsSimTest::startOptions() {
     CDialog owner(9999);
     EnvImage read;
     const auto saved = ChangeAndWrite(
-        [&](EngineRig& rig) {
+        [&](SessionRig& rig) {
             DialogScript script({[](CDialog& dlg) {
                 for (int id : {CStartOpt::kAdhocId, CStartOpt::kInfraId}) {
                     if (dlg.IsDlgButtonChecked(id) == 0) {
@@ -169,7 +169,7 @@ void SecretsSimTest::startOptions() {
                 }
                 QTest::keyClick(&dlg, Qt::Key_Return);
             }});
-            command::OnStartOption(owner, rig.host.Form());
+            command::OnStartOption(owner, rig.session.Form());
             QCOMPARE(script.runs(), 1);
         },
         &read);

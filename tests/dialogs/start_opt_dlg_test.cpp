@@ -18,7 +18,7 @@ private slots:
 };
 
 void StartOptDlgTest::opening_data() {
-    AddLanguageRows();
+    AddInterfaceLanguageRows();
 }
 
 void StartOptDlgTest::opening() {

@@ -1,7 +1,9 @@
 // CCommLib on a pseudo-terminal: the test holds the device's side of the line.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <termios.h>
@@ -10,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -158,7 +161,10 @@ TEST_F(CommPortTest, ASecondOpenOfTheSamePortIsRefused) {
     CommPort otherPort;
     CCommLib otherLib;
     otherLib.Open(&otherWindow, settings, otherPort);
-    const std::vector<ShownMessageBox> refused = {{"Cannot open COM41", "Error", kWarning}};
+    const std::vector<ShownMessageBox> refused = {
+        {"Cannot open COM41\n" + std::filesystem::canonical(line.slavePath()).string() +
+             ": in use; this program has it open already",
+         "Error", kWarning}};
     EXPECT_EQ(otherWindow.boxes, refused);
     EXPECT_EQ(otherWindow.All(), std::vector{kCloseNotice});
     EXPECT_EQ(otherPort.isOpen.load(), 0);
@@ -173,6 +179,7 @@ TEST_F(CommPortTest, ASecondOpenOfTheSamePortIsRefused) {
 struct MissingCase {
     const char* name;
     bool regularFile;  // else a link to nothing
+    const char* cause;
 };
 
 class MissingPortTest : public ::testing::TestWithParam<MissingCase> {};
@@ -194,7 +201,10 @@ TEST_P(MissingPortTest, ShowsCannotOpenAndStaysClosed) {
     CommPort port;
     CCommLib lib;
     lib.Open(&window, settings, port);
-    const std::vector<ShownMessageBox> refused = {{"Cannot open COM7", "Error", kWarning}};
+    const std::string device =
+        GetParam().regularFile ? std::filesystem::canonical(target).string() : target;
+    const std::vector<ShownMessageBox> refused = {
+        {"Cannot open COM7\n" + device + ": " + GetParam().cause, "Error", kWarning}};
     EXPECT_EQ(window.boxes, refused);
     EXPECT_EQ(window.All(), std::vector{kCloseNotice});
     EXPECT_EQ(port.isOpen.load(), 0);
@@ -205,8 +215,8 @@ TEST_P(MissingPortTest, ShowsCannotOpenAndStaysClosed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, MissingPortTest,
-                         ::testing::Values(MissingCase{"LinkToNothing", false},
-                                           MissingCase{"NotATerminal", true}),
+                         ::testing::Values(MissingCase{"LinkToNothing", false, "no such device"},
+                                           MissingCase{"NotATerminal", true, "not a serial line"}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(CommPortTest, ConfigureAndCloseOnAClosedPortDoNothing) {
@@ -540,5 +550,48 @@ INSTANTIATE_TEST_SUITE_P(Line, HangupTest,
                          ::testing::Values(HangupCase{"WhileIdle", false},
                                            HangupCase{"WhileDraining", true}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// A line whose far end hung up while input the port had not yet taken was still waiting: a
+// pseudo-terminal master after its slave closed, which polls a hang-up and still reads what
+// the slave wrote. The input is handed over first; the close notice follows once it is drained.
+class HangupWithInputTest : public ::testing::Test, protected PortHarness {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(DosDevicesDir());
+        std::filesystem::remove(link_);
+        std::filesystem::create_symlink("/dev/ptmx", link_);  // opening it makes a fresh master
+        settings.portNumber = kCom;
+    }
+    void TearDown() override {
+        lib.Close(port);
+        std::filesystem::remove(link_);
+    }
+
+    const std::string link_ = DosDevicesDir() + "/com" + std::to_string(kCom);
+};
+
+TEST_F(HangupWithInputTest, TheInputIsHandedOverBeforeTheCloseNotice) {
+    lib.Open(&window, settings, port);
+    ASSERT_EQ(port.isOpen.load(), 1);
+    PostedMessage m{};
+    ASSERT_TRUE(window.Take(m, kAwait));
+    ASSERT_EQ(m, kOpened);
+    const int master = port.handle;
+    ASSERT_EQ(unlockpt(master), 0);
+    char name[64] = {};
+    ASSERT_EQ(ptsname_r(master, name, sizeof name), 0);
+    const int slave = open(name, O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    ASSERT_EQ(write(slave, "last words", 10), 10);
+    pollfd p{master, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 5000), 1) << "the bytes reached the port's side";
+    close(slave);  // the far end hangs up, the bytes still unread
+
+    lib.StartWatcher(port);
+    ASSERT_TRUE(PumpUntil([&] { return window.Count(kCloseNotice) == 1; }));
+    EXPECT_EQ(received, "last words");
+    EXPECT_EQ(window.All(), (std::vector<PostedMessage>{kOpened, kRxNotice, kCloseNotice}));
+    EXPECT_FALSE(window.WaitForCount(kCloseNotice, 2, kQuiet)) << "one notice, no spin";
+}
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,11 +15,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/port_paths.h"
 #include "sim/default_image.h"
 #include "sim/monitor_dialect.h"
+#include "sim/pty_link.h"
 #include "support/sim_process.h"
 
 namespace {
@@ -136,6 +140,104 @@ TEST(SimPty, TakesTheFirstFreeNumberAndLeavesLinksThatAreNotItsOwn) {
     EXPECT_EQ(std::filesystem::read_symlink(com30), "/dev/null");
     ::unlink(com29.c_str());
     ::unlink(com30.c_str());
+}
+
+TEST(SimPty, LinksOfKilledSimulatorsAreClearedAndNoOtherLinks) {
+    const std::string dir = DosDevicesDir();
+    auto link = [&](int n) { return dir + "/com" + std::to_string(n); };
+    auto exists = [](const std::string& path) {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0;
+    };
+    for (int n : {21, 22, 23, 24, 25})
+        ::unlink(link(n).c_str());
+
+    // Three simulators killed outright leave their links behind.
+    std::string killed21;
+    {
+        std::vector<std::unique_ptr<SimProcess>> sims;
+        for (int n : {21, 22, 24}) {
+            sims.push_back(
+                std::make_unique<SimProcess>(std::vector<std::string>{"--com", std::to_string(n)}));
+            ASSERT_TRUE(sims.back()->started()) << sims.back()->error();
+        }
+        killed21 = sims[0]->ptyPath();
+        for (auto& sim : sims) {
+            ASSERT_EQ(::kill(sim->pid(), SIGKILL), 0);
+            EXPECT_EQ(sim->WaitForExit(5000), -1);
+        }
+    }
+    ASSERT_EQ(std::filesystem::read_symlink(link(21)), killed21);
+    ASSERT_TRUE(exists(link(24)));
+    // The user has put a link of their own where one was, and has another one.
+    ASSERT_EQ(::unlink(link(22).c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/zero", link(22).c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/null", link(23).c_str()), 0);
+    SimProcess running({"--com", "25"});
+    ASSERT_TRUE(running.started()) << running.error();
+
+    // The next simulator takes the dead one's number and clears every dead link, so none can
+    // lead to its terminal (which may be the same pty) under another number.
+    SimProcess next({"--com", "21"});
+    ASSERT_TRUE(next.started()) << next.error();
+    EXPECT_EQ(std::filesystem::read_symlink(link(21)), next.ptyPath());
+    EXPECT_FALSE(exists(link(24)));
+    // What is not a dead simulator's stays: the user's links, a running simulator's.
+    EXPECT_EQ(std::filesystem::read_symlink(link(22)), "/dev/zero");
+    EXPECT_EQ(std::filesystem::read_symlink(link(23)), "/dev/null");
+    EXPECT_EQ(std::filesystem::read_symlink(link(25)), running.ptyPath());
+    {
+        SimProcess again({"--com", "25"}, 5000);  // and a running one's number stays its own
+        EXPECT_FALSE(again.started());
+    }
+
+    EXPECT_EQ(next.Stop(), 0);
+    EXPECT_EQ(running.Stop(), 0);
+    EXPECT_FALSE(exists(link(21)));
+    EXPECT_FALSE(exists(link(25)));
+    // Simulators that end leave no lock behind.
+    EXPECT_TRUE(std::filesystem::is_empty(dir + "/.tavlink-sim"));
+    ::unlink(link(22).c_str());
+    ::unlink(link(23).c_str());
+}
+
+// A folder that cannot be made is named, with what it is for and what to do.
+TEST(SimPty, AFolderThatCannotBeMadeSaysWhichWhyAndWhatToDo) {
+    const std::string base =
+        std::string(std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "/tmp") +
+        "/link-folder-test";
+    std::filesystem::remove_all(base);
+    std::filesystem::create_directories(base);
+    struct Case {
+        const char* name;
+        std::string folder;
+        std::vector<std::string> says;
+    };
+    std::ofstream(base + "/plain-file") << "x";
+    std::filesystem::create_directories(base + "/locked");
+    ::chmod((base + "/locked").c_str(), 0500);
+    const std::vector<Case> cases = {
+        {"a file in the way",
+         base + "/plain-file/QuilmarkSystems/dosdevices",
+         {base + "/plain-file/QuilmarkSystems/dosdevices", "folder of COM port links",
+          base + "/plain-file is a file, not a folder", "move it away", "XDG_CONFIG_HOME"}},
+        {"a folder not writable",
+         base + "/locked/QuilmarkSystems/dosdevices",
+         {"mkdir " + base + "/locked/QuilmarkSystems", "Permission denied",
+          base + "/locked is not writable", "mode 0500", "chown", "XDG_CONFIG_HOME"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "a folder not writable" && ::geteuid() == 0)
+            continue;  // permissions do not hold back root
+        sim::ComLink link;
+        std::string error;
+        EXPECT_FALSE(link.Attach(c.folder, "/dev/null", 0, error));
+        for (const std::string& part : c.says)
+            EXPECT_NE(error.find(part), std::string::npos) << part << " not in: " << error;
+    }
+    ::chmod((base + "/locked").c_str(), 0700);
+    std::filesystem::remove_all(base);
 }
 
 TEST(SimPty, MonitorReadIsAnsweredAtTheLineRateAndNoFaster) {

@@ -1,9 +1,9 @@
 #pragma once
-// The console engine's host on Qt Core's event loop, with no windows: timers and posted
-// messages go through QtEventHost; the progress window, message boxes, the form's controls and
-// focus are recorded (and offered to hooks), so headless tests and the benchmark can drive the
-// engine and see what a window would have shown. The main window implements the same
-// interface over its widgets.
+// A device session's window on Qt Core's event loop, with no widgets: timers and posted
+// messages go through QtEventHost to the attached session; the progress window, message
+// boxes, the control decisions and the focus are recorded (and offered to hooks), so headless
+// tests and the benchmark can drive a session and see what a window would have shown. The
+// main window does the same over its widgets.
 
 #include <functional>
 #include <map>
@@ -11,19 +11,20 @@
 #include <string>
 #include <vector>
 
-#include "console/engine_host.h"
+#include "console/session_view.h"
+#include "platform/host_window.h"
 #include "platform/qt_event_host.h"
 
-class ConsoleEngine;
+class DeviceSession;
 
-class QtEngineHost : public EngineHost, private QtEventHost::Sink {
+class QtSessionHost : public HostWindow, public SessionView, private QtEventHost::Sink {
 public:
-    QtEngineHost();
-    ~QtEngineHost() override;
+    QtSessionHost();
+    ~QtSessionHost() override;
 
-    // Messages and timers are delivered to the engine once one is attached (and to
-    // `onMessage` / `onTimer` for anything the engine does not take).
-    void Attach(ConsoleEngine* engine) { engine_ = engine; }
+    // Messages and timers are delivered to the session once one is attached (and to
+    // `onMessage` / `onTimer` for anything the session does not take).
+    void Attach(DeviceSession* session) { session_ = session; }
 
     // HostWindow
     void PostMessage(uint32_t message, intptr_t lParam) override;
@@ -31,21 +32,19 @@ public:
     void KillTimer(int id) override;
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
 
-    // EngineHost
+    // SessionView
     void ShowProgress(const std::string* text) override;
     void SetProgressText(const std::string& text) override;
     void CloseProgress() override;
     void SetProgressRange(int minimum, int maximum) override;
     void SetProgressPos(int position) override;
     void RepaintProgress() override;
-    MainForm& Form() override { return form_; }
-    DeviceState& Device() override { return device_; }
     bool UpdateData(bool saveAndValidate) override;
-    void ApplyFormRules(bool imageValid, bool monitorDialect) override;
-    void EnableControl(int id, bool enable) override;
+    void ApplyControls(const ControlDecisions& decisions) override;
     void FocusControl(int id) override;
     std::string Title() override;
     void ReportEncoderMessage(const std::string& message) override;
+    void OperationEnded(bool complete) override;
 
     bool IsTimerActive(int id) const { return events_.IsTimerActive(id); }
 
@@ -68,11 +67,16 @@ public:
     const std::vector<Message>& messages() const { return messages_; }
     // Enabled state last given to a control; absent when never set.
     std::optional<bool> Enabled(int id) const;
+    // String last given to a label; absent when never set.
+    std::optional<int> Label(int id) const;
     int focusedControl() const { return focused_; }
     int progressCloses() const { return progressCloses_; }
+    // OperationEnded, in order.
+    const std::vector<bool>& ended() const { return ended_; }
 
     // Hooks (any may be empty).
     std::function<void()> onProgressClosed;
+    std::function<void(bool complete)> onOperationEnded;
     std::function<int(const Message&)> onMessageBox;  // the answer; IDOK when empty
     std::function<void(uint32_t, intptr_t)> onMessage;
     std::function<void(int)> onTimer;
@@ -82,12 +86,12 @@ private:
     void OnTimer(int id) override;
 
     QtEventHost events_;
-    ConsoleEngine* engine_ = nullptr;
-    MainForm form_;
-    DeviceState device_;
+    DeviceSession* session_ = nullptr;
     Progress progress_;
     std::vector<Message> messages_;
     std::map<int, bool> enabled_;
+    std::map<int, int> labels_;
+    std::vector<bool> ended_;
     int focused_ = 0;
     int progressCloses_ = 0;
 };

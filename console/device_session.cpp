@@ -1,0 +1,130 @@
+#include "console/device_session.h"
+
+#include "config/control_ids.h"
+#include "config/factory.h"
+#include "config/image_codec.h"
+#include "console/dialects.h"
+
+namespace {
+constexpr int kPortNumberMax = 65535;
+
+// Line settings of the console, set when the window opens (115,200 baud is set again by every
+// open and every command).
+constexpr uint16_t kParityNone = 3;
+constexpr uint16_t kDataBits8 = 4;
+constexpr uint16_t kStopBits1 = 1;
+constexpr uint16_t kFlowNone = 3;
+}  // namespace
+
+DeviceSession::DeviceSession(HostWindow& window, SessionView& view, const PortOpsWrap& wrap)
+    : window_(window),
+      view_(view),
+      commOps_(window, lib_, settings_, port_),
+      ops_(wrap ? wrap(commOps_) : commOps_),
+      engine_(window, view, ops_, image_, form_, device_) {
+    FillStartupImage(image_);
+    DecodeImage(image_, false, form_, device_);
+}
+
+DeviceSession::~DeviceSession() {
+    Shutdown();
+}
+
+void DeviceSession::Initialize() {
+    engine_.monitorDialect = 0;
+    engine_.imageValid = 0;  // the start-up image is no device's
+    FillStartupImage(image_);
+    DecodeImage(image_, false, form_, device_);
+    view_.UpdateData(false);
+    engine_.ApplyFormRules();
+    view_.ApplyControls({.enables = {{ctl::kClose, false}}});
+    settings_.baudCode = dialect::kMonitorBaudCode;
+    settings_.parityCode = kParityNone;
+    settings_.dataBitsCode = kDataBits8;
+    settings_.stopBitsCode = kStopBits1;
+    settings_.flowCode = kFlowNone;
+}
+
+void DeviceSession::OpenPort(int comNumber) {
+    const auto number =
+        static_cast<uint16_t>(comNumber >= 0 && comNumber <= kPortNumberMax ? comNumber : 0);
+    if (ops_.IsOpen()) {
+        if (number == ops_.OpenPortNumber()) {
+            ops_.Configure(dialect::kMonitorBaudCode);
+            return;
+        }
+        const bool wasBusy = Busy();
+        ops_.Close();
+        if (engine_.EndOperationOnPortClose())
+            engine_.OnNoResponse();
+        NoteEnd(wasBusy);
+    }
+    ops_.Open(number, dialect::kMonitorBaudCode);
+}
+
+void DeviceSession::ClosePort() {
+    if (ops_.ThreadRunning())
+        window_.PostMessage(WM_PORT_NOTIFY, PORT_NOTIFY_CLOSE);
+}
+
+bool DeviceSession::PortInService() const {
+    return ops_.ThreadRunning();
+}
+
+int DeviceSession::PortNumber() const {
+    return ops_.OpenPortNumber();
+}
+
+bool DeviceSession::Busy() const {
+    return engine_.operation != ConsoleEngine::OP_IDLE;
+}
+
+bool DeviceSession::Start(void (ConsoleEngine::*command)()) {
+    if (Busy() || !PortInService())
+        return false;
+    (engine_.*command)();
+    return Busy();
+}
+
+bool DeviceSession::Read() {
+    return Start(&ConsoleEngine::OnReadCommand);
+}
+
+bool DeviceSession::Write() {
+    return Start(&ConsoleEngine::OnWriteCommand);
+}
+
+bool DeviceSession::InitializeEnv() {
+    return Start(&ConsoleEngine::OnFactoryResetCommand);
+}
+
+void DeviceSession::ApplyFormRules() {
+    engine_.ApplyFormRules();
+}
+
+bool DeviceSession::OnMessage(uint32_t message, intptr_t lParam) {
+    const bool wasBusy = Busy();
+    const bool taken = engine_.OnMessage(message, lParam);
+    NoteEnd(wasBusy);
+    return taken;
+}
+
+bool DeviceSession::OnTimer(int id) {
+    const bool wasBusy = Busy();
+    const bool taken = engine_.OnTimer(id);
+    NoteEnd(wasBusy);
+    return taken;
+}
+
+void DeviceSession::Shutdown() {
+    ops_.Close();
+    for (int id : {ConsoleEngine::TIMER_POLL, ConsoleEngine::TIMER_REPLY, ConsoleEngine::TIMER_CLOSE})
+        window_.KillTimer(id);
+    engine_.operation = ConsoleEngine::OP_IDLE;
+    engine_.awaitingReply = 0;
+}
+
+void DeviceSession::NoteEnd(bool wasBusy) {
+    if (wasBusy && !Busy())
+        view_.OperationEnded(ImageValid());
+}

@@ -1,0 +1,158 @@
+#pragma once
+// DeviceSession: one device on one COM port, with everything a front end works on for its
+// whole life: the serial port object (CCommLib) with its own line settings (CommSettings) and
+// port record (CommPort), the configuration image (EnvImage), the console engine, the form
+// model (MainForm) and the device state decoded from the image (DeviceState). It offers the
+// operations every front end needs: open a COM port, close it, Read, Write, Initialize ENV,
+// the form rules, and read access to the engine's flags. Qt-free; one thread (the window's).
+//
+// The session holds no globals: several sessions run side by side on one event loop, each on
+// its own port with its own HostWindow (timer IDs and posted messages are per window). A
+// second session on a port that another already has is refused by the open ("Cannot open
+// COMn", in use by another program) and stays closed.
+//
+// Wiring a front end:
+//
+//   class CRallycfgDlg : public CDialogWithUi<Ui::MainDialog>, public SessionView {
+//       DeviceSession m_session{*this, *this};   // the window is the HostWindow and the view
+//       bool OnInitDialog() override;            // fills the COM list, then m_session.Initialize()
+//       void OnMessage(uint32_t m, intptr_t l) override {
+//           if (!m_session.OnMessage(m, l)) CDialog::OnMessage(m, l);
+//       }
+//       void OnTimer(int id) override { m_session.OnTimer(id); }
+//       void OnDestroy() override { CDialog::OnDestroy(); m_session.Shutdown(); }
+//       bool UpdateData(bool save = true) override { return CDialog::UpdateData(save); }
+//       void ApplyControls(const ControlDecisions& d) override;   // EnableControl, labels
+//       ... the progress operations (ProgressWindowOwner), FocusControl, Title,
+//       ReportEncoderMessage
+//   };
+//
+// - The HostWindow is the port's owner: it receives the watcher's WM_PORT_NOTIFY and the
+//   open's WM_PORT_OPENED, and hands every posted message to OnMessage and every timer to
+//   OnTimer (both return false for what is not the session's: the window's own messages and
+//   timers). The session's timers are ConsoleEngine::TIMER_POLL (3333), TIMER_REPLY (1000) and
+//   TIMER_CLOSE (6); a window keeps its own timers off these IDs.
+// - Open (1051) calls OpenPort(the number of the COM box's item), Close (1052)
+//   ClosePort(), Read (1030) Read(), Write (1033) Write(), Initialize ENV (1074)
+//   InitializeEnv(); DHCP, EAPoL, the mode and WLAN Mode lists and Multi Conn. call
+//   ApplyFormRules() after their own rule (which changes the form model: write it to the
+//   controls first, since the rules read the controls when an image is loaded).
+// - The window exchanges Form() with its controls in UpdateData and applies what
+//   ApplyControls gets; it decides nothing about enables or labels itself, beyond its own
+//   Flow Control rule.
+// - No idle hook and no poll timer of the window's own: the engine arms what it needs.
+// - A headless front end (a command-line tool) gives the session a HostWindow over a
+//   QtEventHost on QCoreApplication (platform/qt_event_host.h: posted messages and timers to
+//   OnMessage and OnTimer; MessageBox prints an error line) and a view that prints progress;
+//   it waits for SessionView::OperationEnded. The tests give it a manual clock
+//   (tests/console/fake_host.h) or the recording host on Qt Core (tests/support).
+// - The window outlives the session, and stops handing messages to it once it is gone.
+
+#include <cstdint>
+#include <functional>
+
+#include "config/env_image.h"
+#include "config/form_model.h"
+#include "console/engine.h"
+#include "console/port_ops.h"
+#include "console/session_view.h"
+#include "platform/host_window.h"
+#include "serial/comm.h"
+
+class DeviceSession {
+public:
+    // Gives the port operations the session is to run on, around its own (`real`, over its
+    // CCommLib, CommSettings and CommPort): a bench counts what crosses the line, a test
+    // scripts a device. What it returns must outlive the session.
+    using PortOpsWrap = std::function<PortOps&(CommPortOps& real)>;
+
+    // Calls nothing on `window` or `view`, so a window can pass itself from its constructor.
+    // The image is the start-up image, decoded into the form; no port is open.
+    DeviceSession(HostWindow& window, SessionView& view, const PortOpsWrap& wrap = nullptr);
+    // Shutdown().
+    ~DeviceSession();
+    DeviceSession(const DeviceSession&) = delete;
+    DeviceSession& operator=(const DeviceSession&) = delete;
+
+    // The window's opening, once its controls exist (and its COM port list is filled, with
+    // Form().portCount set): the start-up image decoded into the form, the form written, the
+    // form rules applied (the device commands disabled), Close disabled, the line settings
+    // set to 115,200 baud 8N1 without flow control.
+    void Initialize();
+
+    // The Open command for COMn (a number outside 0..65535 opens COM0, which no port is):
+    // 115,200 baud; when that port is already open only its settings are
+    // applied again (queues emptied); when another is open, it is closed and this one opened.
+    // The outcome arrives as posted messages: the port in service (Read and Close enabled,
+    // Open and the COM box disabled), or the failure message and the deferred close.
+    void OpenPort(int comNumber);
+    // The Close command: asks for the deferred close (pending output dropped, received input
+    // taken in, then the port closed; Open and the COM box enabled, the device commands
+    // disabled). Nothing when the port is not in service.
+    void ClosePort();
+    // The watcher runs: commands can reach the device.
+    bool PortInService() const;
+    // The COM number of the open port, 0 when none is open.
+    int PortNumber() const;
+
+    // The device commands. Each returns true when it started an operation, which then ends by
+    // itself (OperationEnded): complete, with the no-response message, or when the port closes.
+    // They start nothing and return false while an operation runs or the port is not in
+    // service, and Write when the local IP check refused the form (its message shown).
+    bool Read();
+    bool Write();
+    bool InitializeEnv();
+    // An operation runs.
+    bool Busy() const;
+
+    // The form rules over the form model and the device state, applied to the controls.
+    void ApplyFormRules();
+
+    // A message posted to the window / a timer of the window. False when it is not the
+    // session's.
+    bool OnMessage(uint32_t message, intptr_t lParam);
+    bool OnTimer(int id);
+
+    // The window is going: closes the port at once (the watcher joined), stops the session's
+    // timers and drops a running operation without a message. Calls nothing on the view.
+    void Shutdown();
+
+    // The image and the form hold a complete device image.
+    bool ImageValid() const { return engine_.imageValid != 0; }
+    // The last probe found the monitor dialect.
+    bool MonitorDialect() const { return engine_.monitorDialect != 0; }
+
+    // The form model the window exchanges with its controls (and the dialogs that keep their
+    // state with it); the device state the decoder took from the image.
+    MainForm& Form() { return form_; }
+    const MainForm& Form() const { return form_; }
+    const DeviceState& Device() const { return device_; }
+    // The image: read by the front ends, changed only by the password (the next Write
+    // carries it).
+    EnvImage& Image() { return image_; }
+    const EnvImage& Image() const { return image_; }
+
+    // For tests, benches and traces.
+    const ConsoleEngine& Engine() const { return engine_; }
+    const CommSettings& Settings() const { return settings_; }
+    const CommPort& Port() const { return port_; }
+
+private:
+    // Runs a device command unless one runs or the port is not in service; true when it
+    // started an operation.
+    bool Start(void (ConsoleEngine::*command)());
+    // Tells the view when the call that ran found an operation running and left none.
+    void NoteEnd(bool wasBusy);
+
+    HostWindow& window_;
+    SessionView& view_;
+    CommSettings settings_;
+    CommPort port_;  // before lib_: the watcher never outlives the record
+    CCommLib lib_;
+    CommPortOps commOps_;
+    PortOps& ops_;
+    EnvImage image_;
+    MainForm form_;
+    DeviceState device_;
+    ConsoleEngine engine_;
+};

@@ -1,0 +1,197 @@
+#include "platform/device_access.h"
+
+#include <dirent.h>
+#include <grp.h>
+#include <limits.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+namespace {
+constexpr int kMaxLinks = 40;  // as the kernel follows them
+
+// Where `path` leads: the real path, or for a link to nothing, the missing end of the chain.
+std::string Resolve(const std::string& path) {
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        std::string out = real;
+        std::free(real);
+        return out;
+    }
+    std::string p = path;
+    for (int i = 0; i < kMaxLinks; ++i) {
+        struct stat st {};
+        if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            break;
+        char target[PATH_MAX];
+        const ssize_t n = readlink(p.c_str(), target, sizeof target - 1);
+        if (n <= 0)
+            break;
+        target[n] = '\0';
+        if (target[0] == '/') {
+            p = target;
+        } else {
+            const auto slash = p.rfind('/');
+            p = (slash == std::string::npos ? std::string() : p.substr(0, slash + 1)) + target;
+        }
+    }
+    return p;
+}
+
+std::string UserName(uid_t uid) {
+    std::vector<char> buf(16384);
+    passwd pw{};
+    passwd* found = nullptr;
+    if (getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_name)
+        return found->pw_name;
+    return std::to_string(uid);
+}
+
+// The group's name and whether the user (by name, or by primary group) is listed in it.
+std::string GroupName(gid_t gid, const std::string& user, gid_t primary, bool& listed) {
+    listed = primary == gid;
+    std::vector<char> buf(65536);
+    group gr{};
+    group* found = nullptr;
+    if (getgrgid_r(gid, &gr, buf.data(), buf.size(), &found) != 0 || !found || !found->gr_name)
+        return std::to_string(gid);
+    for (char** member = found->gr_mem; member && *member; ++member)
+        listed = listed || user == *member;
+    return found->gr_name;
+}
+
+bool ProcessHasGroup(gid_t gid) {
+    if (getegid() == gid)
+        return true;
+    const int n = getgroups(0, nullptr);
+    if (n <= 0)
+        return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(n));
+    const int got = getgroups(n, groups.data());
+    for (int i = 0; i < got; ++i) {
+        if (groups[static_cast<std::size_t>(i)] == gid)
+            return true;
+    }
+    return false;
+}
+
+bool IsNumber(const char* s) {
+    if (!*s)
+        return false;
+    for (; *s; ++s) {
+        if (*s < '0' || *s > '9')
+            return false;
+    }
+    return true;
+}
+
+// Whether process `pid` has `device` open (its descriptors we may look at).
+bool Holds(const std::string& pid, const std::string& device) {
+    const std::string dir = "/proc/" + pid + "/fd";
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return false;
+    bool holds = false;
+    while (const dirent* e = readdir(d)) {
+        if (!IsNumber(e->d_name))
+            continue;
+        char target[PATH_MAX];
+        const std::string fd = dir + "/" + e->d_name;
+        const ssize_t n = readlink(fd.c_str(), target, sizeof target - 1);
+        if (n > 0 && device == std::string(target, static_cast<std::size_t>(n))) {
+            holds = true;
+            break;
+        }
+    }
+    closedir(d);
+    return holds;
+}
+
+// Who has `device` open: this process, or the first other one that can be seen.
+void FindHolder(const std::string& device, DeviceNodeFacts& facts) {
+    const std::string self = std::to_string(getpid());
+    if (Holds(self, device)) {
+        facts.heldHere = true;
+        return;
+    }
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return;
+    while (const dirent* e = readdir(proc)) {
+        if (!IsNumber(e->d_name) || self == e->d_name || !Holds(e->d_name, device))
+            continue;
+        std::string name;
+        std::getline(std::ifstream("/proc/" + std::string(e->d_name) + "/comm"), name);
+        facts.holder = (name.empty() ? std::string("pid ") : name + " (pid ") + e->d_name +
+                       (name.empty() ? "" : ")");
+        break;
+    }
+    closedir(proc);
+}
+
+std::string ModeText(unsigned mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", mode & 07777u);
+    return text;
+}
+}  // namespace
+
+DeviceNodeFacts ReadDeviceNodeFacts(const std::string& path, bool lookForHolder) {
+    DeviceNodeFacts facts;
+    facts.path = Resolve(path);
+    struct stat st {};
+    if (stat(facts.path.c_str(), &st) != 0)
+        return facts;
+    facts.exists = true;
+    facts.mode = st.st_mode & 07777u;
+    facts.owner = UserName(st.st_uid);
+    const uid_t me = geteuid();
+    std::vector<char> buf(16384);
+    passwd pw{};
+    passwd* mine = nullptr;
+    const bool known = getpwuid_r(me, &pw, buf.data(), buf.size(), &mine) == 0 && mine;
+    facts.group = GroupName(st.st_gid, known ? std::string(mine->pw_name) : std::string(),
+                            known ? mine->pw_gid : static_cast<gid_t>(-1), facts.listedInGroup);
+    facts.groupMayOpen = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+    facts.inGroup = ProcessHasGroup(st.st_gid);
+    if (lookForHolder)
+        FindHolder(facts.path, facts);
+    return facts;
+}
+
+std::string OpenFailureDetail(DeviceError error, const DeviceNodeFacts& node) {
+    const std::string& path = node.path;
+    switch (error) {
+        case DeviceError::NotFound:
+        case DeviceError::HungUp:  // a ttyS placeholder without a UART behind it says EIO
+            return path + ": no such device";
+        case DeviceError::AccessDenied: {
+            const std::string owners =
+                " (owner " + node.owner + ", group " + node.group + ", mode " +
+                ModeText(node.mode) + ")";
+            // Joining root's group is no advice; nor is a group that may not open it.
+            if (!node.exists || !node.groupMayOpen || node.group == "root" || node.inGroup)
+                return path + ": permission denied" + (node.exists ? owners : "");
+            if (node.listedInGroup) {
+                return path + ": permission denied; you are in the group " + node.group +
+                       " from your next login on: log in again";
+            }
+            return path + ": permission denied; join the group " + node.group +
+                   " (sudo usermod -aG " + node.group + " $USER), then log in again";
+        }
+        case DeviceError::Busy:
+            if (node.heldHere)
+                return path + ": in use; this program has it open already";
+            if (!node.holder.empty())
+                return path + ": in use by another program, " + node.holder;
+            return path + ": in use by another program";
+        case DeviceError::NotATerminal:
+            return path + ": not a serial line";
+        default:
+            return path + ": " + DeviceErrorName(error);
+    }
+}

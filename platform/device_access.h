@@ -1,0 +1,33 @@
+#pragma once
+// Why a serial device could not be opened, in the words a Linux user needs: which device the
+// COM number led to, and what stands in the way (no such device, a group to join, another
+// program holding it).
+
+#include <string>
+
+#include "platform/errno_map.h"
+
+// What the system says about a device node, for the explanation of a refused open.
+struct DeviceNodeFacts {
+    std::string path;  // the device the port's path leads to, links followed
+    bool exists = false;
+    std::string owner;          // the node's owner (name, else the uid in decimal)
+    std::string group;          // the node's group (name, else the gid in decimal)
+    unsigned mode = 0;          // permission bits (0660)
+    bool groupMayOpen = false;  // the group bits allow reading and writing
+    bool inGroup = false;       // this process has the group
+    bool listedInGroup = false; // the user is a member in the group database (a new login
+                                // would give it)
+    std::string holder;         // another program that has the device open ("minicom (pid 42)"),
+                                // when one can be seen
+    bool heldHere = false;      // this process has it open already
+};
+
+// Looks `path` up: follows its links (a link to nothing gives the missing target), reads the
+// node's owner, group and mode, and for a device that is in use, which process holds it.
+DeviceNodeFacts ReadDeviceNodeFacts(const std::string& path, bool lookForHolder);
+
+// One line: the device path and why opening it failed with `error`, e.g.
+//   /dev/ttyUSB0: permission denied; join the group dialout (sudo usermod -aG dialout $USER),
+//   then log in again
+std::string OpenFailureDetail(DeviceError error, const DeviceNodeFacts& node);

@@ -1,0 +1,167 @@
+// Why a port could not be opened: what the device node says, and the line the user reads.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/device_access.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DetailCase {
+    const char* name;
+    DeviceError error;
+    DeviceNodeFacts node;
+    const char* expected;
+};
+
+DeviceNodeFacts Node(unsigned mode, const char* group, bool inGroup, bool listed) {
+    DeviceNodeFacts n;
+    n.path = "/dev/ttyUSB0";
+    n.exists = true;
+    n.owner = "root";
+    n.group = group;
+    n.mode = mode;
+    n.groupMayOpen = (mode & 060) == 060;
+    n.inGroup = inGroup;
+    n.listedInGroup = listed;
+    return n;
+}
+
+DeviceNodeFacts Missing(const char* path) {
+    DeviceNodeFacts n;
+    n.path = path;
+    return n;
+}
+
+DeviceNodeFacts Held(const char* holder, bool here) {
+    DeviceNodeFacts n = Node(0660, "dialout", true, true);
+    n.holder = holder;
+    n.heldHere = here;
+    return n;
+}
+
+class OpenFailureDetailTest : public ::testing::TestWithParam<DetailCase> {};
+
+TEST_P(OpenFailureDetailTest, SaysTheDeviceAndWhatStandsInTheWay) {
+    EXPECT_EQ(OpenFailureDetail(GetParam().error, GetParam().node), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, OpenFailureDetailTest,
+    ::testing::Values(
+        DetailCase{"Missing", DeviceError::NotFound, Missing("/dev/ttyS7"),
+                   "/dev/ttyS7: no such device"},
+        DetailCase{"PlaceholderLine", DeviceError::HungUp, Node(0660, "dialout", true, true),
+                   "/dev/ttyUSB0: no such device"},
+        DetailCase{"JoinTheGroup", DeviceError::AccessDenied, Node(0660, "dialout", false, false),
+                   "/dev/ttyUSB0: permission denied; join the group dialout (sudo usermod -aG "
+                   "dialout $USER), then log in again"},
+        DetailCase{"JoinedNotLoggedInAgain", DeviceError::AccessDenied,
+                   Node(0660, "dialout", false, true),
+                   "/dev/ttyUSB0: permission denied; you are in the group dialout from your "
+                   "next login on: log in again"},
+        DetailCase{"OwnerOnly", DeviceError::AccessDenied, Node(0600, "root", false, false),
+                   "/dev/ttyUSB0: permission denied (owner root, group root, mode 0600)"},
+        DetailCase{"GroupCannotOpenEither", DeviceError::AccessDenied,
+                   Node(0640, "dialout", false, false),
+                   "/dev/ttyUSB0: permission denied (owner root, group dialout, mode 0640)"},
+        DetailCase{"InTheGroupYetRefused", DeviceError::AccessDenied,
+                   Node(0660, "dialout", true, true),
+                   "/dev/ttyUSB0: permission denied (owner root, group dialout, mode 0660)"},
+        DetailCase{"HeldByAnother", DeviceError::Busy, Held("ModemManager (pid 812)", false),
+                   "/dev/ttyUSB0: in use by another program, ModemManager (pid 812)"},
+        DetailCase{"HeldByAnUnseenProgram", DeviceError::Busy, Held("", false),
+                   "/dev/ttyUSB0: in use by another program"},
+        DetailCase{"HeldHere", DeviceError::Busy, Held("", true),
+                   "/dev/ttyUSB0: in use; this program has it open already"},
+        DetailCase{"NotALine", DeviceError::NotATerminal, Node(0644, "root", true, true),
+                   "/dev/ttyUSB0: not a serial line"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+class DeviceNodeFactsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("device-access-" + std::to_string(getpid()));
+        fs::create_directories(dir_);
+        dir_ = fs::canonical(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path dir_;
+};
+
+TEST_F(DeviceNodeFactsTest, FollowsLinksToTheNodeAndReadsItsOwnership) {
+    const fs::path node = dir_ / "ttyFAKE0";
+    std::ofstream(node) << "";
+    ASSERT_EQ(chmod(node.c_str(), 0660), 0);
+    fs::create_directory_symlink(dir_, dir_ / "by-id");
+    fs::create_symlink("by-id/ttyFAKE0", dir_ / "usb-adapter");  // relative, through a folder link
+    fs::create_symlink(dir_ / "usb-adapter", dir_ / "com5");
+
+    const DeviceNodeFacts facts = ReadDeviceNodeFacts(dir_ / "com5", false);
+    EXPECT_EQ(facts.path, node.string());
+    EXPECT_TRUE(facts.exists);
+    EXPECT_EQ(facts.mode, 0660u);
+    EXPECT_TRUE(facts.groupMayOpen);
+    EXPECT_TRUE(facts.inGroup) << "a file this process made has its group";
+    EXPECT_FALSE(facts.owner.empty());
+    EXPECT_FALSE(facts.group.empty());
+}
+
+TEST_F(DeviceNodeFactsTest, ALinkToNothingNamesTheMissingEnd) {
+    fs::create_symlink(dir_ / "gone", dir_ / "middle");
+    fs::create_symlink("middle", dir_ / "com6");
+    const DeviceNodeFacts facts = ReadDeviceNodeFacts(dir_ / "com6", false);
+    EXPECT_EQ(facts.path, (dir_ / "gone").string());
+    EXPECT_FALSE(facts.exists);
+    EXPECT_EQ(OpenFailureDetail(DeviceError::NotFound, facts), (dir_ / "gone").string() +
+                                                                   ": no such device");
+}
+
+TEST_F(DeviceNodeFactsTest, NamesTheProgramThatHoldsTheDevice) {
+    const fs::path node = dir_ / "ttyFAKE1";
+    std::ofstream(node) << "";
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = open(node.c_str(), O_RDWR);
+        char byte = fd >= 0 ? 'y' : 'n';
+        (void)!write(ready[1], &byte, 1);
+        (void)!read(release[0], &byte, 1);  // until the parent has looked
+        _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 'y');
+
+    const DeviceNodeFacts facts = ReadDeviceNodeFacts(node, true);
+    EXPECT_FALSE(facts.heldHere);
+    const std::string pid = "(pid " + std::to_string(child) + ")";
+    EXPECT_NE(facts.holder.find(pid), std::string::npos) << facts.holder;
+
+    ASSERT_EQ(write(release[1], "x", 1), 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    for (int fd : {ready[0], ready[1], release[0], release[1]})
+        close(fd);
+
+    const int mine = open(node.c_str(), O_RDWR);
+    ASSERT_GE(mine, 0);
+    EXPECT_TRUE(ReadDeviceNodeFacts(node, true).heldHere);
+    close(mine);
+}
+
+}  // namespace
