@@ -5,6 +5,7 @@
 
 #include "app/dialog_fonts.h"
 #include "app/interface_language.h"
+#include "app/qt_translations.h"
 #include "app/rallycfg_dlg.h"
 #include "dialogs/agreement_dlg.h"
 #include "framework/dialog.h"
@@ -48,6 +49,7 @@ void CRallycfgApp::WriteAgreement(QSettings& settings) {
 bool CRallycfgApp::InitInstance() {
     const std::unique_ptr<QSettings> settings = OpenSettings();
     languageByte_ = DecideInterfaceLanguage();
+    InstallQtTranslations(InterfaceLanguageForByte(languageByte_));
     fonts_ = std::make_unique<DialogFonts>();
     InitRallyconfResources();  // the disclaimer documents for the rich-text view
 

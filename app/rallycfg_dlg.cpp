@@ -15,18 +15,21 @@
 #include "app/port_list.h"
 #include "app/window_texts.h"
 #include "config/control_ids.h"
-#include "config/factory.h"
 #include "config/field_limits.h"
 #include "config/form_rules.h"
-#include "config/image_codec.h"
 #include "config/string_table.h"
 #include "dialogs/about_dlg.h"
+#include "dialogs/msg_dlg.h"
+#include "dialogs/progress_host.h"
+#include "dialogs/window_frame.h"
 #include "dialogs/chg_pwd_dlg.h"
 #include "dialogs/pppoe_dlg.h"
 #include "dialogs/start_opt_dlg.h"
 #include "dialogs/wep_key_dlg.h"
 #include "framework/ip_address_edit.h"
 #include "resources/app_icon.h"
+#include "serial/comm.h"
+#include "serial/port_list.h"
 #include "ui_main.h"
 
 namespace {
@@ -169,7 +172,11 @@ void ExchangeUtf8(CDataExchange& dx, int id, std::string& utf8) {
 
 }  // namespace
 
-CRallycfgDlg::CRallycfgDlg(QWidget* parent) : CDialogWithUi(IDD, parent), m_icon(RallyconfIcon()) {
+CRallycfgDlg::CRallycfgDlg(QWidget* parent, const DeviceSession::PortOpsWrap& wrap)
+    : CDialogWithUi(IDD, parent),
+      m_icon(RallyconfIcon()),
+      m_progressDlg(std::make_unique<ProgressWindowOwner>(this)),
+      session_(*this, *this, wrap) {
     // A fixed dialog frame: title, close box, no minimise or maximise box.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -180,14 +187,20 @@ CRallycfgDlg::CRallycfgDlg(QWidget* parent) : CDialogWithUi(IDD, parent), m_icon
     connect(aboutAction_, &QAction::triggered, this, [this] { OnAboutCommand(); });
     addAction(aboutAction_);
 
+    OnClicked(ctl::kOpen, [this] { OnOpenCommand(); });
+    OnClicked(ctl::kClose, [this] { session_.ClosePort(); });
+    OnClicked(ctl::kRead, [this] { session_.Read(); });
+    OnClicked(ctl::kWrite, [this] { session_.Write(); });
+    OnClicked(ctl::kInitEnv, [this] { session_.InitializeEnv(); });
     OnClicked(ctl::kExit, [this] { OnExit(); });
-    OnClicked(ctl::kChangePwd, [this] { command::OnChangePassword(*this, m_title, image_); });
+    OnClicked(ctl::kChangePwd,
+              [this] { command::OnChangePassword(*this, m_title, session_.Image()); });
     OnClicked(ctl::kWepKey,
-              [this] { command::OnWepKey(*this, m_title, m_wepCombo.GetCurSel(), form_); });
-    OnClicked(ctl::kEapId, [this] { command::OnEapId(*this, m_title, form_); });
-    OnClicked(ctl::kStartOption, [this] { command::OnStartOption(*this, form_); });
-    OnClicked(ctl::kDhcp, [this] { ApplyFormRules(); });
-    OnClicked(ctl::kEapol, [this] { ApplyFormRules(); });
+              [this] { command::OnWepKey(*this, m_title, m_wepCombo.GetCurSel(), Form()); });
+    OnClicked(ctl::kEapId, [this] { command::OnEapId(*this, m_title, Form()); });
+    OnClicked(ctl::kStartOption, [this] { command::OnStartOption(*this, Form()); });
+    OnClicked(ctl::kDhcp, [this] { session_.ApplyFormRules(); });
+    OnClicked(ctl::kEapol, [this] { session_.ApplyFormRules(); });
     OnClicked(ctl::kTavcfg, [this] { OnTavcfgClicked(); });
     OnClicked(ctl::kMultiConn, [this] { OnMultiConnClicked(); });
     OnKillFocus(ctl::kLocalPort, [this] { OnPortLimit(ctl::kLocalPort, &MainForm::m_localPort); });
@@ -195,8 +208,8 @@ CRallycfgDlg::CRallycfgDlg(QWidget* parent) : CDialogWithUi(IDD, parent), m_icon
     OnKillFocus(ctl::kTimeout, [this] { OnTimeoutLimit(); });
     OnKillFocus(ctl::kWaterMark, [this] { OnWaterMarkLimit(); });
     OnKillFocus(ctl::kComment, [this] { OnCommentLimit(); });
-    OnSelChange(ctl::kMode, [this] { ApplyFormRules(); });
-    OnSelChange(ctl::kWlanMode, [this] { ApplyFormRules(); });
+    OnSelChange(ctl::kMode, [this] { session_.ApplyFormRules(); });
+    OnSelChange(ctl::kWlanMode, [this] { session_.ApplyFormRules(); });
     OnSelChange(ctl::kSerialType, [this] { OnSerialTypeChanged(); });
     // The WEP list does nothing when it changes: the WEP Key button reads it when pressed.
 }
@@ -223,7 +236,7 @@ void CRallycfgDlg::DoDataExchange(CDataExchange& dx) {
     DDX_Control(dx, ctl::kBaudrate, m_baudCombo);
     ExchangeLists(dx);
 
-    MainForm& f = form_;
+    MainForm& f = Form();
     DDX_Check(dx, ctl::kArp, f.m_arp);
     DDX_Check(dx, ctl::kDhcp, f.m_dhcp);
     DDX_Check(dx, ctl::kEapol, f.m_eapol);
@@ -247,7 +260,7 @@ void CRallycfgDlg::DoDataExchange(CDataExchange& dx) {
 }
 
 void CRallycfgDlg::ExchangeLists(CDataExchange& dx) {
-    MainForm& f = form_;
+    MainForm& f = Form();
     if (!dx.m_bSaveAndValidate) {
         // The Flow Control list carries "XON/XOFF" only on devices that have it.
         while (m_flowCombo.GetCount() > f.FlowItems())
@@ -281,23 +294,22 @@ bool CRallycfgDlg::OnInitDialog() {
     SetWindowText(m_title);
     PlaceTexts();
 
-    monitorDialect_ = 0;
-    FillStartupImage(image_);
-    DecodeImage(image_, imageValid_ != 0, form_, device_);
-    UpdateData(false);
-    ApplyFormRules();
-    EnableControl(ctl::kClose, false);
+    // The start-up image into the form, the form rules, Close disabled, the line settings.
+    session_.Initialize();
 
     ApplyDialogFont(*this);
     ReserveTextRoom();
+    FixDialogFrame(*this, CloseBox::Offered);
     return true;
 }
 
 void CRallycfgDlg::FillPortList() {
-    const std::vector<PortListEntry> ports = ListComPorts(m_port);
+    CCommLib enumerator;  // the list of lines is the process's: Open resolves against it
+    const std::vector<PortListEntry> ports = ListComPorts(enumerator);
+    MainForm& f = Form();
     m_portCombo.ResetContent();
-    form_.portCount = static_cast<int>(ports.size());
-    form_.portSel = form::kNoSelection;
+    f.portCount = static_cast<int>(ports.size());
+    f.portSel = form::kNoSelection;
     if (ports.empty()) {
         EnableControl(ctl::kComPort, false);
         return;
@@ -311,7 +323,7 @@ void CRallycfgDlg::FillPortList() {
             list->setItemData(index, port.accessHint, Qt::ToolTipRole);
         }
     }
-    form_.portSel = m_portCombo.SetCurSel(0);
+    f.portSel = m_portCombo.SetCurSel(0);
 }
 
 void CRallycfgDlg::PlaceTexts() {
@@ -368,28 +380,13 @@ void CRallycfgDlg::ReserveTextRoom() {
 
 // ---- rules the window applies itself
 
-void CRallycfgDlg::ApplyFormRules() {
-    if (imageValid_)
-        UpdateData(true);
-    const FormRulesResult result =
-        ::ApplyFormRules(MakeFormRulesInput(imageValid_ != 0, monitorDialect_ != 0, device_, form_));
-    ApplyFormRulesResult(result, form_);
-    for (const ControlEnable& e : result.enables)
-        EnableControl(e.id, e.enabled);
-    SetDlgItemText(ctl::kLabelPeerIp, LoadString(result.labelPeerIp));
-    SetDlgItemText(ctl::kLabelTimeout, LoadString(result.labelTimeout));
-    SetDlgItemText(ctl::kLabelWaterMark, LoadString(result.labelWaterMark));
-    UpdateData(false);
-    SyncAccessibleNames();
-}
-
 void CRallycfgDlg::OnTavcfgClicked() {
     UpdateData(true);
-    if (form_.m_tavcfg == 0) {
+    if (Form().m_tavcfg == 0) {
         const int answer = MessageBoxA(LoadString(kTavcfgWarningString), m_title,
                                        win::MB_ICONWARNING | win::MB_YESNO);
         if (answer == win::IDNO)
-            form_.m_tavcfg = 1;
+            Form().m_tavcfg = 1;
     }
     UpdateData(false);
 }
@@ -403,40 +400,121 @@ void CRallycfgDlg::OnSerialTypeChanged() {
 
 void CRallycfgDlg::OnMultiConnClicked() {
     UpdateData(true);
-    ApplyMultiConnRule(form_);
+    ApplyMultiConnRule(Form());
     UpdateData(false);
-    ApplyFormRules();
+    session_.ApplyFormRules();
 }
 
 void CRallycfgDlg::OnPortLimit(int, int MainForm::*member) {
     UpdateData(true);
-    form_.*member = LimitPort(form_.*member);
+    Form().*member = LimitPort(Form().*member);
     UpdateData(false);
 }
 
 void CRallycfgDlg::OnTimeoutLimit() {
     UpdateData(true);
-    form_.m_timeout = LimitTimeout(form_.m_timeout, device_.extendedRange);
+    Form().m_timeout = LimitTimeout(Form().m_timeout, Device().extendedRange);
     UpdateData(false);
 }
 
 void CRallycfgDlg::OnWaterMarkLimit() {
     UpdateData(true);
-    form_.m_waterMark =
-        LimitWaterMark(form_.m_waterMark, device_.extendedRange, device_.productCode);
+    Form().m_waterMark =
+        LimitWaterMark(Form().m_waterMark, Device().extendedRange, Device().productCode);
     UpdateData(false);
 }
 
 void CRallycfgDlg::OnCommentLimit() {
     UpdateData(true);
     const CommentLimit limit =
-        LimitComment(form_.m_comment, codepage::Interface() == codepage::CodePage::Korean);
+        LimitComment(Form().m_comment, codepage::Interface() == codepage::CodePage::Korean);
     if (limit.warn) {
         MessageBoxA(QString::fromLatin1(kCommentTooLongMessage), QString(),
                     win::MB_ICONWARNING | win::MB_OK);
-        form_.m_comment = limit.text;
+        Form().m_comment = limit.text;
     }
     UpdateData(false);
+}
+
+// ---- the port and the device
+
+void CRallycfgDlg::OnOpenCommand() {
+    const std::optional<uint16_t> number =
+        PortNumberFromName(m_portCombo.GetWindowText().toStdString());
+    session_.OpenPort(number.value_or(0));
+}
+
+void CRallycfgDlg::OnMessage(uint32_t message, intptr_t lParam) {
+    if (!session_.OnMessage(message, lParam))
+        CDialog::OnMessage(message, lParam);
+}
+
+void CRallycfgDlg::OnTimer(int id) {
+    if (!session_.OnTimer(id))
+        CDialog::OnTimer(id);
+}
+
+// ---- what the session shows
+
+CMsgDlg* CRallycfgDlg::progressDlg() const {
+    return m_progressDlg->progressDlg();
+}
+
+void CRallycfgDlg::ShowProgress(const std::string* text) {
+    if (text != nullptr)
+        m_progressDlg->ShowProgress(QString::fromStdString(*text));
+    else
+        m_progressDlg->ShowProgress();
+    lastRepaintMs_ = -1;
+}
+
+void CRallycfgDlg::SetProgressText(const std::string& text) {
+    m_progressDlg->SetProgressText(QString::fromStdString(text));
+}
+
+void CRallycfgDlg::CloseProgress() {
+    m_progressDlg->CloseProgress();
+}
+
+void CRallycfgDlg::SetProgressRange(int minimum, int maximum) {
+    m_progressDlg->SetProgressRange(minimum, maximum);
+}
+
+void CRallycfgDlg::SetProgressPos(int position) {
+    if (CMsgDlg* dialog = m_progressDlg->progressDlg())
+        dialog->m_progress.SetPos(position);
+}
+
+void CRallycfgDlg::RepaintProgress() {
+    CMsgDlg* dialog = m_progressDlg->progressDlg();
+    if (dialog == nullptr)
+        return;
+    dialog->repaint();
+}
+
+void CRallycfgDlg::ApplyControls(const ControlDecisions& decisions) {
+    for (const ControlEnable& e : decisions.enables)
+        EnableControl(e.id, e.enabled);
+    for (const ControlLabel& l : decisions.labels)
+        SetDlgItemText(l.id, LoadString(l.stringId));
+    if (!decisions.labels.empty())
+        SyncAccessibleNames();
+}
+
+void CRallycfgDlg::FocusControl(int id) {
+    GotoDlgCtrl(id);
+}
+
+std::string CRallycfgDlg::Title() {
+    return m_title.toStdString();
+}
+
+void CRallycfgDlg::ReportEncoderMessage(const std::string& message) {
+    MessageBoxA(QString::fromStdString(message), AppName(), win::MB_ICONERROR);
+}
+
+void CRallycfgDlg::OperationEnded(bool complete) {
+    emit operationEnded(complete);
 }
 
 // ---- ending
@@ -451,6 +529,8 @@ void CRallycfgDlg::OnClose() {
 
 void CRallycfgDlg::OnDestroy() {
     CDialog::OnDestroy();
+    session_.Shutdown();  // the port closed, the watcher joined, the timers stopped
+    m_progressDlg->CloseProgress();
 }
 
 void CRallycfgDlg::OnAboutCommand() {

@@ -16,8 +16,6 @@
 #include "modal_driver.h"
 #include "dialogs/window_test_support.h"
 
-Q_DECLARE_METATYPE(InterfaceLanguage)
-
 namespace {
 
 // The tab order of the form, by control ID.
@@ -96,9 +94,7 @@ private:
 };
 
 void MainWindowTest::opensOnTheStartupImage_data() {
-    QTest::addColumn<InterfaceLanguage>("language");
-    QTest::newRow("english") << InterfaceLanguage::English;
-    QTest::newRow("korean") << InterfaceLanguage::Korean;
+    AddInterfaceLanguageRows();
 }
 
 void MainWindowTest::opensOnTheStartupImage() {
@@ -107,6 +103,7 @@ void MainWindowTest::opensOnTheStartupImage() {
     CRallycfgDlg& dlg = f.dlg;
     QCOMPARE(dlg.windowTitle(), Str(102));
     QVERIFY(!dlg.windowIcon().isNull());
+    QVERIFY(OffersOnly(dlg, true));
 
     for (const auto& [control, string] : kRunTimeTexts)
         QCOMPARE(f.Text(control), Str(string));
