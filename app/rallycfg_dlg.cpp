@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QLabel>
@@ -473,7 +474,12 @@ void CRallycfgDlg::SetProgressText(const std::string& text) {
 }
 
 void CRallycfgDlg::CloseProgress() {
+    CMsgDlg* dialog = m_progressDlg->progressDlg();
+    const bool hadFocus = dialog != nullptr && dialog->isActiveWindow();
     m_progressDlg->CloseProgress();
+    // The focus goes back where the user left it, as it would from an owned window.
+    if (hadFocus && isVisible())
+        activateWindow();
 }
 
 void CRallycfgDlg::SetProgressRange(int minimum, int maximum) {
