@@ -66,11 +66,13 @@ DialogFonts::DialogFonts()
     : korean_(CreateDialogFont(KoreanDialogFontSpec())),
       default_(CreateDialogFont(DefaultDialogFontSpec())) {
     g_current = this;
+    SetMessageBoxFontSource(&CurrentDialogFont);
 }
 
 DialogFonts::~DialogFonts() {
     if (g_current == this) {
         g_current = nullptr;
+        SetMessageBoxFontSource(nullptr);
     }
 }
 

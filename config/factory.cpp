@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "config/string_ids.h"
 #include "config/string_table.h"
 
 namespace {
@@ -87,5 +88,5 @@ void ApplyFactoryValues(EnvImage& image) {
 }
 
 std::string FactoryResetProgressText(const std::string& macText) {
-    return LoadString(1111) + "\r\n" + "MAC address " + macText;
+    return LoadString(ids::kWriting) + "\r\n" + "MAC address " + macText;
 }

@@ -2,12 +2,22 @@
 
 #include <algorithm>
 
+#include "config/env_image.h"
+
+// The byte limits are the widths of the image's fields.
+static_assert(limits::kMaxSsidBytes == env::kSsidSize);
+static_assert(limits::kMaxCommentBytes == env::kCommentSize);
+static_assert(limits::kMaxAccountNameBytes == env::kAccountNameSize);
+static_assert(limits::kMaxAccountPasswordBytes == env::kAccountPasswordSize);
+// Stored as 16 bits.
+static_assert(limits::kTimeoutExtended <= 0xFFFF && limits::kWaterMarkLarge <= 0xFFFF);
+
 int LimitPort(int value) {
-    return std::min(value, 65535);
+    return std::min(value, limits::kMaxPort);
 }
 
 int TimeoutLimit(int extendedRange) {
-    return extendedRange ? 30000 : 3600;
+    return extendedRange ? limits::kTimeoutExtended : limits::kTimeoutStandard;
 }
 
 int LimitTimeout(int value, int extendedRange) {
@@ -16,21 +26,25 @@ int LimitTimeout(int value, int extendedRange) {
 
 int WaterMarkLimit(int extendedRange, uint8_t productCode) {
     if (extendedRange) {
-        return 2048;
+        return limits::kWaterMarkExtended;
     }
-    switch (productCode) {
-        case 7:
-        case 9:
-        case 10:
-        case 11:
-            return 32768;
-        default:
-            return 512;
+    const auto& large = limits::kLargeWaterMarkProducts;
+    if (std::find(large.begin(), large.end(), productCode) != large.end()) {
+        return limits::kWaterMarkLarge;
     }
+    return limits::kWaterMarkStandard;
 }
 
 int LimitWaterMark(int value, int extendedRange, uint8_t productCode) {
     return std::min(value, WaterMarkLimit(extendedRange, productCode));
+}
+
+int EncoderTimeoutLimit(uint8_t productCode) {
+    return TimeoutLimit(productCode == limits::kExtendedRangeProduct);
+}
+
+int EncoderWaterMarkLimit(uint8_t productCode) {
+    return WaterMarkLimit(productCode == limits::kExtendedRangeProduct, productCode);
 }
 
 namespace {
@@ -56,14 +70,15 @@ std::string CutToBytes(const std::string& text, std::size_t maxBytes, bool doubl
     return text.substr(0, end);
 }
 
-CommentLimit LimitComment(const std::string& text, bool doubleByteCodePage) {
+CommentLimit LimitComment(const CodePageText& text, bool doubleByteCodePage) {
+    constexpr auto kMax = static_cast<std::size_t>(limits::kMaxCommentBytes);
     CommentLimit result;
-    if (text.size() <= kMaxCommentBytes) {
+    if (text.size() <= kMax) {
         result.text = text;
         return result;
     }
     result.warn = true;
-    result.text = CutToBytes(text, kMaxCommentBytes, doubleByteCodePage);
-    result.cutBeforeLeadByte = result.text.size() < kMaxCommentBytes;
+    result.text = CodePageText(CutToBytes(text.str(), kMax, doubleByteCodePage));
+    result.cutBeforeLeadByte = result.text.size() < kMax;
     return result;
 }

@@ -3,32 +3,39 @@
 #include <algorithm>
 #include <cstring>
 
+#include "config/field_limits.h"
+
+// Room for the longest text and its zero byte.
+static_assert(sizeof(MainForm::m_accountName) > limits::kMaxAccountNameBytes);
+static_assert(sizeof(MainForm::m_accountPassword) > limits::kMaxAccountPasswordBytes);
+
 namespace {
 template <std::size_t N>
-std::string BufferText(const std::array<uint8_t, N>& buffer, std::size_t maxBytes) {
-    const auto last = buffer.begin() + static_cast<std::ptrdiff_t>(maxBytes);
-    return std::string(buffer.begin(), std::find(buffer.begin(), last, uint8_t{0}));
+CodePageText BufferText(const std::array<uint8_t, N>& buffer, int maxBytes) {
+    const auto last = buffer.begin() + maxBytes;
+    return CodePageText(std::string(buffer.begin(), std::find(buffer.begin(), last, uint8_t{0})));
 }
 
 template <std::size_t N>
-void SetBufferText(std::array<uint8_t, N>& buffer, const std::string& text, std::size_t maxBytes) {
+void SetBufferText(std::array<uint8_t, N>& buffer, const CodePageText& text, int maxBytes) {
     buffer.fill(0);
-    std::memcpy(buffer.data(), text.data(), std::min(maxBytes, text.size()));
+    std::memcpy(buffer.data(), text.str().data(),
+                std::min(static_cast<std::size_t>(maxBytes), text.size()));
 }
 }  // namespace
 
-std::string MainForm::AccountNameText() const {
-    return BufferText(m_accountName, 32);
+CodePageText MainForm::AccountNameText() const {
+    return BufferText(m_accountName, limits::kMaxAccountNameBytes);
 }
 
-std::string MainForm::AccountPasswordText() const {
-    return BufferText(m_accountPassword, 8);
+CodePageText MainForm::AccountPasswordText() const {
+    return BufferText(m_accountPassword, limits::kMaxAccountPasswordBytes);
 }
 
-void MainForm::SetAccountNameText(const std::string& name) {
-    SetBufferText(m_accountName, name, 32);
+void MainForm::SetAccountNameText(const CodePageText& name) {
+    SetBufferText(m_accountName, name, limits::kMaxAccountNameBytes);
 }
 
-void MainForm::SetAccountPasswordText(const std::string& password) {
-    SetBufferText(m_accountPassword, password, 8);
+void MainForm::SetAccountPasswordText(const CodePageText& password) {
+    SetBufferText(m_accountPassword, password, limits::kMaxAccountPasswordBytes);
 }

@@ -4,14 +4,16 @@
 // WEP key and start options dialogs that live with the window. The windows copy these to and
 // from their controls; everything else works on this model.
 //
-// Texts the device stores (SSID, comment, account) are byte strings in the interface's code
-// page (949 for Korean, 1252 otherwise): the image is byte-exact and the 32-byte limits count
-// bytes. The windows convert at the control boundary. Texts the program makes itself
-// (m_macText, m_versionText) are UTF-8 (the version line starts with string 1054).
+// Texts the device stores (SSID, comment, account, WEP keys) are CodePageText, bytes in the
+// interface's code page (949 for Korean, 1252 otherwise): the image is byte-exact and the
+// 32-byte limits count bytes. Texts the program makes itself (m_macText, m_versionText) are
+// Utf8Text. The windows convert each kind at the control (config/text_types.h).
 
 #include <array>
 #include <cstdint>
 #include <string>
+
+#include "config/text_types.h"
 
 // Number of items of each list; a position outside 0..count-1 means no selection.
 namespace form {
@@ -39,7 +41,7 @@ inline constexpr std::array<uint32_t, kBaudItems> kBaudRates{1200,  2400,  4800,
 
 // State of one WEP key dialog kept between openings: four hex key texts and the key ID.
 struct WepKeySet {
-    std::array<std::string, 4> m_keyText;
+    std::array<CodePageText, 4> m_keyText;
     int m_keyId = 0;
 };
 
@@ -61,15 +63,15 @@ struct MainForm {
     int m_peerPort = 0;
     int m_timeout = 0;
     int m_waterMark = 0;
-    std::string m_macText;  // UTF-8 (ASCII)
-    std::string m_ssid;     // code-page bytes, at most 32
+    Utf8Text m_macText;
+    CodePageText m_ssid;  // at most 32 bytes
     int m_powerDown = 0;
     int m_wlanCfg = 0;
-    std::string m_comment;  // code-page bytes, at most 32
+    CodePageText m_comment;  // at most 32 bytes
     int m_remoteSearch = 0;
     int m_multiConn = 0;
     int m_secure = 0;
-    std::string m_versionText;  // UTF-8
+    Utf8Text m_versionText;
 
     // Selected positions of the lists; -1 for none.
     int modeSel = form::kNoSelection;        // 1020
@@ -108,10 +110,10 @@ struct MainForm {
 
     // The account buffers as texts (up to the first zero) and back: clears the whole buffer,
     // then copies at most 32 (8) bytes, so a zero byte always follows.
-    std::string AccountNameText() const;
-    std::string AccountPasswordText() const;
-    void SetAccountNameText(const std::string& name);
-    void SetAccountPasswordText(const std::string& password);
+    CodePageText AccountNameText() const;
+    CodePageText AccountPasswordText() const;
+    void SetAccountNameText(const CodePageText& name);
+    void SetAccountPasswordText(const CodePageText& password);
 };
 
 // The device state the decoder takes from the image, read by the form rules and field limits.

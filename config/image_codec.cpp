@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "config/hex.h"
+#include "config/string_ids.h"
 #include "config/string_table.h"
 
 namespace {
@@ -88,7 +89,7 @@ void DecodeImage(const EnvImage& image, bool imageValid, MainForm& form, DeviceS
         char line[32];
         std::snprintf(line, sizeof line, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2],
                       mac[3], mac[4], mac[5]);
-        form.m_macText = line;
+        form.m_macText = Utf8Text(line);
     } else {
         form.m_macText.clear();
     }
@@ -111,14 +112,14 @@ void DecodeImage(const EnvImage& image, bool imageValid, MainForm& form, DeviceS
         char numbers[32];
         std::snprintf(numbers, sizeof numbers, ":%d.%d%c", device.majorVersion, device.minorVersion,
                       static_cast<char>('A' + device.revision));
-        form.m_versionText = LoadString(1054) + numbers;
+        form.m_versionText = Utf8Text(LoadString(ids::kVersion) + numbers);
     } else {
         form.m_versionText.clear();
     }
 
     device.commentFlag = static_cast<int>(image.Get(env::kCommentFlag));
     if (device.commentFlag) {
-        form.m_comment = image.Comment();
+        form.m_comment = CodePageText(image.Comment());
     } else {
         form.m_comment.clear();
     }
@@ -177,7 +178,7 @@ void DecodeImage(const EnvImage& image, bool imageValid, MainForm& form, DeviceS
 
     form.wlanModeSel = Position(image.Get(env::kWlanTopology), form::kWlanModeItems);
     form.channelSel = Position(image.Get(env::kChannel), form::kChannelItems);
-    form.m_ssid = image.Ssid();
+    form.m_ssid = CodePageText(image.Ssid());
     form.wepSel = Position(image.Get(env::kWep), form::kWepItems);
     form.authSel = Position(image.Get(env::kAuthentication), form::kAuthItems);
 
@@ -191,25 +192,11 @@ void DecodeImage(const EnvImage& image, bool imageValid, MainForm& form, DeviceS
     for (int i = 0; i < 4; ++i) {
         const auto key64 = image.Wep64Key(i);
         form.m_wep64Dlg.m_keyText[static_cast<std::size_t>(i)] =
-            BytesToHex(key64.data(), key64.size());
+            CodePageText(BytesToHex(key64.data(), key64.size()));
         const auto key128 = image.Wep128Key(i);
         form.m_wep128Dlg.m_keyText[static_cast<std::size_t>(i)] =
-            BytesToHex(key128.data(), key128.size());
+            CodePageText(BytesToHex(key128.data(), key128.size()));
     }
-}
-
-int EncoderTimeoutLimit(uint8_t productCode) {
-    return productCode == 2 ? 30000 : 3600;
-}
-
-int EncoderWaterMarkLimit(uint8_t productCode) {
-    if (productCode == 2) {
-        return 2048;
-    }
-    if (ProductCodeIn(productCode, {7, 9, 10, 11})) {
-        return 32768;
-    }
-    return 512;
 }
 
 bool EncodeImage(EnvImage& image, MainForm& form, const EncodeMessageFn& report) {
@@ -220,7 +207,7 @@ bool EncodeImage(EnvImage& image, MainForm& form, const EncodeMessageFn& report)
     image.Set(env::kRemoteSearch, FieldValue(Bit(form.m_remoteSearch)));
 
     // Written whatever the comment flag says.
-    image.SetComment(form.m_comment);
+    image.SetComment(form.m_comment.str());
 
     image.SetLocalIp(form.m_localIp);
     image.SetSubnetMask(form.m_subnetIp);
@@ -265,8 +252,8 @@ bool EncodeImage(EnvImage& image, MainForm& form, const EncodeMessageFn& report)
     image.Set(env::kWlanTopology, FieldValue(form.wlanModeSel));
     image.Set(env::kChannel, FieldValue(form.channelSel));
 
-    image.SetSsid(form.m_ssid);
-    image.SetSsidCopy(form.m_ssid);
+    image.SetSsid(form.m_ssid.str());
+    image.SetSsidCopy(form.m_ssid.str());
 
     image.Set(env::kWep, FieldValue(form.wepSel));
     image.Set(env::kAuthentication, FieldValue(form.authSel));
@@ -280,14 +267,14 @@ bool EncodeImage(EnvImage& image, MainForm& form, const EncodeMessageFn& report)
     for (int i = 0; i < 4; ++i) {
         const auto index = static_cast<std::size_t>(i);
         const auto key64 = image.Wep64Key(i);
-        if (!HexToBytes(form.m_wep64Dlg.m_keyText[index], key64.data(), key64.size())) {
+        if (!HexToBytes(form.m_wep64Dlg.m_keyText[index].str(), key64.data(), key64.size())) {
             if (report) {
                 report(WepKeyMessage(true, i));
             }
             return false;
         }
         const auto key128 = image.Wep128Key(i);
-        if (!HexToBytes(form.m_wep128Dlg.m_keyText[index], key128.data(), key128.size())) {
+        if (!HexToBytes(form.m_wep128Dlg.m_keyText[index].str(), key128.data(), key128.size())) {
             if (report) {
                 report(WepKeyMessage(false, i));
             }

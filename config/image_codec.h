@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/env_image.h"
+#include "config/field_limits.h"
 #include "config/form_model.h"
 
 // Shows a message of the encoder ("The WEP64 Key%d is wrong!" ...) to the user: error icon,
@@ -21,13 +22,10 @@ void DecodeImage(const EnvImage& image, bool imageValid, MainForm& form, DeviceS
 
 // Writes the form into the image, exactly the fields the form shows or the dialogs edit.
 // Cuts form.m_timeout and form.m_waterMark to the limits of the image's product code (in the
-// form too). Returns false when a WEP key text was not hexadecimal: the message has been
-// reported and that key and the ones after it are left as they were.
+// form too; EncoderTimeoutLimit and EncoderWaterMarkLimit of config/field_limits.h). Returns false
+// when a WEP key text was not hexadecimal: the message has been reported and that key and the ones
+// after it are left as they were.
 bool EncodeImage(EnvImage& image, MainForm& form, const EncodeMessageFn& report);
-
-// Limits the encoder applies, by the image's product code.
-int EncoderTimeoutLimit(uint8_t productCode);    // 30000 for 2, else 3600
-int EncoderWaterMarkLimit(uint8_t productCode);  // 2048 for 2, 32768 for 7/9/10/11, else 512
 
 // Whether the image's local IP address can be used under its subnet mask.
 bool IsValidLocalIp(const EnvImage& image);

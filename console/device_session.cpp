@@ -118,10 +118,7 @@ bool DeviceSession::OnTimer(int id) {
 
 void DeviceSession::Shutdown() {
     ops_.Close();
-    for (int id : {ConsoleEngine::TIMER_POLL, ConsoleEngine::TIMER_REPLY, ConsoleEngine::TIMER_CLOSE})
-        window_.KillTimer(id);
-    engine_.operation = ConsoleEngine::OP_IDLE;
-    engine_.awaitingReply = 0;
+    engine_.Shutdown();
 }
 
 void DeviceSession::NoteEnd(bool wasBusy) {

@@ -15,7 +15,8 @@
 //
 //   class CRallycfgDlg : public CDialogWithUi<Ui::MainDialog>, public SessionView {
 //       DeviceSession m_session{*this, *this};   // the window is the HostWindow and the view
-//       bool OnInitDialog() override;            // fills the COM list, then m_session.Initialize()
+//       bool OnInitDialog() override;  // the COM list from m_session.EnumeratePorts and
+//                                      // PortListItems (serial/port_list.h), then Initialize()
 //       void OnMessage(uint32_t m, intptr_t l) override {
 //           if (!m_session.OnMessage(m, l)) CDialog::OnMessage(m, l);
 //       }
@@ -32,8 +33,8 @@
 //   OnTimer (both return false for what is not the session's: the window's own messages and
 //   timers). The session's timers are ConsoleEngine::TIMER_POLL (3333), TIMER_REPLY (1000) and
 //   TIMER_CLOSE (6); a window keeps its own timers off these IDs.
-// - Open (1051) calls OpenPort(the number of the COM box's item), Close (1052)
-//   ClosePort(), Read (1030) Read(), Write (1033) Write(), Initialize ENV (1074)
+// - Open (1051) calls OpenPort(PortNumberFromName(the COM box's text).value_or(0)), Close
+//   (1052) ClosePort(), Read (1030) Read(), Write (1033) Write(), Initialize ENV (1074)
 //   InitializeEnv(); DHCP, EAPoL, the mode and WLAN Mode lists and Multi Conn. call
 //   ApplyFormRules() after their own rule (which changes the form model: write it to the
 //   controls first, since the rules read the controls when an image is loaded).
@@ -79,6 +80,12 @@ public:
     // form rules applied (the device commands disabled), Close disabled, the line settings
     // set to 115,200 baud 8N1 without flow control.
     void Initialize();
+
+    // The COM numbers of this machine, at most `capacity`, ascending (CCommLib::EnumeratePorts):
+    // what the window's COM port list is filled from.
+    int EnumeratePorts(uint16_t* numbers, int capacity) {
+        return lib_.EnumeratePorts(numbers, capacity);
+    }
 
     // The Open command for COMn (a number outside 0..65535 opens COM0, which no port is):
     // 115,200 baud; when that port is already open only its settings are

@@ -9,6 +9,7 @@
 #include "config/factory.h"
 #include "config/form_rules.h"
 #include "config/image_codec.h"
+#include "config/string_ids.h"
 #include "config/string_table.h"
 #include "console/dialects.h"
 #include "console/monitor_codes.h"
@@ -17,11 +18,6 @@ namespace {
 // Steps run back to back at most this many times before the engine lets the event loop turn;
 // a whole exchange (test, accept, send, drain) takes a handful.
 constexpr int kMaxPassesPerRun = 64;
-
-constexpr int kStringNoResponse = 1104;
-constexpr int kStringBadLocalIp = 1105;
-constexpr int kStringSearching = 1109;
-constexpr int kStringReading = 1110;
 
 // Progress bar ranges (device addresses of the monitor dialect).
 constexpr int kReadRangeMin = 32;
@@ -70,7 +66,7 @@ ConsoleEngine::ConsoleEngine(HostWindow& window, SessionView& view, PortOps& por
 void ConsoleEngine::OnReadCommand() {
     port_.Configure(dialect::kMonitorBaudCode);
     ResetRxText();
-    const std::string searching = LoadString(kStringSearching);
+    const std::string searching = LoadString(ids::kSearching);
     view_.ShowProgress(&searching);
     view_.SetProgressRange(kReadRangeMin, kRangeMax);
     awaitingReply = 0;
@@ -78,12 +74,12 @@ void ConsoleEngine::OnReadCommand() {
     step = kStepRead;
     view_.SetProgressPos(0);
     imageValid = 0;
-    view_.SetProgressText(LoadString(kStringReading));
+    view_.SetProgressText(LoadString(ids::kReading));
     Kick();
 }
 
 std::string ConsoleEngine::WriteProgressText() {
-    return FactoryResetProgressText(form_.m_macText);
+    return FactoryResetProgressText(form_.m_macText.str());
 }
 
 void ConsoleEngine::EncodeForm() {
@@ -111,7 +107,7 @@ void ConsoleEngine::OnWriteCommand() {
     view_.SetProgressPos(0);
     EncodeForm();
     if (!IsValidLocalIp(image_)) {
-        host_.MessageBox(LoadString(kStringBadLocalIp), view_.Title(), win::MB_ICONERROR);
+        host_.MessageBox(LoadString(ids::kBadLocalIp), view_.Title(), win::MB_ICONERROR);
         view_.FocusControl(ctl::kLocalIp);
         view_.CloseProgress();
         return;
@@ -213,9 +209,17 @@ bool ConsoleEngine::EndOperationOnPortClose() {
     return true;
 }
 
+void ConsoleEngine::Shutdown() {
+    for (int id : {TIMER_POLL, TIMER_REPLY, TIMER_CLOSE})
+        host_.KillTimer(id);
+    pollArmedMs_ = -1;
+    awaitingReply = 0;
+    operation = OP_IDLE;
+}
+
 void ConsoleEngine::OnNoResponse() {
     view_.CloseProgress();
-    host_.MessageBox(LoadString(kStringNoResponse), view_.Title(), win::MB_ICONERROR);
+    host_.MessageBox(LoadString(ids::kNoResponse), view_.Title(), win::MB_ICONERROR);
 }
 
 void ConsoleEngine::ApplyFormRules() {

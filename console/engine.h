@@ -94,6 +94,10 @@ public:
     // Returns false, doing nothing, when no operation runs.
     bool EndOperationOnPortClose();
 
+    // The window is going: stops the three timers and drops a running operation, without a
+    // message and without a call on the view. The port is the caller's to close.
+    void Shutdown();
+
     // State (window members).
     int32_t writeChunk = 0;
     int32_t commandLength = 0;

@@ -1,14 +1,13 @@
 #include "dialogs/about_dlg.h"
 
 #include "app/dialog_fonts.h"
+#include "config/string_ids.h"
 #include "dialogs/window_frame.h"
 #include "resources/app_icon.h"
 #include "ui_about.h"
 
 namespace {
-constexpr int kTitleString = 102;
 constexpr int kIconSize = 32;
-constexpr int kIconNameString = 2103;
 }  // namespace
 
 CAboutDlg::CAboutDlg(QWidget* parent) : CDialogWithUi(IDD, parent) {}
@@ -18,8 +17,8 @@ CAboutDlg::~CAboutDlg() = default;
 bool CAboutDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     ui()->icon->setPixmap(RallyconfIcon().pixmap(kIconSize, kIconSize));
-    ui()->icon->setAccessibleName(LoadString(kIconNameString));
-    const QString title = LoadString(kTitleString);
+    ui()->icon->setAccessibleName(LoadString(ids::kSpokenAppIcon));
+    const QString title = LoadString(ids::kTitle);
     SetWindowText(title);
     SetDlgItemText(kVersionId, title);
     ApplyDialogFont(*this);

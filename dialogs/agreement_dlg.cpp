@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/dialog_fonts.h"
+#include "config/string_ids.h"
 #include "config/string_table.h"
 #include "dialogs/window_frame.h"
 #include "framework/richtext/rich_text_view.h"
@@ -14,18 +15,6 @@
 #include "ui_agreement.h"
 
 namespace {
-
-constexpr int kTitleString = 102;
-constexpr int kOkString = 1082;
-constexpr int kCancelString = 1083;
-constexpr int kExitQuestionString = 1118;
-constexpr int kAcceptString = 1119;
-constexpr int kLanguageString = 1120;
-constexpr int kKoreanString = 1121;
-constexpr int kEnglishString = 1122;
-constexpr int kFrenchString = 1123;
-constexpr int kListDescriptionString = 2101;
-constexpr int kDisclaimerNameString = 2102;
 
 bool KoreanInterface() {
     return GetInterfaceLanguage() == InterfaceLanguage::Korean;
@@ -109,28 +98,25 @@ void CAgreementDlg::DoDataExchange(CDataExchange& dx) {
 
 bool CAgreementDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    m_title = LoadString(kTitleString);
+    m_title = LoadString(ids::kTitle);
     SetWindowText(m_title);
 
-    SetDlgItemText(kAcceptId, LoadString(kAcceptString));
-    SetDlgItemText(win::IDOK, LoadString(kOkString));
-    SetDlgItemText(win::IDCANCEL, LoadString(kCancelString));
-    SetDlgItemText(kLanguageLabelId, LoadString(kLanguageString));
-    ui()->languageList->setAccessibleDescription(LoadString(kListDescriptionString));
-    ui()->disclaimer->setAccessibleName(LoadString(kDisclaimerNameString));
+    SetDlgItemText(kAcceptId, LoadString(ids::kAcceptTerms));
+    SetDlgItemText(win::IDOK, LoadString(ids::kOk));
+    SetDlgItemText(win::IDCANCEL, LoadString(ids::kCancel));
+    SetDlgItemText(kLanguageLabelId, LoadString(ids::kLanguageLabel));
+    ui()->languageList->setAccessibleDescription(LoadString(ids::kSpokenLanguageList));
+    ui()->disclaimer->setAccessibleName(LoadString(ids::kSpokenDisclaimer));
 
     if (KoreanInterface()) {
-        m_languageList.AddString(LoadString(kKoreanString));
+        m_languageList.AddString(LoadString(ids::kKorean));
     }
-    m_languageList.AddString(LoadString(kEnglishString));
-    m_languageList.AddString(LoadString(kFrenchString));
+    m_languageList.AddString(LoadString(ids::kEnglish));
+    m_languageList.AddString(LoadString(ids::kFrench));
 
     ApplyDialogFont(*this);
     FixDialogFrame(*this, CloseBox::Offered);
     EnableControl(win::IDOK, false);
-    // An assistive tool ticks the box by its toggle action, which is no click: OK follows the
-    // box's state however it changes.
-    connect(ui()->acceptBox, &QCheckBox::toggled, this, [this] { OnAcceptClicked(); });
 
     m_languageList.SetCurSel(0);
     LoadDisclaimer();
@@ -171,7 +157,7 @@ void CAgreementDlg::OnOK() {
 
 void CAgreementDlg::OnCancel() {
     const int answer =
-        MessageBoxA(LoadString(kExitQuestionString), m_title, win::MB_ICONWARNING | win::MB_YESNO);
+        MessageBoxA(LoadString(ids::kExitQuestion), m_title, win::MB_ICONWARNING | win::MB_YESNO);
     if (answer == win::IDYES) {
         CDialog::OnCancel();
     }

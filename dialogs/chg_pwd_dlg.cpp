@@ -57,7 +57,7 @@ void OnChangePassword(CDialog& owner, const QString& title, EnvImage& image) {
     const bool formRead = owner.UpdateData(true);
     while (dlg.DoModal() == win::IDOK) {
         const PasswordOutcome outcome =
-            ChangePasswordOutcome(dlg.m_delete != 0, dlg.m_newPassword, dlg.m_retypePassword);
+            ChangePasswordOutcome(dlg.m_delete != 0, dlg.m_newPassword.str(), dlg.m_retypePassword.str());
         if (StorePasswordOutcome(image, outcome)) {
             break;
         }

@@ -30,8 +30,8 @@ public:
     ~CChgPwd() override;
 
     int m_delete = 0;
-    std::string m_newPassword;  // code-page bytes
-    std::string m_retypePassword;
+    CodePageText m_newPassword;
+    CodePageText m_retypePassword;
 
 protected:
     void DoDataExchange(CDataExchange& dx) override;

@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <algorithm>
 
+#include "config/string_ids.h"
 #include "dialogs/accessible_text_label.h"
 #include "dialogs/window_frame.h"
 #include "ui_progress.h"
@@ -54,14 +55,6 @@ int CProgressCtrl::GetPos() const {
     // A fresh or reset bar holds minimum - 1: it reads as empty, at the minimum.
     return std::max(b->value(), b->minimum());
 }
-
-namespace {
-constexpr int kSearchingString = 1109;
-constexpr int kReadingString = 1110;
-constexpr int kWritingString = 1111;
-constexpr int kMessageDescriptionString = 2104;
-constexpr int kBarNameString = 2105;
-}  // namespace
 
 QPoint CentredTopLeft(const QRect& owner, const QRect& dialog) {
     // Window rectangles as left, top, right, bottom with right and bottom just outside.
@@ -149,8 +142,8 @@ void CMsgDlg::DoDataExchange(CDataExchange& dx) {
 
 bool CMsgDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    ui()->message->setAccessibleDescription(LoadString(kMessageDescriptionString));
-    ui()->progress->setAccessibleName(LoadString(kBarNameString));
+    ui()->message->setAccessibleDescription(LoadString(ids::kSpokenProgressMessage));
+    ui()->progress->setAccessibleName(LoadString(ids::kSpokenProgress));
     setAccessibleDescription(QString());
     // Room for exactly two lines, each as wide as the longest operation text of the interface
     // language: a MAC address line over a writing text fits without wrapping; longer text is
@@ -158,7 +151,7 @@ bool CMsgDlg::OnInitDialog() {
     QLabel* label = ui()->message;
     const QFontMetrics metrics(label->font());
     int width = label->minimumWidth();
-    for (int id : {kSearchingString, kReadingString, kWritingString}) {
+    for (int id : {ids::kSearching, ids::kReading, ids::kWriting}) {
         width = std::max(width, metrics.horizontalAdvance(LoadString(id)));
     }
     const QString macLine = QStringLiteral("MAC address 00:00:00:00:00:00");
@@ -167,7 +160,7 @@ bool CMsgDlg::OnInitDialog() {
     // Height from the texts as laid out: Hangul comes from a fallback face whose lines can be
     // taller than the label font's own line spacing.
     int height = 2 * metrics.lineSpacing();
-    for (int id : {kSearchingString, kReadingString, kWritingString}) {
+    for (int id : {ids::kSearching, ids::kReading, ids::kWriting}) {
         const QRect needed =
             metrics.boundingRect(QRect(0, 0, width, 1000), Qt::AlignCenter | Qt::TextWordWrap,
                                  LoadString(id) + QStringLiteral("\r\n") + macLine);

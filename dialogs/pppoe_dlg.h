@@ -32,9 +32,9 @@ public:
     explicit CPppoeDlg(QWidget* parent = nullptr);
     ~CPppoeDlg() override;
 
-    std::string m_id;  // code-page bytes
-    std::string m_password;
-    std::string m_retype;
+    CodePageText m_id;
+    CodePageText m_password;
+    CodePageText m_retype;
 
 protected:
     void DoDataExchange(CDataExchange& dx) override;

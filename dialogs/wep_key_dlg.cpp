@@ -99,13 +99,13 @@ bool CWepKeyDlg::OnInitDialog() {
 }
 
 bool CWepKeyDlg::IsKeyLengthValid(int key, int format) const {
-    return ::IsKeyLengthValid(m_keyText[static_cast<std::size_t>(key)], format, design_.size);
+    return ::IsKeyLengthValid(m_keyText[static_cast<std::size_t>(key)].str(), format, design_.size);
 }
 
 void CWepKeyDlg::ConvertKey(int key, int format) {
     UpdateData(true);
-    std::string& text = m_keyText[static_cast<std::size_t>(key)];
-    text = ::ConvertKey(text, format, design_.size);
+    CodePageText& text = m_keyText[static_cast<std::size_t>(key)];
+    text = CodePageText(::ConvertKey(text.str(), format, design_.size));
     UpdateData(false);
 }
 
@@ -141,7 +141,7 @@ void CWepKeyDlg::OnOK() {
     }
     for (std::size_t i = 0; i < kKeys; ++i) {
         if (m_formatCombo[i].GetCurSel() == kKeyFormatAscii) {
-            m_keyText[i] = AsciiToHex(m_keyText[i]);
+            m_keyText[i] = CodePageText(AsciiToHex(m_keyText[i].str()));
         }
     }
     UpdateData(false);

@@ -50,7 +50,7 @@ public:
 
     std::array<CComboBox, 4> m_formatCombo;
     CComboBox m_keyIdCombo;
-    std::array<std::string, 4> m_keyText;  // code-page bytes; hex digits outside the dialog
+    std::array<CodePageText, 4> m_keyText;  // hex digits outside the dialog
     std::array<int, 4> m_keyFormat{};      // the form each text is in while the dialog is open
     int m_keyId = 0;
 

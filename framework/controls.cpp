@@ -8,6 +8,7 @@
 #include <QTextEdit>
 #include <algorithm>
 
+#include "framework/dialog.h"
 #include "framework/ip_address_edit.h"
 
 // ---- CWnd
@@ -17,7 +18,15 @@ bool CWnd::Attach(QWidget* widget) {
     return widget != nullptr;
 }
 
+bool CWnd::Accepts(QWidget* widget) {
+    const QPointer<QWidget> attached = widget_;
+    const bool fits = Attach(widget);
+    widget_ = attached;
+    return fits;
+}
+
 void CWnd::EnableWindow(bool enable) {
+    NotificationHold hold(widget_.data());
     if (widget_)
         widget_->setEnabled(enable);
 }
@@ -27,16 +36,19 @@ bool CWnd::IsWindowEnabled() const {
 }
 
 void CWnd::ShowWindow(bool show) {
+    NotificationHold hold(widget_.data());
     if (widget_)
         widget_->setVisible(show);
 }
 
 void CWnd::SetFocus() {
+    NotificationHold hold(widget_.data());
     if (widget_)
         widget_->setFocus(Qt::OtherFocusReason);
 }
 
 void CWnd::SetWindowText(const QString& text) {
+    NotificationHold hold(widget_.data());
     if (widget_)
         SetControlText(widget_, text);
 }
@@ -53,6 +65,7 @@ bool CComboBox::Attach(QWidget* widget) {
 }
 
 void CComboBox::ResetContent() {
+    NotificationHold hold(widget_.data());
     if (QComboBox* c = combo())
         c->clear();
 }
@@ -61,6 +74,7 @@ int CComboBox::AddString(const QString& text) {
     QComboBox* c = combo();
     if (c == nullptr)
         return -1;
+    NotificationHold hold(c);
     const int before = c->currentIndex();
     c->addItem(text);
     // Qt selects the first item added to an empty list; the forms expect "no selection" to stay.
@@ -73,6 +87,7 @@ int CComboBox::DeleteString(int index) {
     QComboBox* c = combo();
     if (c == nullptr || index < 0 || index >= c->count())
         return -1;
+    NotificationHold hold(c);
     const bool wasSelected = index == c->currentIndex();
     c->removeItem(index);
     // Qt moves the selection to a neighbour; a deleted selection leaves none.
@@ -85,6 +100,7 @@ int CComboBox::SetCurSel(int index) {
     QComboBox* c = combo();
     if (c == nullptr)
         return -1;
+    NotificationHold hold(c);
     if (index < 0 || index >= c->count()) {
         c->setCurrentIndex(-1);
         return -1;
@@ -131,6 +147,7 @@ int CIPAddressCtrl::GetAddress(uint32_t& address) const {
 }
 
 void CIPAddressCtrl::SetAddress(uint32_t address) {
+    NotificationHold hold(widget_.data());
     if (IpAddressEdit* e = edit())
         e->setAddress(address);
 }
@@ -141,6 +158,7 @@ bool CIPAddressCtrl::IsBlank() const {
 }
 
 void CIPAddressCtrl::ClearAddress() {
+    NotificationHold hold(widget_.data());
     if (IpAddressEdit* e = edit())
         e->clear();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Control objects: light handles on the widgets of a running dialog, attached by DDX_Control.
 // A handle does not own its widget; when the window is torn down the handle goes empty and
-// every call on it does nothing (and answers as for a missing control).
+// every call on it does nothing (and answers as for a missing control). What a handle does to
+// its control is the program's doing and notifies nobody (see NotificationHold).
 
 #include <QComboBox>
 #include <QPointer>
@@ -25,6 +26,8 @@ public:
 
     // Attaches to `widget`; false (and stays empty) when the widget is not of the handle's kind.
     virtual bool Attach(QWidget* widget);
+    // Whether Attach would take `widget`; the handle stays as it is.
+    bool Accepts(QWidget* widget);
     void Detach() { widget_ = nullptr; }
     QWidget* GetSafeWidget() const { return widget_; }
     bool IsAttached() const { return widget_ != nullptr; }

@@ -2,12 +2,15 @@
 
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
@@ -15,6 +18,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "config/string_table.h"
@@ -100,6 +104,21 @@ void PostQuitMessage(int exitCode) {
 
 std::optional<int> QuitCode() {
     return QuitCodeStore();
+}
+
+// ---- notification holds
+
+NotificationHold::NotificationHold(CDialog* dialog) : dialog_(dialog) {
+    if (dialog_)
+        ++dialog_->holds_;
+}
+
+NotificationHold::NotificationHold(QWidget* control)
+    : NotificationHold(control != nullptr ? qobject_cast<CDialog*>(control->window()) : nullptr) {}
+
+NotificationHold::~NotificationHold() {
+    if (dialog_)
+        --dialog_->holds_;
 }
 
 // ---- event host adapter
@@ -200,12 +219,16 @@ bool CDialog::BuildWindow() {
     SetupTemplate(this);
 
     controls_.clear();
+    templateProblems_.clear();
     for (QWidget* w : findChildren<QWidget*>()) {
         const int id = ControlId(w);
         if (id == -1)
             continue;
         if (controls_.count(id) != 0) {
-            qWarning("template %d: control ID %d is used twice", templateId_, id);
+            templateProblems_ << QStringLiteral("template %1, control %2: the ID is used twice")
+                                     .arg(templateId_)
+                                     .arg(id);
+            qWarning("%s", qPrintable(templateProblems_.back()));
             continue;
         }
         controls_[id] = w;
@@ -219,6 +242,7 @@ bool CDialog::BuildWindow() {
         }
     }
     // Lists start with no selection, as the forms expect; their code selects what it wants.
+    NotificationHold hold(this);
     for (QComboBox* c : findChildren<QComboBox*>())
         c->setCurrentIndex(-1);
     if (font_)
@@ -227,8 +251,8 @@ bool CDialog::BuildWindow() {
     return true;
 }
 
-void CDialog::TearDownWindow(bool deferDelete) {
-    if (!destroying_) {
+void CDialog::TearDownWindow(bool deferDelete, bool announce) {
+    if (announce && !destroying_) {
         FlagScope going(destroying_);
         OnDestroy();
     }
@@ -277,9 +301,45 @@ void CDialog::SetupTemplate(QDialog* window) {
 
 void CDialog::ConnectControl(int id, QWidget* widget) {
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-        connect(button, &QAbstractButton::clicked, this, [this, id] { DispatchClicked(id); });
+        // A click (mouse, Space, mnemonic, the accessibility Press action) toggles a check box
+        // between pressed and released, then reports clicked. The accessibility Toggle action
+        // (switch access, voice control) only toggles: outside a click, and when the program is
+        // not changing the box itself, a toggle is the user's and counts as a click.
+        auto pressing = std::make_shared<bool>(false);
+        connect(button, &QAbstractButton::pressed, this, [pressing] { *pressing = true; });
+        connect(button, &QAbstractButton::released, this, [pressing] { *pressing = false; });
+        connect(button, &QAbstractButton::clicked, this, [this, id, pressing] {
+            *pressing = false;
+            DispatchClicked(id);
+        });
+        connect(button, &QAbstractButton::toggled, this, [this, id, button, pressing](bool on) {
+            if (*pressing)
+                return;
+            // Unticked because the user picked another button of its exclusive group.
+            const bool exclusive =
+                button->autoExclusive() || (button->group() && button->group()->exclusive());
+            if (!on && exclusive)
+                return;
+            DispatchClicked(id);
+        });
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
         connect(combo, &QComboBox::activated, this, [this, id] { DispatchSelChange(id); });
+        // The accessibility layer picks an item of the list by selecting it (the item's Toggle
+        // action) without making it the list's current item, which the mouse and the keys
+        // always do first. Such a pick is the user's choice: commit it the way Enter in the
+        // list does, which closes the popup, selects the item and reports it as activated.
+        QAbstractItemView* view = combo->view();
+        connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                [this, view](const QItemSelection& selected) {
+                    if (NotificationsHeld() || selected.indexes().isEmpty())
+                        return;
+                    const QModelIndex picked = selected.indexes().constFirst();
+                    if (picked == view->currentIndex())
+                        return;
+                    view->setCurrentIndex(picked);
+                    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                    QCoreApplication::sendEvent(view, &enter);
+                });
     } else if (IsEditControl(widget)) {
         widget->installEventFilter(this);
     }
@@ -302,9 +362,38 @@ void CDialog::DoDataExchange(CDataExchange&) {}
 bool CDialog::UpdateData(bool saveAndValidate) {
     if (!built_)
         return false;
+    // The prompt and the focus moves of a refusal, and whatever Qt does while the controls
+    // are written, are not the user's doing.
+    NotificationHold hold(this);
     CDataExchange dx(*this, saveAndValidate);
-    DoDataExchange(dx);
-    return !dx.failed();
+    try {
+        DoDataExchange(dx);
+    } catch (const CDataExchange::Refusal&) {
+        return false;
+    }
+    return true;
+}
+
+QStringList CDialog::AuditBindings() {
+    if (built_ || modal_)
+        return {QStringLiteral("template %1: the window is open").arg(templateId_)};
+    BuildWindow();
+    QStringList problems = templateProblems_;
+    {
+        NotificationHold hold(this);
+        for (bool save : {false, true}) {
+            CDataExchange dx(*this, save, true);
+            try {
+                DoDataExchange(dx);
+            } catch (const CDataExchange::Refusal&) {
+            }
+            for (const QString& p : dx.problems())
+                if (!problems.contains(p))
+                    problems << p;
+        }
+    }
+    TearDownWindow(false, false);  // the dialog never opened: no OnDestroy
+    return problems;
 }
 
 // ---- default handlers
@@ -381,10 +470,14 @@ void CDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 bool CDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusOut && built_) {
+    if (event->type() == QEvent::FocusOut && built_ && !NotificationsHeld()) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        // Only the focus moving to another control counts; a box or a menu opening does not.
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+        // Only the focus moving to another control of this window counts; a box, a menu or a
+        // list's popup opening does not (a popup's list takes the focus while it is open).
+        const QWidget* next = QApplication::focusWidget();
+        const bool toThisWindow = next == nullptr || next->window() == this;
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+            toThisWindow) {
             const int id = ControlId(qobject_cast<QWidget*>(watched));
             if (id != -1)
                 DispatchKillFocus(id);
@@ -420,6 +513,8 @@ int CDialog::ControlId(const QWidget* widget) const {
 }
 
 void CDialog::EnableControl(int id, bool enable) {
+    // Disabling the focused control moves the focus on, inside setEnabled.
+    NotificationHold hold(this);
     if (QWidget* w = GetDlgItem(id))
         w->setEnabled(enable);
 }
@@ -430,6 +525,7 @@ bool CDialog::IsControlEnabled(int id) const {
 }
 
 void CDialog::SetDlgItemText(int id, const QString& text) {
+    NotificationHold hold(this);
     if (QWidget* w = GetDlgItem(id))
         SetControlText(w, text);
 }
@@ -443,6 +539,7 @@ void CDialog::CheckDlgButton(int id, int check) {
     auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(id));
     if (button == nullptr)
         return;
+    NotificationHold hold(this);
     auto* box = qobject_cast<QCheckBox*>(button);
     if (box != nullptr && box->isTristate() && check == 2)
         box->setCheckState(Qt::PartiallyChecked);
@@ -467,6 +564,7 @@ void CDialog::GotoDlgCtrl(int id) {
 void CDialog::GotoDlgCtrl(QWidget* control) {
     if (control == nullptr)
         return;
+    NotificationHold hold(this);
     control->setFocus(Qt::TabFocusReason);
     if (auto* edit =
             qobject_cast<QLineEdit*>(control->focusProxy() ? control->focusProxy() : control))
@@ -498,6 +596,8 @@ void CDialog::OnPosted(uint32_t message, std::function<void(intptr_t)> handler) 
 }
 
 void CDialog::DispatchClicked(int id) {
+    if (NotificationsHeld())
+        return;
     auto it = clicked_.find(id);
     if (it != clicked_.end() && it->second) {
         const Handler handler = it->second;  // the handler may re-register itself
@@ -510,6 +610,8 @@ void CDialog::DispatchClicked(int id) {
 }
 
 void CDialog::DispatchSelChange(int id) {
+    if (NotificationsHeld())
+        return;
     auto it = selChange_.find(id);
     if (it == selChange_.end() || !it->second)
         return;

@@ -13,12 +13,21 @@
 // accept()/reject() in the .ui.
 //
 // A concrete dialog provides its template by overriding SetupTemplate (typically with its
-// uic class, see CDialogWithUi below), or by a factory registered for its template ID.
+// uic class, see CDialogWithUi below, or a std::unique_ptr<Ui::X> of its own), or by a
+// factory registered for its template ID.
+//
+// Notifications (clicked, selection changed, lost focus) report what the user does, however
+// the control is operated: mouse, keyboard or the accessibility layer's actions (Press, Toggle,
+// SetFocus, an item's Toggle in a list's popup). What the program does to its controls reports
+// nothing: while the form is exchanged and while the framework's operations enable, disable,
+// show, focus, check, select or set the text of controls, notifications are held back (dropped),
+// including those Qt raises along the way, such as the focus leaving an edit that is disabled.
 
 #include <QDialog>
 #include <QFont>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -33,6 +42,24 @@
 #include "platform/host_window.h"
 
 class QtEventHost;
+class CDialog;
+
+// While alive, the control notifications of a dialog are held back (dropped): what happens to
+// the controls meanwhile is the program's doing, not the user's. The framework holds them
+// itself in UpdateData and in its control operations (CDialog's by ID, CWnd, CComboBox,
+// CIPAddressCtrl); hold them around changes made to the widgets directly. Scopes nest.
+class NotificationHold {
+public:
+    explicit NotificationHold(CDialog* dialog);
+    // The dialog `control` is on (none: holds nothing).
+    explicit NotificationHold(QWidget* control);
+    ~NotificationHold();
+    NotificationHold(const NotificationHold&) = delete;
+    NotificationHold& operator=(const NotificationHold&) = delete;
+
+private:
+    QPointer<CDialog> dialog_;
+};
 
 inline constexpr char kControlIdProperty[] = "controlId";
 
@@ -75,8 +102,19 @@ public:
     // Ends a modal run with `result`; on a modeless window, hides it.
     void EndDialog(int result);
 
-    // true: controls -> members, with checks; false: members -> controls.
+    // true: controls -> members, with checks; false: members -> controls. False when a field
+    // was refused (its prompt shown, the focus on it, the rest of DoDataExchange not run).
     bool UpdateData(bool saveAndValidate = true);
+
+    // For tests: builds the template (no window may exist), runs DoDataExchange in both
+    // directions with nothing moved, tears the template down again and lists what does not
+    // match: bindings whose ID the template lacks, controls of another kind than their binding
+    // wants, IDs the template uses twice. Empty when every binding fits. Controls that the
+    // dialog adds in OnInitDialog are not there to be seen.
+    QStringList AuditBindings();
+
+    // Whether notifications are held back now (see NotificationHold).
+    bool NotificationsHeld() const { return holds_ > 0; }
 
     // Controls by ID (null when the window or the control does not exist).
     QWidget* GetDlgItem(int id) const;
@@ -104,9 +142,14 @@ public:
     // Notifications routed by control ID. A later registration for the same ID replaces the
     // earlier one; registering in the constructor or in OnInitDialog are both fine.
     using Handler = std::function<void()>;
-    void OnClicked(int id, Handler handler);    // button or check box clicked by the user
-    void OnSelChange(int id, Handler handler);  // combo selection changed by the user
-    void OnKillFocus(int id, Handler handler);  // edit lost the focus to another control
+    // Button or check box operated by the user: clicked, Space, its mnemonic, or the
+    // accessibility Press or Toggle action.
+    void OnClicked(int id, Handler handler);
+    // Combo selection made by the user: mouse, keys, wheel, or an item's accessibility Toggle.
+    void OnSelChange(int id, Handler handler);
+    // Edit lost the focus to another control by the user's doing (not when a box or menu
+    // opens, not for the program's own focus moves, and not while such a handler runs).
+    void OnKillFocus(int id, Handler handler);
     // Posted messages by number (OnMessage's default dispatches here).
     void OnPosted(uint32_t message, std::function<void(intptr_t lParam)> handler);
 
@@ -166,8 +209,10 @@ private:
     class HostSink;
     friend class HostSink;
 
+    friend class NotificationHold;
+
     bool BuildWindow();
-    void TearDownWindow(bool deferDelete);
+    void TearDownWindow(bool deferDelete, bool announce = true);
     void ConnectControl(int id, QWidget* widget);
     void FocusFirstControl();
     void DispatchClicked(int id);
@@ -183,6 +228,8 @@ private:
     bool initialising_ = false;
     bool inKillFocus_ = false;
     bool destroying_ = false;
+    int holds_ = 0;                        // NotificationHold scopes alive
+    QStringList templateProblems_;         // found by the last BuildWindow
     std::optional<int> pendingEnd_;        // EndDialog called from OnInitDialog
     QPointer<QPushButton> defaultButton_;  // the template's default button
     int idleCount_ = 0;

@@ -1,8 +1,17 @@
 #include "framework/message_box.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSpacerItem>
 #include <utility>
+
+#include "platform/app_identity.h"
+#include "config/string_ids.h"
+#include "config/string_table.h"
 
 namespace {
 MessageBoxHook& Hook() {
@@ -10,9 +19,24 @@ MessageBoxHook& Hook() {
     return hook;
 }
 
-QString& Name() {
-    static QString name = QStringLiteral("rallyconf");
-    return name;
+MessageBoxFontSource& FontSource() {
+    static MessageBoxFontSource source;
+    return source;
+}
+
+QString Text(int id) {
+    return QString::fromStdString(LoadString(id));
+}
+
+// Makes the box at least `width` wide. QMessageBox fixes its own size from its layout when it
+// shows (allowing its caption only 50 pixels beyond the text, too little for a title bar's
+// buttons), so the room goes into the layout as a spacer across the whole grid.
+void ReserveWidth(QMessageBox& box, int width) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr)
+        return;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 QMessageBox::Icon QtIcon(MessageBoxRequest::Icon icon) {
@@ -71,6 +95,17 @@ int MessageBoxA(QWidget* owner, const QString& text, const QString& caption, uns
     QMessageBox box(QtIcon(request.icon()), caption, text,
                     yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, request.owner);
     box.setDefaultButton(yesNo ? QMessageBox::Yes : QMessageBox::Ok);
+    if (yesNo) {
+        box.button(QMessageBox::Yes)->setText(Text(ids::kYes));
+        box.button(QMessageBox::No)->setText(Text(ids::kNo));
+    } else {
+        box.button(QMessageBox::Ok)->setText(Text(ids::kOk));
+    }
+    if (FontSource()) {
+        if (const QFont* font = FontSource()())
+            box.setFont(*font);
+    }
+    ReserveWidth(box, MessageBoxCaptionWidth(caption));
     const int answer = box.exec();
     if (!yesNo)
         return win::IDOK;
@@ -81,12 +116,21 @@ int AfxMessageBox(const QString& text, unsigned flags) {
     return MessageBoxA(nullptr, text, AppName(), flags);
 }
 
-void SetAppName(const QString& name) {
-    Name() = name;
+QString AppName() {
+    return QString::fromUtf8(kAppName);
 }
 
-QString AppName() {
-    return Name();
+void SetMessageBoxFontSource(MessageBoxFontSource source) {
+    FontSource() = std::move(source);
+}
+
+int MessageBoxCaptionWidth(const QString& caption) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    // A title bar holds the window icon and up to three buttons, each about twice the line
+    // height wide, with padding around them.
+    return metrics.horizontalAdvance(caption) + 9 * metrics.height();
 }
 
 ScriptedMessageBoxes::ScriptedMessageBoxes() {

@@ -2,7 +2,12 @@
 // Message boxes owned by a window (MessageBoxA) or by the application (AfxMessageBox, caption
 // = the application's name). Flags and answers are the win:: constants of host_window.h.
 // A process-wide hook replaces the real box, so tests answer boxes without a person.
+//
+// A real box speaks the interface language (its buttons' texts come from the string tables),
+// takes the dialog font of that language when one is known (SetMessageBoxFontSource), and is
+// at least as wide as its caption needs on a title bar, so a window manager does not cut it.
 
+#include <QFont>
 #include <QString>
 #include <deque>
 #include <functional>
@@ -35,9 +40,17 @@ int MessageBoxA(QWidget* owner, const QString& text, const QString& caption,
 // The application's box: owned by the active window, with AppName() as caption.
 int AfxMessageBox(const QString& text, unsigned flags = win::MB_OK);
 
-// The application's name, the caption of AfxMessageBox. "rallyconf" unless set.
-void SetAppName(const QString& name);
+// The application's name (platform/app_identity.h), the caption of AfxMessageBox.
 QString AppName();
+
+// Where real boxes take their font: the dialog font of the interface language, or null for
+// the platform's. The application's DialogFonts sets it (app/dialog_fonts.h). GUI thread only.
+using MessageBoxFontSource = std::function<const QFont*()>;
+void SetMessageBoxFontSource(MessageBoxFontSource source);
+
+// The width a box needs for `caption` on a title bar: the caption in the title font (bold, as
+// window managers often draw it) and room for the window icon and the title bar's buttons.
+int MessageBoxCaptionWidth(const QString& caption);
 
 // For tests: while alive, boxes are not shown but recorded and answered from a queue.
 // With the queue empty the answer is the box's first button (IDOK or IDYES).

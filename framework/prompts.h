@@ -1,5 +1,6 @@
 #pragma once
-// The framework's standard prompts, in the interface language. All in one place.
+// The framework's standard prompts for a refused field, from the string tables of the interface
+// language (config/string_ids.h, the program's own IDs).
 
 #include <QString>
 

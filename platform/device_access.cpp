@@ -42,26 +42,25 @@ std::string Resolve(const std::string& path) {
     return p;
 }
 
-std::string UserName(uid_t uid) {
-    std::vector<char> buf(16384);
+// Whether this process's user is a member of `gid` in the user and group databases.
+bool UserListedInGroup(gid_t gid) {
+    std::vector<char> userBuf(16384);
     passwd pw{};
-    passwd* found = nullptr;
-    if (getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_name)
-        return found->pw_name;
-    return std::to_string(uid);
-}
-
-// The group's name and whether the user (by name, or by primary group) is listed in it.
-std::string GroupName(gid_t gid, const std::string& user, gid_t primary, bool& listed) {
-    listed = primary == gid;
-    std::vector<char> buf(65536);
+    passwd* me = nullptr;
+    if (getpwuid_r(geteuid(), &pw, userBuf.data(), userBuf.size(), &me) != 0 || !me)
+        return false;
+    if (me->pw_gid == gid)
+        return true;
+    std::vector<char> groupBuf(65536);
     group gr{};
     group* found = nullptr;
-    if (getgrgid_r(gid, &gr, buf.data(), buf.size(), &found) != 0 || !found || !found->gr_name)
-        return std::to_string(gid);
-    for (char** member = found->gr_mem; member && *member; ++member)
-        listed = listed || user == *member;
-    return found->gr_name;
+    if (getgrgid_r(gid, &gr, groupBuf.data(), groupBuf.size(), &found) != 0 || !found)
+        return false;
+    for (char** member = found->gr_mem; member && *member; ++member) {
+        if (me->pw_name && std::string(me->pw_name) == *member)
+            return true;
+    }
+    return false;
 }
 
 bool ProcessHasGroup(gid_t gid) {
@@ -140,6 +139,31 @@ std::string ModeText(unsigned mode) {
 }
 }  // namespace
 
+std::string UserName(uid_t uid) {
+    std::vector<char> buf(16384);
+    passwd pw{};
+    passwd* found = nullptr;
+    if (getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) == 0 && found && pw.pw_name)
+        return pw.pw_name;
+    return std::to_string(uid);
+}
+
+std::string GroupName(gid_t gid) {
+    std::vector<char> buf(16384);
+    group gr{};
+    group* found = nullptr;
+    if (getgrgid_r(gid, &gr, buf.data(), buf.size(), &found) == 0 && found && gr.gr_name)
+        return gr.gr_name;
+    return std::to_string(gid);
+}
+
+std::string GroupToJoin(const struct stat& st) {
+    // Telling a user to join root's group is no advice.
+    if (st.st_gid == 0 || (st.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP))
+        return {};
+    return GroupName(st.st_gid);
+}
+
 DeviceNodeFacts ReadDeviceNodeFacts(const std::string& path, bool lookForHolder) {
     DeviceNodeFacts facts;
     facts.path = Resolve(path);
@@ -149,15 +173,10 @@ DeviceNodeFacts ReadDeviceNodeFacts(const std::string& path, bool lookForHolder)
     facts.exists = true;
     facts.mode = st.st_mode & 07777u;
     facts.owner = UserName(st.st_uid);
-    const uid_t me = geteuid();
-    std::vector<char> buf(16384);
-    passwd pw{};
-    passwd* mine = nullptr;
-    const bool known = getpwuid_r(me, &pw, buf.data(), buf.size(), &mine) == 0 && mine;
-    facts.group = GroupName(st.st_gid, known ? std::string(mine->pw_name) : std::string(),
-                            known ? mine->pw_gid : static_cast<gid_t>(-1), facts.listedInGroup);
-    facts.groupMayOpen = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+    facts.group = GroupName(st.st_gid);
+    facts.groupToJoin = GroupToJoin(st);
     facts.inGroup = ProcessHasGroup(st.st_gid);
+    facts.listedInGroup = UserListedInGroup(st.st_gid);
     if (lookForHolder)
         FindHolder(facts.path, facts);
     return facts;
@@ -169,20 +188,19 @@ std::string OpenFailureDetail(DeviceError error, const DeviceNodeFacts& node) {
         case DeviceError::NotFound:
         case DeviceError::HungUp:  // a ttyS placeholder without a UART behind it says EIO
             return path + ": no such device";
-        case DeviceError::AccessDenied: {
-            const std::string owners =
-                " (owner " + node.owner + ", group " + node.group + ", mode " +
-                ModeText(node.mode) + ")";
-            // Joining root's group is no advice; nor is a group that may not open it.
-            if (!node.exists || !node.groupMayOpen || node.group == "root" || node.inGroup)
-                return path + ": permission denied" + (node.exists ? owners : "");
+        case DeviceError::AccessDenied:
+            if (node.groupToJoin.empty() || node.inGroup) {
+                return path + ": permission denied" +
+                       (node.exists ? " (owner " + node.owner + ", group " + node.group +
+                                          ", mode " + ModeText(node.mode) + ")"
+                                    : "");
+            }
             if (node.listedInGroup) {
-                return path + ": permission denied; you are in the group " + node.group +
+                return path + ": permission denied; you are in the group " + node.groupToJoin +
                        " from your next login on: log in again";
             }
-            return path + ": permission denied; join the group " + node.group +
-                   " (sudo usermod -aG " + node.group + " $USER), then log in again";
-        }
+            return path + ": permission denied; join the group " + node.groupToJoin +
+                   " (sudo usermod -aG " + node.groupToJoin + " $USER), then log in again";
         case DeviceError::Busy:
             if (node.heldHere)
                 return path + ": in use; this program has it open already";

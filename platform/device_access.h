@@ -3,24 +3,35 @@
 // COM number led to, and what stands in the way (no such device, a group to join, another
 // program holding it).
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <string>
 
 #include "platform/errno_map.h"
+
+// A user's or a group's name, else the id in decimal.
+std::string UserName(uid_t uid);
+std::string GroupName(gid_t gid);
+
+// The group whose members may read and write the node `st` describes, when joining it is the
+// advice to give: empty when the group may not, and for root's group.
+std::string GroupToJoin(const struct stat& st);
 
 // What the system says about a device node, for the explanation of a refused open.
 struct DeviceNodeFacts {
     std::string path;  // the device the port's path leads to, links followed
     bool exists = false;
-    std::string owner;          // the node's owner (name, else the uid in decimal)
-    std::string group;          // the node's group (name, else the gid in decimal)
-    unsigned mode = 0;          // permission bits (0660)
-    bool groupMayOpen = false;  // the group bits allow reading and writing
-    bool inGroup = false;       // this process has the group
-    bool listedInGroup = false; // the user is a member in the group database (a new login
-                                // would give it)
-    std::string holder;         // another program that has the device open ("minicom (pid 42)"),
-                                // when one can be seen
-    bool heldHere = false;      // this process has it open already
+    std::string owner;           // the node's owner (name, else the uid in decimal)
+    std::string group;           // the node's group (name, else the gid in decimal)
+    unsigned mode = 0;           // permission bits (0660)
+    std::string groupToJoin;     // GroupToJoin of the node
+    bool inGroup = false;        // this process has the node's group
+    bool listedInGroup = false;  // the user is a member in the group database (a new login
+                                 // would give it)
+    std::string holder;          // another program that has the device open ("minicom (pid 42)"),
+                                 // when one can be seen
+    bool heldHere = false;       // this process has it open already
 };
 
 // Looks `path` up: follows its links (a link to nothing gives the missing target), reads the

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/app_identity.h"
+
 namespace {
 std::string HomeDir() {
     if (const char* home = std::getenv("HOME"); home && *home) return home;
@@ -40,7 +42,7 @@ std::string DosDevicesDir() {
     } else {
         base = HomeDir() + "/.config";
     }
-    return base + "/QuilmarkSystems/dosdevices";
+    return base + "/" + kOrganizationName + "/dosdevices";
 }
 
 namespace {

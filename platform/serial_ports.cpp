@@ -1,9 +1,7 @@
 #include "platform/serial_ports.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <linux/serial.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 #include <map>
 #include <set>
 
+#include "platform/device_access.h"
 #include "platform/port_paths.h"
 
 namespace fs = std::filesystem;
@@ -107,24 +106,6 @@ void ReadTtyFacts(const fs::path& entry, SerialPortInfo& info) {
             PrintableText(fs::path(Canonical(fs::path(device) / "driver")).filename().string());
 }
 
-std::string UserName(uid_t uid) {
-    std::vector<char> buf(16384);
-    passwd pw{};
-    passwd* found = nullptr;
-    if (getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) == 0 && found && pw.pw_name)
-        return pw.pw_name;
-    return std::to_string(uid);
-}
-
-std::string GroupName(gid_t gid) {
-    std::vector<char> buf(16384);
-    group gr{};
-    group* found = nullptr;
-    if (getgrgid_r(gid, &gr, buf.data(), buf.size(), &found) == 0 && found && gr.gr_name)
-        return gr.gr_name;
-    return std::to_string(gid);
-}
-
 bool MayReadWrite(const struct stat& st, const UserIdentity& who) {
     if (who.uid == 0)
         return true;  // root passes the mode bits on a device node
@@ -146,11 +127,8 @@ void ReadAccess(const std::string& path, const std::optional<UserIdentity>& who,
         return;
     info.owner = UserName(st.st_uid);
     info.canOpen = who ? MayReadWrite(st, *who) : ::access(path.c_str(), R_OK | W_OK) == 0;
-    // Joining the group helps only where the group may read and write; telling a user to
-    // join root's group is no advice.
-    if (!info.canOpen && st.st_gid != 0 &&
-        (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP))
-        info.group = GroupName(st.st_gid);
+    if (!info.canOpen)
+        info.group = GroupToJoin(st);
 }
 
 // The name the kernel gives a node under the /dev tree ("ttyUSB0", "pts/4"), from its real

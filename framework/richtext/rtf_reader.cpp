@@ -1,6 +1,6 @@
 #include "framework/richtext/rtf_reader.h"
 
-#include "config/hex.h"
+#include "framework/richtext/rtf_lexer.h"
 
 #include <QStringDecoder>
 #include <QStringList>
@@ -102,7 +102,6 @@ enum class Op {
     SpaceAfter,
     UnicodeSkip,
     Unicode,
-    Binary,
 };
 
 struct WordInfo {
@@ -190,7 +189,6 @@ const std::unordered_map<std::string_view, WordInfo>& Words() {
         {"sa", {Op::SpaceAfter}},
         {"uc", {Op::UnicodeSkip}},
         {"u", {Op::Unicode}},
-        {"bin", {Op::Binary}},
     };
     return words;
 }
@@ -260,18 +258,12 @@ int ClampInt(long long v, int lo, int hi) {
     return static_cast<int>(std::clamp<long long>(v, lo, hi));
 }
 
-bool IsLetter(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool IsDigit(unsigned char c) {
-    return c >= '0' && c <= '9';
-}
-
 }  // namespace
 
-class RtfReader::Impl {
+// The document builder: the lexer's tokens into the document.
+class RtfReader::Impl final : public RtfLexer::Sink {
 public:
-    explicit Impl(QTextDocument* doc) : doc_(doc) {
+    explicit Impl(QTextDocument* doc) : doc_(doc), lexer_(*this) {
         doc_->clear();
         // The undo history of a read-only document would only cost memory.
         doc_->setUndoRedoEnabled(false);
@@ -281,23 +273,14 @@ public:
     }
 
     void Feed(const char* data, size_t size) {
-        if (finished_)
-            return;
-        for (size_t k = 0; k < size; ++k) {
-            const auto c = static_cast<unsigned char>(data[k]);
-            // Each byte is handled in at most two steps: a byte that ends a control word is
-            // handed back once to the text state.
-            while (!Step(c)) {
-            }
-        }
+        if (!finished_)
+            lexer_.Feed(data, size);
     }
 
     void Finish() {
         if (finished_)
             return;
-        if (lex_ == Lex::Word || lex_ == Lex::ParamSign || lex_ == Lex::Param)
-            DispatchWord();
-        lex_ = Lex::Text;
+        lexer_.Finish();
         FlushRun();
         if (stack_.back().dest == Dest::FontTable)
             CommitFont();
@@ -313,114 +296,28 @@ public:
     }
 
 private:
-    enum class Lex { Text, Backslash, Word, ParamSign, Param, Hex1, Hex2 };
-
     State& Cur() { return stack_.back(); }
 
-    // One lexer step; false when `c` was not consumed and must be stepped again.
-    bool Step(unsigned char c) {
-        if (binaryLeft_ > 0) {  // \binN: raw bytes that may hold braces and backslashes
-            --binaryLeft_;
-            return true;
-        }
-        switch (lex_) {
-            case Lex::Text:
-                switch (c) {
-                    case '{':
-                        OpenGroup();
-                        break;
-                    case '}':
-                        CloseGroup();
-                        break;
-                    case '\\':
-                        lex_ = Lex::Backslash;
-                        break;
-                    case '\r':
-                    case '\n':
-                    case '\0':
-                        break;
-                    case '\t':
-                        TextChars(QStringView(u"\t"));
-                        break;
-                    default:
-                        TextByte(c);
-                        break;
-                }
-                return true;
-            case Lex::Backslash:
-                if (IsLetter(c)) {
-                    wordLength_ = 0;
-                    wordTooLong_ = false;
-                    hasParam_ = false;
-                    negative_ = false;
-                    param_ = 0;
-                    word_[wordLength_++] = static_cast<char>(c);
-                    lex_ = Lex::Word;
-                } else if (c == '\'') {
-                    lex_ = Lex::Hex1;
-                } else {
-                    lex_ = Lex::Text;
-                    Symbol(c);
-                }
-                return true;
-            case Lex::Word:
-                if (IsLetter(c)) {
-                    if (wordLength_ < kMaxWordLength)
-                        word_[wordLength_++] = static_cast<char>(c);
-                    else
-                        wordTooLong_ = true;
-                    return true;
-                }
-                if (c == '-') {
-                    lex_ = Lex::ParamSign;
-                    return true;
-                }
-                if (IsDigit(c)) {
-                    lex_ = Lex::Param;
-                    return Step(c);
-                }
-                return EndWord(c);
-            case Lex::ParamSign:
-                if (IsDigit(c)) {
-                    negative_ = true;
-                    lex_ = Lex::Param;
-                    return Step(c);
-                }
-                return EndWord(c);
-            case Lex::Param:
-                if (IsDigit(c)) {
-                    hasParam_ = true;
-                    // Saturates far beyond any 32-bit value; extra digits are read and dropped.
-                    if (param_ < 100'000'000'000LL)
-                        param_ = param_ * 10 + (c - '0');
-                    return true;
-                }
-                return EndWord(c);
-            case Lex::Hex1:
-                hexHigh_ = HexDigitValue(static_cast<char>(c));
-                if (hexHigh_ < 0) {  // a broken escape: drop it, read the byte as text
-                    lex_ = Lex::Text;
-                    return false;
-                }
-                lex_ = Lex::Hex2;
-                return true;
-            case Lex::Hex2:
-                lex_ = Lex::Text;
-                if (const int low = HexDigitValue(static_cast<char>(c)); low >= 0) {
-                    TextByte(static_cast<unsigned char>(hexHigh_ * 16 + low));
-                    return true;
-                }
-                return false;
-        }
-        return true;
-    }
+    // ---- the lexer's tokens
 
-    // A control word ends at `c`: a space delimiter belongs to the word, anything else is read
-    // again as text.
-    bool EndWord(unsigned char c) {
-        lex_ = Lex::Text;
-        DispatchWord();
-        return c == ' ';
+    void OnGroupOpen() override { OpenGroup(); }
+    void OnGroupClose() override { CloseGroup(); }
+    void OnSymbol(char symbol) override { Symbol(static_cast<unsigned char>(symbol)); }
+    void OnByte(unsigned char byte) override {
+        if (byte == '\t')
+            TextChars(QStringView(u"\t"));
+        else
+            TextByte(byte);
+    }
+    void OnWord(std::string_view name, bool hasParam, int param) override {
+        if (overflow_ > 0)
+            return;
+        FlushBytes();
+        if (SkipsFallback())
+            return;
+        const auto it = Words().find(name);
+        if (it != Words().end())
+            Word(it->second, hasParam, param);
     }
 
     // Characters of a \uN fallback are dropped: one text byte, \'hh, symbol or word each.
@@ -488,40 +385,13 @@ private:
                     Cur().dest = Dest::Skip;
                 }
                 break;
-            case '\r':
-            case '\n':
+            case '\n':  // a backslash before a line end
                 FlushRun();
                 EndParagraph();
                 break;
             default:
                 break;
         }
-    }
-
-    void DispatchWord() {
-        if (wordTooLong_)
-            return;
-        long long value = negative_ ? -param_ : param_;
-        if (value > INT32_MAX)
-            value = INT32_MAX;
-        if (value < INT32_MIN)
-            value = INT32_MIN;
-        const std::string_view name(word_, static_cast<size_t>(wordLength_));
-        const auto it = Words().find(name);
-        if (it != Words().end() && it->second.op == Op::Binary) {
-            // Binary data is passed over even where nothing is read, so its bytes cannot
-            // pose as braces.
-            binaryLeft_ = hasParam_ ? std::max<long long>(0, value) : 0;
-            return;
-        }
-        if (overflow_ > 0)
-            return;
-        FlushBytes();
-        if (SkipsFallback())
-            return;
-        if (it == Words().end())
-            return;
-        Word(it->second, hasParam_, static_cast<int>(value));
     }
 
     void Word(const WordInfo& info, bool has, int value) {
@@ -842,15 +712,7 @@ private:
     int overflow_ = 0;  // open groups beyond the depth cap
     bool finished_ = false;
 
-    Lex lex_ = Lex::Text;
-    char word_[kMaxWordLength] = {};
-    int wordLength_ = 0;
-    bool wordTooLong_ = false;
-    bool hasParam_ = false;
-    bool negative_ = false;
-    long long param_ = 0;
-    int hexHigh_ = 0;
-    long long binaryLeft_ = 0;
+    RtfLexer lexer_;
     int skipFallback_ = 0;
 
     int docCodePage_ = 1252;

@@ -3,11 +3,13 @@
 // line breaks, tabs, bold/italic/underline, font sizes, alignment, indents, bullet lists, \'hh
 // bytes in the document's (or font's) code page and \uN. It writes a formatted QTextDocument.
 //
-// It takes its input in pieces of any size: the lexer keeps its state between pieces, so a
-// control word or a \'hh escape split across two pieces reads the same as in one. Unknown
-// control words are skipped. Malformed input (truncated, unbalanced braces, huge numbers, deep
-// nesting, binary junk) never crashes it, and the document it writes stays proportional to the
-// input: group depth, control-word length, parameters and buffered text are all capped.
+// Two parts: the lexer (rtf_lexer.h) turns the bytes into tokens, and the document builder
+// here turns the tokens into the document. It takes its input in pieces of any size: the lexer
+// keeps its state between pieces, so a control word or a \'hh escape split across two pieces
+// reads the same as in one. Unknown control words are skipped. Malformed input (truncated,
+// unbalanced braces, huge numbers, deep nesting, binary junk) never crashes it, and the
+// document it writes stays proportional to the input: group depth, control-word length,
+// parameters and buffered text are all capped.
 
 #include <QByteArrayView>
 #include <cstddef>
@@ -33,9 +35,8 @@ public:
     // Convenience: the whole of `rtf` into `doc`.
     static void Read(QByteArrayView rtf, QTextDocument* doc);
 
-    // Caps, visible for tests.
+    // Groups nested deeper than this are read for their braces only.
     static constexpr int kMaxGroupDepth = 128;
-    static constexpr int kMaxWordLength = 32;
 
 private:
     class Impl;

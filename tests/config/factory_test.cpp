@@ -55,12 +55,12 @@ TEST(FillStartupImageTest, OverwritesAllThreeBlocksAndDecodesToTheStartupForm) {
     EXPECT_EQ(form.channelSel, 0);
     EXPECT_EQ(form.wepSel, 0);
     EXPECT_EQ(form.authSel, 0);
-    EXPECT_EQ(form.m_ssid, "");
-    EXPECT_EQ(form.m_macText, "");
-    EXPECT_EQ(form.m_versionText, "");
-    EXPECT_EQ(form.m_comment, "");
-    EXPECT_EQ(form.m_wep64Dlg.m_keyText[0], "0000000000");
-    EXPECT_EQ(form.m_wep128Dlg.m_keyText[3], std::string(26, '0'));
+    EXPECT_EQ(form.m_ssid.str(), "");
+    EXPECT_EQ(form.m_macText.str(), "");
+    EXPECT_EQ(form.m_versionText.str(), "");
+    EXPECT_EQ(form.m_comment.str(), "");
+    EXPECT_EQ(form.m_wep64Dlg.m_keyText[0].str(), "0000000000");
+    EXPECT_EQ(form.m_wep128Dlg.m_keyText[3].str(), std::string(26, '0'));
 }
 
 struct FactoryCase {
@@ -151,9 +151,10 @@ TEST(FactoryResetTest, AfterEncodeKeepsPasswordEapolAndWlanCfgAndClearsTheAccoun
     DecodeImage(image, true, form, device);
     form.m_wlanCfg = 1;
     form.m_eapol = 1;
-    form.SetAccountNameText("someone");
-    form.SetAccountPasswordText("pw");
-    form.m_wep64Dlg.m_keyText[0] = "ZZ";  // reported, then cleared by the reset anyway
+    form.SetAccountNameText(CodePageText("someone"));
+    form.SetAccountPasswordText(CodePageText("pw"));
+    form.m_wep64Dlg.m_keyText[0] =
+        CodePageText("ZZ");  // reported, then cleared by the reset anyway
 
     bool reported = false;
     EncodeImage(image, form, [&](const std::string&) { reported = true; });

@@ -72,9 +72,9 @@ class CommentLimitTest : public ::testing::TestWithParam<CommentCase> {};
 
 TEST_P(CommentLimitTest, Rule) {
     const CommentCase& c = GetParam();
-    const CommentLimit r = LimitComment(c.text, c.doubleByte);
+    const CommentLimit r = LimitComment(CodePageText(c.text), c.doubleByte);
     EXPECT_EQ(r.warn, c.warn);
-    EXPECT_EQ(r.text, c.expected);
+    EXPECT_EQ(r.text.str(), c.expected);
     EXPECT_EQ(r.cutBeforeLeadByte, c.cutBeforeLeadByte);
 }
 

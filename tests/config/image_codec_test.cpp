@@ -35,10 +35,10 @@ TEST(DecodeImageTest, StartupImageShowsNoMacVersionOrComment) {
     image.Set(env::kCommentFlag, 1);
     image.SetComment("left over");
     const Decoded d = Decode(image, false);
-    EXPECT_EQ(d.form.m_macText, "");
-    EXPECT_EQ(d.form.m_versionText, "");
+    EXPECT_EQ(d.form.m_macText.str(), "");
+    EXPECT_EQ(d.form.m_versionText.str(), "");
     EXPECT_EQ(d.device.productCode, 0);
-    EXPECT_EQ(d.form.m_comment, "left over");  // the flag decides, not the validity
+    EXPECT_EQ(d.form.m_comment.str(), "left over");  // the flag decides, not the validity
 }
 
 TEST(DecodeImageTest, ProductCodeZeroShowsMacButNoVersion) {
@@ -46,8 +46,8 @@ TEST(DecodeImageTest, ProductCodeZeroShowsMacButNoVersion) {
     const uint8_t mac[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
     std::copy(mac, mac + 6, image.bytes.begin() + 4);
     const Decoded d = Decode(image);
-    EXPECT_EQ(d.form.m_macText, "00:1A:2B:3C:4D:5E");
-    EXPECT_EQ(d.form.m_versionText, "");
+    EXPECT_EQ(d.form.m_macText.str(), "00:1A:2B:3C:4D:5E");
+    EXPECT_EQ(d.form.m_versionText.str(), "");
 }
 
 TEST(DecodeImageTest, VersionLineInBothLanguages) {
@@ -60,13 +60,13 @@ TEST(DecodeImageTest, VersionLineInBothLanguages) {
     EXPECT_EQ(d.device.majorVersion, 1);
     EXPECT_EQ(d.device.minorVersion, 2);
     EXPECT_EQ(d.device.revision, 1);
-    EXPECT_EQ(d.form.m_versionText, "Version:1.2B");
+    EXPECT_EQ(d.form.m_versionText.str(), "Version:1.2B");
 
     SetInterfaceLanguage(InterfaceLanguage::Korean);
     image.bytes[31] = 0x4F;  // minor 4, revision 15
     d = Decode(image);
     SetInterfaceLanguage(InterfaceLanguage::English);
-    EXPECT_EQ(d.form.m_versionText, "버전:1.4P");
+    EXPECT_EQ(d.form.m_versionText.str(), "버전:1.4P");
 }
 
 struct BaudCase {
@@ -214,20 +214,20 @@ TEST(DecodeImageTest, FieldsTextsAndDialogState) {
     DecodeImage(image, true, form, device);
 
     EXPECT_EQ(form.m_eapol, 3);
-    EXPECT_EQ(form.m_comment, std::string(32, 'C'));
-    EXPECT_EQ(form.m_ssid, "net");
+    EXPECT_EQ(form.m_comment.str(), std::string(32, 'C'));
+    EXPECT_EQ(form.m_ssid.str(), "net");
     EXPECT_EQ(form.m_localIp, Ip(192, 168, 1, 20));
     EXPECT_EQ(form.m_timeout, 65535);
-    EXPECT_EQ(form.AccountNameText(), std::string(32, 'n'));
+    EXPECT_EQ(form.AccountNameText().str(), std::string(32, 'n'));
     EXPECT_EQ(form.m_accountName[32], 0);
-    EXPECT_EQ(form.AccountPasswordText(), "secret");
+    EXPECT_EQ(form.AccountPasswordText().str(), "secret");
     EXPECT_EQ(form.m_wep64Dlg.m_keyId, 2);
     EXPECT_EQ(form.m_wep128Dlg.m_keyId, 2);
     EXPECT_EQ(form.m_startOptDlg.m_adhocStart, 0);
     EXPECT_EQ(form.m_startOptDlg.m_infraStart, 1);
-    EXPECT_EQ(form.m_wep64Dlg.m_keyText[0], "0000000000");
-    EXPECT_EQ(form.m_wep64Dlg.m_keyText[1], "01AB00FF10");
-    EXPECT_EQ(form.m_wep128Dlg.m_keyText[3], "000000000000000000000000C3");
+    EXPECT_EQ(form.m_wep64Dlg.m_keyText[0].str(), "0000000000");
+    EXPECT_EQ(form.m_wep64Dlg.m_keyText[1].str(), "01AB00FF10");
+    EXPECT_EQ(form.m_wep128Dlg.m_keyText[3].str(), "000000000000000000000000C3");
     EXPECT_EQ(form.portSel, 0);
 }
 
@@ -235,10 +235,10 @@ TEST(DecodeImageTest, CommentHiddenWhenTheDeviceKeepsNone) {
     EnvImage image;
     image.SetComment("stored");
     MainForm form;
-    form.m_comment = "typed before";
+    form.m_comment = CodePageText("typed before");
     DeviceState device;
     DecodeImage(image, true, form, device);
-    EXPECT_EQ(form.m_comment, "");
+    EXPECT_EQ(form.m_comment.str(), "");
     EXPECT_EQ(device.commentFlag, 0);
 }
 
@@ -375,10 +375,10 @@ TEST_F(EncodeTest, OneBitFieldsTakeTheLowestBitAndEapolTwo) {
 }
 
 TEST_F(EncodeTest, TextsAndAccount) {
-    form.m_ssid = "my-net";
-    form.m_comment = "hello";
-    form.SetAccountNameText(std::string(32, 'u'));
-    form.SetAccountPasswordText("pw");
+    form.m_ssid = CodePageText("my-net");
+    form.m_comment = CodePageText("hello");
+    form.SetAccountNameText(CodePageText(std::string(32, 'u')));
+    form.SetAccountPasswordText(CodePageText("pw"));
     image.SetSsidCopy("stale");
     ASSERT_TRUE(Encode());
     EXPECT_EQ(image.Ssid(), "my-net");
@@ -397,7 +397,8 @@ TEST_F(EncodeTest, KeyTextLengths) {
         b = 0xEE;
     image.bytes[208 + 6 + 5] = 0x99;  // reserved byte of entry 1
 
-    form.m_wep64Dlg.m_keyText = {"0102030405AA", "CAFE", "", "abcdef0123"};
+    form.m_wep64Dlg.m_keyText = {CodePageText("0102030405AA"), CodePageText("CAFE"), CodePageText(),
+                                 CodePageText("abcdef0123")};
     ASSERT_TRUE(Encode());
     EXPECT_EQ(BytesToHex(image.Wep64Key(0).data(), 5), "0102030405");  // 12 digits: first 10
     EXPECT_EQ(BytesToHex(image.Wep64Key(1).data(), 5), "CAFEEEEEEE");  // 4 digits: two bytes
@@ -421,12 +422,13 @@ TEST_P(EncodeBadKeyTest, ReportsTheKeyAndStops) {
     EnvImage image;
     MainForm form;
     for (int i = 0; i < 4; ++i) {
-        form.m_wep64Dlg.m_keyText[static_cast<std::size_t>(i)] = "1111111111";
-        form.m_wep128Dlg.m_keyText[static_cast<std::size_t>(i)] = std::string(26, '2');
+        form.m_wep64Dlg.m_keyText[static_cast<std::size_t>(i)] = CodePageText("1111111111");
+        form.m_wep128Dlg.m_keyText[static_cast<std::size_t>(i)] =
+            CodePageText(std::string(26, '2'));
     }
     WepKeySet& bad = c.bits64 ? form.m_wep64Dlg : form.m_wep128Dlg;
-    bad.m_keyText[static_cast<std::size_t>(c.index)] = "55GG55";
-    form.m_ssid = "written first";
+    bad.m_keyText[static_cast<std::size_t>(c.index)] = CodePageText("55GG55");
+    form.m_ssid = CodePageText("written first");
 
     std::vector<std::string> messages;
     EXPECT_FALSE(EncodeImage(image, form, [&](const std::string& m) { messages.push_back(m); }));

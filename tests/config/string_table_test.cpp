@@ -4,13 +4,16 @@
 
 #include <algorithm>
 
+#include "config/string_ids.h"
+
 namespace {
 
 TEST(StringTableTest, BothTablesHoldTheSameIds) {
     const auto english = StringIds(InterfaceLanguage::English);
     EXPECT_EQ(english, StringIds(InterfaceLanguage::Korean));
-    // The interface's own texts end at 1123; blocks after them (spoken texts) add to both.
-    EXPECT_EQ(std::count_if(english.begin(), english.end(), [](int id) { return id <= 1123; }), 86);
+    // The device's 86, then the program's own above them, ascending.
+    const auto own = std::find(english.begin(), english.end(), ids::kFirstProgramId);
+    EXPECT_EQ(own - english.begin(), 86);
     EXPECT_TRUE(std::is_sorted(english.begin(), english.end()));
     for (int id : english) {
         EXPECT_FALSE(LoadString(InterfaceLanguage::English, id).empty()) << id;
@@ -18,21 +21,31 @@ TEST(StringTableTest, BothTablesHoldTheSameIds) {
     }
 }
 
+TEST(StringTableTest, ProgramTextsAreInBothLanguages) {
+    for (int id = ids::kFirstProgramId; id <= ids::kIpOctet; ++id) {
+        EXPECT_NE(LoadString(InterfaceLanguage::English, id),
+                  LoadString(InterfaceLanguage::Korean, id))
+            << id;
+    }
+    EXPECT_EQ(LoadString(InterfaceLanguage::Korean, ids::kPromptTooLong),
+              "%1바이트 이하로 입력하십시오. 한글은 한 글자가 2바이트입니다.");
+}
+
 TEST(StringTableTest, LookupFollowsTheInterfaceLanguage) {
     SetInterfaceLanguage(InterfaceLanguage::Korean);
-    EXPECT_EQ(LoadString(103), "제품 IP 주소");
-    EXPECT_EQ(LoadString(102), "Rallyconf v4.2A (2013/05/31)");
+    EXPECT_EQ(LoadString(ids::kLocalIpLabel), "제품 IP 주소");
+    EXPECT_EQ(LoadString(ids::kTitle), "Rallyconf v4.2A (2013/05/31)");
     SetInterfaceLanguage(InterfaceLanguage::English);
-    EXPECT_EQ(LoadString(103), "Local IP Address");
+    EXPECT_EQ(LoadString(ids::kLocalIpLabel), "Local IP Address");
     EXPECT_EQ(LoadString(1093), "");  // not in the tables
     EXPECT_EQ(LoadString(0), "");
 }
 
 TEST(StringTableTest, EscapedCharacters) {
-    EXPECT_EQ(LoadString(InterfaceLanguage::English, 1108),
+    EXPECT_EQ(LoadString(InterfaceLanguage::English, ids::kTavcfgWarning),
               "If the \"Tavcfg\" is disabled, you cannot search this Tavlink next time.\r\n\r\n"
               "Are you sure to disable this option?");
-    EXPECT_EQ(LoadString(InterfaceLanguage::English, 1104),
+    EXPECT_EQ(LoadString(InterfaceLanguage::English, ids::kNoResponse),
               "No response from Tavlink.\r\n\r\n\r\nPlease check the serial cable.");
 }
 

@@ -46,8 +46,8 @@ TEST_F(SessionFake, InitializeShowsTheStartupImageWithTheDeviceCommandsOff) {
     EXPECT_EQ(session.Form().portSel, 0) << "the first COM port selected";
     EXPECT_EQ(host.updateData.front(), false);
     EXPECT_EQ(host.updateData.back(), false);
-    for (int id : {ctl::kRead, ctl::kWrite, ctl::kChangePwd, ctl::kInitEnv, ctl::kBaudrate,
-                   ctl::kClose})
+    for (int id :
+         {ctl::kRead, ctl::kWrite, ctl::kChangePwd, ctl::kInitEnv, ctl::kBaudrate, ctl::kClose})
         EXPECT_FALSE(host.enabled.at(id)) << id;
     EXPECT_EQ(host.enabled.count(ctl::kOpen), 0u) << "Open is the port commands' own";
     EXPECT_EQ(host.labels.at(ctl::kLabelPeerIp), 106);
@@ -183,6 +183,14 @@ TEST_F(SessionFake, ShutdownClosesThePortAndStopsEverythingSilently) {
     EXPECT_EQ(host.applied.size() + host.updateData.size(), viewCalls);
     EXPECT_TRUE(host.messages.empty());
     EXPECT_TRUE(host.ended.empty());
+
+    // Nothing of the dropped operation stays behind to hold up the next.
+    Open(1);
+    FakeMonitor device;
+    port.device = std::ref(device);
+    ASSERT_TRUE(session.Read());
+    RunUntilEnded();
+    EXPECT_EQ(host.ended, (std::vector<bool>{true}));
 }
 
 }  // namespace

@@ -216,7 +216,7 @@ TEST_F(EngineFake, MonitorWriteSendsOffsets32To479AndRefreshesTheForm) {
     engine.OnReadCommand();
     RunUntilIdle();
     host.form.m_localPort = 4321;
-    host.form.m_comment = "written";
+    host.form.m_comment = CodePageText("written");
     const EnvImage before = device.image;
     device.commands.clear();
     host.positions.clear();
@@ -254,7 +254,7 @@ TEST_F(EngineFake, ShellWriteSendsChunks0x20To0x1D0ThenCommits) {
     };
     engine.OnReadCommand();
     RunUntilIdle();
-    host.form.m_comment = "shell";
+    host.form.m_comment = CodePageText("shell");
     device.commands.clear();
     host.positions.clear();
     const std::size_t refreshes = host.updateData.size();

@@ -124,7 +124,7 @@ TEST_P(EngineSim, WriteSendsTheEncodedFormAndNeverTheIdentity) {
     ASSERT_TRUE(rig.Open(sim.comNumber()));
     ASSERT_TRUE(rig.Read());
     const EnvImage device = rig.session.Image();
-    rig.session.Form().m_comment = "written by the test";
+    rig.session.Form().m_comment = CodePageText("written by the test");
     rig.session.Form().m_localPort = 4001;
     const std::size_t readCommands = kReadCommands[GetParam().monitor];
     ASSERT_TRUE(WaitForCommands(rig, sim, readCommands));
@@ -141,8 +141,8 @@ TEST_P(EngineSim, WriteSendsTheEncodedFormAndNeverTheIdentity) {
     sim.Stop();
     ASSERT_TRUE(sim.SavedImage());
     const EnvImage saved = *sim.SavedImage();
-    EXPECT_TRUE(
-        std::equal(saved.bytes.begin() + 32, saved.bytes.end(), rig.session.Image().bytes.begin() + 32))
+    const EnvImage& written = rig.session.Image();
+    EXPECT_TRUE(std::equal(saved.bytes.begin() + 32, saved.bytes.end(), written.bytes.begin() + 32))
         << "offsets 32-479 hold the encoded form";
     EXPECT_TRUE(std::equal(saved.bytes.begin(), saved.bytes.begin() + 32, device.bytes.begin()))
         << "offsets 0-31 untouched";
@@ -157,7 +157,7 @@ TEST_P(EngineSim, WriteSendsTheEncodedFormAndNeverTheIdentity) {
         for (int k = 0; k < 28; ++k) {
             const int address = 0x40 + 16 * k;
             EXPECT_EQ(sent[3 + k], dialect::MonitorWriteCommand(
-                                       address, rig.session.Image().bytes.data() + address - 0x20, 16));
+                                       address, written.bytes.data() + address - 0x20, 16));
             EXPECT_EQ(sent[3 + k].size(), address < 0x100 ? 54u : 55u);
         }
     } else {
@@ -167,7 +167,7 @@ TEST_P(EngineSim, WriteSendsTheEncodedFormAndNeverTheIdentity) {
         for (int k = 0; k < 28; ++k) {
             const int address = 0x20 + 16 * k;
             EXPECT_EQ(sent[4 + k],
-                      dialect::ShellWriteCommand(address, rig.session.Image().bytes.data() + address, 16));
+                      dialect::ShellWriteCommand(address, written.bytes.data() + address, 16));
             EXPECT_EQ(sent[4 + k].size(), 40u);
         }
         EXPECT_EQ(sent.back(), "C0\r");

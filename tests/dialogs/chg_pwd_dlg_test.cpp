@@ -128,7 +128,7 @@ void ChgPwdDlgTest::deleteDisablesTheEntriesAndKeepsThem() {
         QTRY_VERIFY(!dlg.isVisible());
     });
     QCOMPARE(dlg.m_delete, 0);
-    QCOMPARE(dlg.m_newPassword, std::string("abc"));
+    QCOMPARE(dlg.m_newPassword.str(), std::string("abc"));
 }
 
 void ChgPwdDlgTest::command_data() {
@@ -245,7 +245,7 @@ void ChgPwdDlgTest::textPutInByAccessibilityIsStillLimited() {
         QTRY_VERIFY(!dlg.isVisible());
     });
     QCOMPARE(result, win::IDOK);
-    QCOMPARE(dlg.m_newPassword, std::string("12345678"));
+    QCOMPARE(dlg.m_newPassword.str(), std::string("12345678"));
 }
 
 void ChgPwdDlgTest::ownerFormReadAndWrittenBack_data() {

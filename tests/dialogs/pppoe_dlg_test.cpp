@@ -29,8 +29,8 @@ void Fill(CDialog& dlg, int id, const QString& text) {
 
 MainForm FormWithAccount() {
     MainForm form;
-    form.SetAccountNameText("installer");
-    form.SetAccountPasswordText("Pw1");
+    form.SetAccountNameText(CodePageText("installer"));
+    form.SetAccountPasswordText(CodePageText("Pw1"));
     return form;
 }
 
@@ -94,7 +94,7 @@ void PppoeDlgTest::opening() {
     }});
     command::OnEapId(owner, kTitle, form);
     QCOMPARE(script.runs(), 1);
-    QCOMPARE(form.AccountNameText(), std::string("installer"));
+    QCOMPARE(form.AccountNameText().str(), std::string("installer"));
 }
 
 void PppoeDlgTest::command_data() {
@@ -157,8 +157,8 @@ void PppoeDlgTest::command() {
 
     QCOMPARE(script.runs(), static_cast<int>(runs.size()));
     QCOMPARE(script.unexpected(), 0);
-    QCOMPARE(QString::fromStdString(form.AccountNameText()), id);
-    QCOMPARE(QString::fromStdString(form.AccountPasswordText()), password);
+    QCOMPARE(QString::fromStdString(form.AccountNameText().str()), id);
+    QCOMPARE(QString::fromStdString(form.AccountPasswordText().str()), password);
     const bool replaced = runs.last().ok;
     QCOMPARE(form.m_accountName.back(), uint8_t(replaced ? 0 : 0x55));
     QCOMPARE(form.m_accountPassword.back(), uint8_t(replaced ? 0 : 0x55));

@@ -90,7 +90,7 @@ void RenderAll(InterfaceLanguage language, const QString& suffix) {
     }
     {
         CChgPwd password;
-        password.m_newPassword = "secret";
+        password.m_newPassword = CodePageText("secret");
         password.Create();
         Save(&password, "password-" + suffix);
         password.CheckDlgButton(CChgPwd::kDeleteId, 1);
@@ -101,8 +101,8 @@ void RenderAll(InterfaceLanguage language, const QString& suffix) {
     }
     {
         CPppoeDlg account;
-        account.m_id = "installer@example.net";
-        account.m_password = account.m_retype = "pass";
+        account.m_id = CodePageText("installer@example.net");
+        account.m_password = account.m_retype = CodePageText("pass");
         account.Create();
         Save(&account, "account-" + suffix);
         account.DestroyWindow();
@@ -123,9 +123,10 @@ void RenderAll(InterfaceLanguage language, const QString& suffix) {
         }
         WepKeySet keys;
         const std::size_t digits = bits == 64 ? 10 : 26;
-        keys.m_keyText = {std::string(digits, '0'), std::string(digits, 'A'),
-                          "0123456789ABCDEF0123456789", std::string(digits, 'F')};
-        keys.m_keyText[2].resize(digits);
+        keys.m_keyText = {CodePageText(std::string(digits, '0')),
+                          CodePageText(std::string(digits, 'A')),
+                          CodePageText(std::string("0123456789ABCDEF0123456789", digits)),
+                          CodePageText(std::string(digits, 'F'))};
         keys.m_keyId = 1;
         wep->Load(keys);
         wep->Create();

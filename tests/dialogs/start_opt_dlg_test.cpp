@@ -27,7 +27,7 @@ void StartOptDlgTest::opening() {
     CDialog owner(9999);
     MainForm form;
     form.m_startOptDlg.m_infraStart = 1;  // as decoded from bit 13 set, bit 12 clear
-    form.m_ssid = "SomeOtherNet";
+    form.m_ssid = CodePageText("SomeOtherNet");
     DialogScript script({[&](CDialog& dlg) {
         QVERIFY(qobject_cast<CStartOpt*>(&dlg) != nullptr);
         QCOMPARE(dlg.windowTitle(), Str(1074));

@@ -35,7 +35,7 @@ WepKeySet SampleKeys(int bits) {
     const int digits = bits == 64 ? 10 : 26;
     const char fill[4] = {'1', '2', '3', '4'};
     for (std::size_t i = 0; i < 4; ++i) {
-        keys.m_keyText[i] = std::string(static_cast<std::size_t>(digits), fill[i]);
+        keys.m_keyText[i] = CodePageText(std::string(static_cast<std::size_t>(digits), fill[i]));
     }
     keys.m_keyId = 2;
     return keys;
@@ -129,7 +129,7 @@ void WepKeyDlgTest::opening() {
             QCOMPARE(list->currentIndex(), 0);
             QVERIFY(list->accessibleName().startsWith(name + ' '));
             QLineEdit* edit = KeyEdit(dlg, bits, key);
-            QCOMPARE(edit->text(), Q(SampleKeys(bits).m_keyText[static_cast<std::size_t>(key)]));
+            QCOMPARE(edit->text(), Q(SampleKeys(bits).m_keyText[static_cast<std::size_t>(key)].str()));
             QCOMPARE(AccessibleName(edit), name);
             QCOMPARE(edit->echoMode(), QLineEdit::Normal);
             // No limit: a key of any length can be typed, the check comes at OK.
@@ -198,7 +198,7 @@ void WepKeyDlgTest::formatRoundTrip() {
     LanguageScope scope(language);
     ScriptedMessageBoxes boxes;
     MainForm form;
-    KeysFor(form, bits).m_keyText[1] = hex.toStdString();
+    KeysFor(form, bits).m_keyText[1] = CodePageText(hex.toStdString());
     RunWepKey(form, bits, [&](CDialog& dlg) {
         PickFormat(dlg, bits, 1, 1);
         if (!ascii.isNull()) {
@@ -209,7 +209,7 @@ void WepKeyDlgTest::formatRoundTrip() {
         QCOMPARE(KeyEdit(dlg, bits, 0)->text(), QString());  // the other keys stay
         QTest::keyClick(&dlg, Qt::Key_Escape);
     });
-    QCOMPARE(Q(KeysFor(form, bits).m_keyText[1]), hex);
+    QCOMPARE(Q(KeysFor(form, bits).m_keyText[1].str()), hex);
 }
 
 void WepKeyDlgTest::pickingTheShownFormatDoesNothing() {
@@ -321,10 +321,10 @@ void WepKeyDlgTest::lengthCheckAtOk() {
     });
     const WepKeySet& after = KeysFor(form, bits);
     for (std::size_t i = 0; i < 4; ++i) {
-        const std::string expected = stored.isEmpty() ? before.m_keyText[i]
+        const std::string expected = stored.isEmpty() ? before.m_keyText[i].str()
                                                       : stored[static_cast<qsizetype>(i)]
                                                             .toStdString();
-        QCOMPARE(after.m_keyText[i], expected);
+        QCOMPARE(after.m_keyText[i].str(), expected);
     }
 }
 
@@ -354,7 +354,7 @@ void WepKeyDlgTest::cancelRestoresAndOkKeeps() {
         QTRY_VERIFY(!dlg.isVisible());
     });
     QCOMPARE(form.m_wep128Dlg.m_keyId, 3);
-    QCOMPARE(form.m_wep128Dlg.m_keyText[0], std::string("6162636465666768696A6B6C6D"));
+    QCOMPARE(form.m_wep128Dlg.m_keyText[0].str(), std::string("6162636465666768696A6B6C6D"));
     QCOMPARE(form.m_wep64Dlg.m_keyId, 0);  // the other set is not touched
 
     // The next opening shows what OK kept, in hex form.

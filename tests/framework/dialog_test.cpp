@@ -1,5 +1,5 @@
 // The dialog framework on a small form of its own (test_form.ui): data exchange, refusal and
-// focus, byte limits, end codes, notifications by ID, timers, posted messages, message boxes.
+// focus, byte limits, end codes, notifications by ID, timers, posted messages.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -7,7 +7,6 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -21,100 +20,9 @@
 #include "framework/dialog.h"
 #include "framework/ip_address_edit.h"
 #include "framework/prompts.h"
-#include "ui_test_form.h"
+#include "test_form_dialog.h"
 
-namespace {
-constexpr int kNumber = 1001, kName = 1002, kBytes = 1003, kFlag = 1004, kLabel = 1005,
-              kAfter = 1006, kCombo = 1007, kAddress = 1008, kApply = 1009;
-
-class TestDialog : public CDialogWithUi<Ui::TestForm> {
-public:
-    TestDialog() : CDialogWithUi(500) {}
-
-    int m_number = 0;
-    QString m_name;
-    std::string m_bytes;  // code-page bytes
-    int m_flag = 0;
-    QString m_label;
-    int m_after = 0;
-    CComboBox m_combo;
-    CIPAddressCtrl m_address;
-
-    std::function<bool()> init;
-    std::function<void()> cancel;
-    std::function<bool(int)> idle;
-    std::function<void()> destroy;
-    std::vector<int> ticks;
-    std::vector<intptr_t> messages;
-    std::vector<std::thread::id> messageThreads;
-
-    template <class W>
-    W* item(int id) const {
-        return GetDlgItemAs<W>(id);
-    }
-    Ui::TestForm* form() const { return ui(); }
-
-protected:
-    void DoDataExchange(CDataExchange& dx) override {
-        DDX_Control(dx, kCombo, m_combo);
-        DDX_Control(dx, kAddress, m_address);
-        DDX_Text(dx, kNumber, m_number);
-        DDX_Text(dx, kName, m_name);
-        DDV_MaxChars(dx, m_name, 8);
-        DDX_Text(dx, kBytes, m_bytes);
-        DDV_MaxChars(dx, m_bytes, 6);
-        DDX_Check(dx, kFlag, m_flag);
-        DDX_Text(dx, kLabel, m_label);
-        DDX_Text(dx, kAfter, m_after);
-    }
-    bool OnInitDialog() override { return init ? init() : true; }
-    void OnCancel() override {
-        if (cancel)
-            cancel();
-        else
-            CDialog::OnCancel();
-    }
-    void OnDestroy() override {
-        if (destroy)
-            destroy();
-    }
-    void OnTimer(int id) override { ticks.push_back(id); }
-    void OnMessage(uint32_t message, intptr_t lParam) override {
-        messages.push_back(lParam);
-        messageThreads.push_back(std::this_thread::get_id());
-        CDialog::OnMessage(message, lParam);
-    }
-    bool OnKickIdle(int count) override { return idle ? idle(count) : false; }
-};
-
-// Runs `dlg` modally with `body` as the first thing its loop does. A failed check inside the
-// body ends the run, so a broken test cannot leave a window waiting for a person.
-int RunModal(TestDialog& dlg, const std::function<void()>& body) {
-    QTimer::singleShot(0, &dlg, [&] {
-        body();
-        if (QTest::currentTestFailed() && dlg.IsRunningModal())
-            dlg.EndDialog(-99);
-    });
-    return dlg.DoModal();
-}
-
-// Types `text` into the focused widget one character at a time ('\b' is Backspace); keyClicks
-// cannot carry Hangul.
-void Type(const QString& text) {
-    for (QChar ch : text) {
-        QWidget* target = QApplication::focusWidget();
-        QVERIFY(target != nullptr);
-        if (ch == QLatin1Char('\b'))
-            QTest::keyClick(target, Qt::Key_Backspace);
-        else
-            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
-}
-
-QString U(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-}  // namespace
+using namespace testform;
 
 class DialogTest : public QObject {
     Q_OBJECT
@@ -124,6 +32,8 @@ private slots:
 
     void noWindowUntilItRunsAndEachRunStartsFromTheTemplate();
     void exchangeBothWays();
+    void listPositionsAndAddresses_data();
+    void listPositionsAndAddresses();
     void unEditedBytesComeBackExactly();
     void refusal_data();
     void refusal();
@@ -134,13 +44,9 @@ private slots:
     void endCodes_data();
     void endCodes();
     void refusedOkAndConfirmingCancelKeepTheWindowOpen();
-    void enterWithoutDefaultButtonReachesOnOK();
-    void notificationsByControlId();
-    void killFocusHandlerDoesNotCascade();
+    void mainWindowKeysAndCloseBox();
     void timersById();
     void postedFromAnotherThread();
-    void messageBoxes();
-    void realBoxWithoutHook();
     void comboOperations();
     void dialogFontReachesEveryDepth();
     void idleHook();
@@ -187,33 +93,69 @@ void DialogTest::exchangeBothWays() {
     TestDialog dlg;
     dlg.m_number = -42;
     dlg.m_name = U("이름");
-    dlg.m_bytes = "\xC1\xA6\xC7\xB0";  // 제품 in code page 949
+    dlg.m_bytes = CodePageText("\xC1\xA6\xC7\xB0");  // 제품 in code page 949
     dlg.m_flag = 1;
-    dlg.m_label = QStringLiteral("label");
+    dlg.m_label = Utf8Text("버전:1.4P");  // the program's own text, UTF-8
     dlg.m_after = 7;
+    dlg.m_sel = 1;
+    dlg.m_ip = 0x0A010001;
 
     const int result = RunModal(dlg, [&] {
         QCOMPARE(dlg.GetDlgItemText(kNumber), QStringLiteral("-42"));
         QCOMPARE(dlg.GetDlgItemText(kName), U("이름"));
         QCOMPARE(dlg.GetDlgItemText(kBytes), U("제품"));
         QCOMPARE(dlg.IsDlgButtonChecked(kFlag), 1);
-        QCOMPARE(dlg.item<QLabel>(kLabel)->text(), QStringLiteral("label"));
+        QCOMPARE(dlg.item<QLabel>(kLabel)->text(), U("버전:1.4P"));
         QCOMPARE(dlg.GetDlgItemText(kAfter), QStringLiteral("7"));
+        QCOMPARE(dlg.m_combo.GetCurSel(), 1);
+        QCOMPARE(dlg.m_address.GetAddress(), 0x0A010001u);
 
         dlg.SetDlgItemText(kNumber, QStringLiteral("123"));
         dlg.SetDlgItemText(kName, QStringLiteral("x"));
         dlg.SetDlgItemText(kBytes, U("ab가"));
         dlg.CheckDlgButton(kFlag, 0);
         dlg.SetDlgItemText(kAfter, QStringLiteral("-8"));
+        dlg.SetDlgItemText(kLabel, U("버전:2.0A"));
+        dlg.m_combo.SetCurSel(-1);
         dlg.m_address.SetAddress(0xC0A80114);
         dlg.item<QPushButton>(win::IDOK)->click();
     });
     QCOMPARE(result, win::IDOK);
     QCOMPARE(dlg.m_number, 123);
     QCOMPARE(dlg.m_name, QStringLiteral("x"));
-    QCOMPARE(dlg.m_bytes, std::string("ab\xB0\xA1"));
+    QCOMPARE(dlg.m_bytes.str(), std::string("ab\xB0\xA1"));
     QCOMPARE(dlg.m_flag, 0);
+    QCOMPARE(dlg.m_label.str(), std::string("버전:2.0A"));
     QCOMPARE(dlg.m_after, -8);
+    QCOMPARE(dlg.m_sel, -1);
+    QCOMPARE(dlg.m_ip, 0xC0A80114u);
+}
+
+void DialogTest::listPositionsAndAddresses_data() {
+    QTest::addColumn<int>("written");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("first") << 0 << 0;
+    QTest::newRow("last") << 2 << 2;
+    QTest::newRow("none") << -1 << -1;
+    QTest::newRow("past the end: none") << 3 << -1;
+    QTest::newRow("below -1: none") << -7 << -1;
+}
+
+void DialogTest::listPositionsAndAddresses() {
+    QFETCH(int, written);
+    QFETCH(int, shown);
+    TestDialog dlg;
+    dlg.m_sel = written;
+    dlg.m_ip = 0xFFFFFFFF;
+    QVERIFY(dlg.Create());
+    QCOMPARE(dlg.m_combo.GetCurSel(), shown);
+    QCOMPARE(dlg.m_address.edit()->field(0), 255);
+    ScriptedMessageBoxes boxes;
+    dlg.m_address.ClearAddress();  // blank fields read as 0
+    QVERIFY(dlg.UpdateData(true));
+    QCOMPARE(dlg.m_sel, shown);
+    QCOMPARE(dlg.m_ip, 0u);
+    dlg.DestroyWindow();
 }
 
 void DialogTest::unEditedBytesComeBackExactly() {
@@ -221,17 +163,17 @@ void DialogTest::unEditedBytesComeBackExactly() {
     // form when the user did not touch the field.
     SetInterfaceLanguage(InterfaceLanguage::Korean);
     TestDialog dlg;
-    dlg.m_bytes = "A\x81";
+    dlg.m_bytes = CodePageText("A\x81");
     QVERIFY(dlg.Create());
     QVERIFY(dlg.isVisible());  // modeless: shown at once
     ScriptedMessageBoxes boxes;
     QVERIFY(dlg.UpdateData(true));
-    QCOMPARE(dlg.m_bytes, std::string("A\x81"));
+    QCOMPARE(dlg.m_bytes.str(), std::string("A\x81"));
     QCOMPARE(boxes.count(), 0);
 
     dlg.SetDlgItemText(kBytes, QStringLiteral("B"));  // edited: encoded afresh
     QVERIFY(dlg.UpdateData(true));
-    QCOMPARE(dlg.m_bytes, std::string("B"));
+    QCOMPARE(dlg.m_bytes.str(), std::string("B"));
     dlg.DestroyWindow();
 }
 
@@ -275,6 +217,7 @@ void DialogTest::refusal() {
     dlg.GotoDlgCtrl(kAfter);
 
     ScriptedMessageBoxes boxes;
+    const int pastNumber = dlg.pastNumber;
     QVERIFY(!dlg.UpdateData(true));
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.last().text, prompt);
@@ -285,6 +228,10 @@ void DialogTest::refusal() {
     QCOMPARE(dlg.m_after, 77);
     if (field != kNumber)
         QCOMPARE(dlg.m_number, 5);  // before it: read
+    // The exchange ended at the refusal: a hand-written line after the field did not run.
+    QCOMPARE(dlg.pastNumber, pastNumber + (field == kNumber ? 0 : 1));
+    if (field == kBytes && !korean)  // the character that cannot be stored is selected
+        QCOMPARE(dlg.item<QLineEdit>(kBytes)->selectedText(), U("가"));
     dlg.DestroyWindow();
 }
 
@@ -385,6 +332,7 @@ enum class EndBy {
     Escape,
     CloseBox,
     HandlerEndDialog,
+    EnterOnFocusedButton,
     InInit
 };
 
@@ -397,6 +345,7 @@ void DialogTest::endCodes_data() {
     QTest::newRow("Escape") << EndBy::Escape << 2;
     QTest::newRow("close box") << EndBy::CloseBox << 2;
     QTest::newRow("EndDialog from a handler") << EndBy::HandlerEndDialog << 5;
+    QTest::newRow("Enter on a focused button presses it") << EndBy::EnterOnFocusedButton << 5;
     QTest::newRow("EndDialog in OnInitDialog") << EndBy::InInit << 3;
 }
 
@@ -438,6 +387,10 @@ void DialogTest::endCodes() {
             case EndBy::HandlerEndDialog:
                 QTest::mouseClick(dlg.item<QPushButton>(kApply), Qt::LeftButton);
                 break;
+            case EndBy::EnterOnFocusedButton:
+                dlg.GotoDlgCtrl(kApply);
+                QTest::keyClick(dlg.item<QPushButton>(kApply), Qt::Key_Return);
+                break;
             case EndBy::InInit:
                 break;
         }
@@ -476,8 +429,9 @@ void DialogTest::refusedOkAndConfirmingCancelKeepTheWindowOpen() {
     QCOMPARE(boxes.count(), 4);
 }
 
-// A form like the main window's: no default button, OK and Cancel overridden to do nothing.
-// Qt on its own would make the first push button the default and let Enter press it.
+// A form like the main window's: no default button, OK and Cancel overridden to do nothing,
+// the close box ending the run with 0. Qt on its own would make the first push button the
+// default and let Enter press it.
 class NoDefaultDialog : public CDialog {
 public:
     NoDefaultDialog() : CDialog(501) {}
@@ -486,9 +440,10 @@ public:
 protected:
     void OnOK() override { ++oks; }
     void OnCancel() override { ++cancels; }
+    void OnClose() override { EndDialog(0); }
 };
 
-void DialogTest::enterWithoutDefaultButtonReachesOnOK() {
+void DialogTest::mainWindowKeysAndCloseBox() {
     RegisterDialogTemplate(501, [](QDialog* window) {
         auto* layout = new QVBoxLayout(window);
         auto* open = new QPushButton(QStringLiteral("Open"), window);
@@ -501,79 +456,18 @@ void DialogTest::enterWithoutDefaultButtonReachesOnOK() {
     NoDefaultDialog dlg;
     int opens = 0;
     dlg.OnClicked(1051, [&] { ++opens; });
-    QVERIFY(dlg.Create());
-    QVERIFY(QTest::qWaitForWindowActive(&dlg));
-    dlg.GotoDlgCtrl(1023);
-    QTRY_VERIFY(dlg.GetDlgItem(1023)->hasFocus());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    const int result = RunModal(dlg, [&] {
+        dlg.GotoDlgCtrl(1023);
+        QTRY_VERIFY(dlg.GetDlgItem(1023)->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(dlg.isVisible());
+        dlg.close();
+    });
+    QCOMPARE(result, 0);
     QCOMPARE(opens, 0);
     QCOMPARE(dlg.oks, 1);
     QCOMPARE(dlg.cancels, 1);
-    QVERIFY(dlg.isVisible());
-    dlg.DestroyWindow();
-}
-
-void DialogTest::notificationsByControlId() {
-    TestDialog dlg;
-    std::vector<int> events;
-    dlg.OnClicked(kApply, [&] { events.push_back(kApply); });
-    dlg.OnClicked(kFlag, [&] { events.push_back(kFlag); });
-    dlg.OnSelChange(kCombo, [&] { events.push_back(kCombo); });
-    dlg.OnKillFocus(kNumber, [&] { events.push_back(kNumber); });
-    QVERIFY(dlg.Create());
-    QVERIFY(QTest::qWaitForWindowActive(&dlg));
-
-    // What the program does itself notifies nobody.
-    dlg.CheckDlgButton(kFlag, 1);
-    dlg.m_combo.SetCurSel(1);
-    QVERIFY(events.empty());
-
-    QTest::mouseClick(dlg.item<QPushButton>(kApply), Qt::LeftButton);
-    QTest::mouseClick(dlg.item<QCheckBox>(kFlag), Qt::LeftButton, {}, QPoint(6, 6));  // the box
-    dlg.GotoDlgCtrl(kCombo);
-    QTRY_VERIFY(dlg.item<QComboBox>(kCombo)->hasFocus());
-    QTest::keyClick(dlg.item<QComboBox>(kCombo), Qt::Key_Down);
-    QCOMPARE(dlg.m_combo.GetCurSel(), 2);
-    dlg.GotoDlgCtrl(kNumber);
-    QTRY_VERIFY(dlg.item<QLineEdit>(kNumber)->hasFocus());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QTRY_VERIFY(dlg.item<QLineEdit>(kName)->hasFocus());
-    // The first click takes the focus from the number (focused at opening).
-    QCOMPARE(events, (std::vector<int>{kNumber, kApply, kFlag, kCombo, kNumber}));
-
-    // Re-registering replaces.
-    int replaced = 0;
-    dlg.OnClicked(kApply, [&] { ++replaced; });
-    QTest::mouseClick(dlg.item<QPushButton>(kApply), Qt::LeftButton);
-    QCOMPARE(replaced, 1);
-    QCOMPARE(events.size(), 5u);
-    dlg.DestroyWindow();
-}
-
-void DialogTest::killFocusHandlerDoesNotCascade() {
-    // The number's handler reads the form, which refuses the empty number and moves the focus
-    // back to it; the edit that had just got the focus must not start its own handler.
-    TestDialog dlg;
-    int numberKills = 0, nameKills = 0;
-    dlg.OnKillFocus(kNumber, [&] {
-        ++numberKills;
-        dlg.UpdateData(true);
-    });
-    dlg.OnKillFocus(kName, [&] { ++nameKills; });
-    QVERIFY(dlg.Create());
-    QVERIFY(QTest::qWaitForWindowActive(&dlg));
-    dlg.SetDlgItemText(kNumber, QString());
-    dlg.GotoDlgCtrl(kNumber);
-    QTRY_VERIFY(dlg.item<QLineEdit>(kNumber)->hasFocus());
-
-    ScriptedMessageBoxes boxes;
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QTRY_VERIFY(dlg.item<QLineEdit>(kNumber)->hasFocus());
-    QCOMPARE(numberKills, 1);
-    QCOMPARE(nameKills, 0);
-    QCOMPARE(boxes.count(), 1);
-    dlg.DestroyWindow();
 }
 
 void DialogTest::timersById() {
@@ -623,46 +517,6 @@ void DialogTest::postedFromAnotherThread() {
     dlg.DestroyWindow();
     QCoreApplication::sendPostedEvents();
     QCOMPARE(dlg.messages.size(), size_t{kCount});
-}
-
-void DialogTest::messageBoxes() {
-    ScriptedMessageBoxes boxes;
-    boxes.Answer(win::IDNO);
-    QCOMPARE(AfxMessageBox(QStringLiteral("Sure?"), win::MB_YESNO | win::MB_ICONWARNING),
-             win::IDNO);
-    QCOMPARE(boxes.last().caption, QStringLiteral("rallyconf"));
-    QVERIFY(boxes.last().isYesNo());
-    QCOMPARE(boxes.last().icon(), MessageBoxRequest::Icon::Warning);
-
-    SetAppName(QStringLiteral("other"));
-    QCOMPARE(AfxMessageBox(QStringLiteral("x")), win::IDOK);
-    QCOMPARE(boxes.last().caption, QStringLiteral("other"));
-    SetAppName(QStringLiteral("rallyconf"));
-
-    // Through the logic's interface: UTF-8 texts, owned by the window.
-    TestDialog dlg;
-    HostWindow& host = dlg;
-    QCOMPARE(host.MessageBox("응답이 없습니다", "Error", win::MB_OK | win::MB_ICONERROR),
-             win::IDOK);
-    QCOMPARE(boxes.last().text, U("응답이 없습니다"));
-    QCOMPARE(boxes.last().caption, QStringLiteral("Error"));
-    QCOMPARE(boxes.last().icon(), MessageBoxRequest::Icon::Error);
-    QCOMPARE(boxes.last().owner, static_cast<QWidget*>(&dlg));
-    boxes.Answer(win::IDYES);
-    QCOMPARE(host.MessageBox("?", "", win::MB_YESNO), win::IDYES);
-    QCOMPARE(boxes.count(), 4);
-}
-
-void DialogTest::realBoxWithoutHook() {
-    QString shownText;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        QVERIFY(box != nullptr);
-        shownText = box->text();
-        box->button(QMessageBox::No)->click();
-    });
-    QCOMPARE(AfxMessageBox(QStringLiteral("Real?"), win::MB_YESNO), win::IDNO);
-    QCOMPARE(shownText, QStringLiteral("Real?"));
 }
 
 void DialogTest::comboOperations() {

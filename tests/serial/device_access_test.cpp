@@ -30,7 +30,7 @@ DeviceNodeFacts Node(unsigned mode, const char* group, bool inGroup, bool listed
     n.owner = "root";
     n.group = group;
     n.mode = mode;
-    n.groupMayOpen = (mode & 060) == 060;
+    n.groupToJoin = (mode & 060) == 060 && std::string(group) != "root" ? group : "";
     n.inGroup = inGroup;
     n.listedInGroup = listed;
     return n;
@@ -111,7 +111,8 @@ TEST_F(DeviceNodeFactsTest, FollowsLinksToTheNodeAndReadsItsOwnership) {
     EXPECT_EQ(facts.path, node.string());
     EXPECT_TRUE(facts.exists);
     EXPECT_EQ(facts.mode, 0660u);
-    EXPECT_TRUE(facts.groupMayOpen);
+    EXPECT_EQ(facts.groupToJoin, facts.group == "root" ? "" : facts.group)
+        << "root's group is no advice";
     EXPECT_TRUE(facts.inGroup) << "a file this process made has its group";
     EXPECT_FALSE(facts.owner.empty());
     EXPECT_FALSE(facts.group.empty());
@@ -123,8 +124,8 @@ TEST_F(DeviceNodeFactsTest, ALinkToNothingNamesTheMissingEnd) {
     const DeviceNodeFacts facts = ReadDeviceNodeFacts(dir_ / "com6", false);
     EXPECT_EQ(facts.path, (dir_ / "gone").string());
     EXPECT_FALSE(facts.exists);
-    EXPECT_EQ(OpenFailureDetail(DeviceError::NotFound, facts), (dir_ / "gone").string() +
-                                                                   ": no such device");
+    EXPECT_EQ(OpenFailureDetail(DeviceError::NotFound, facts),
+              (dir_ / "gone").string() + ": no such device");
 }
 
 TEST_F(DeviceNodeFactsTest, NamesTheProgramThatHoldsTheDevice) {

@@ -1,13 +1,9 @@
 #include "support/qt_session_host.h"
 
-#include <QCoreApplication>
-
+#include "config/string_ids.h"
 #include "config/string_table.h"
 #include "console/device_session.h"
-
-namespace {
-constexpr int kStringTitle = 102;
-}
+#include "platform/app_identity.h"
 
 QtSessionHost::QtSessionHost() : events_(*this) {}
 
@@ -89,12 +85,12 @@ void QtSessionHost::FocusControl(int id) {
 }
 
 std::string QtSessionHost::Title() {
-    return LoadString(kStringTitle);
+    return LoadString(ids::kTitle);
 }
 
 void QtSessionHost::ReportEncoderMessage(const std::string& message) {
     // The encoder's messages carry the application's name, not the window title.
-    MessageBox(message, QCoreApplication::applicationName().toStdString(), win::MB_ICONERROR);
+    MessageBox(message, kAppName, win::MB_ICONERROR);
 }
 
 void QtSessionHost::OperationEnded(bool complete) {
