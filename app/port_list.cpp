@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/window_texts.h"
+#include "config/string_ids.h"
+#include "config/string_table.h"
 #include "serial/comm.h"
 #include "serial/port_list.h"
 
@@ -25,7 +26,9 @@ std::vector<PortListEntry> ListComPorts(CCommLib& port) {
         PortListEntry entry{item.number, QString::fromStdString(item.text), item.canOpen,
                             QString::fromStdString(item.accessHint)};
         if (item.number == simulator)
-            entry.text = QStringLiteral("COM%1").arg(simulator) + window_text::SimulatorSuffix();
+            entry.text = QStringLiteral("COM%1 (%2)")
+                             .arg(simulator)
+                             .arg(QString::fromStdString(LoadString(ids::kSimulatorPort)));
         entries.push_back(std::move(entry));
     }
     std::stable_partition(entries.begin(), entries.end(),

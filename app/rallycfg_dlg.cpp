@@ -14,10 +14,10 @@
 
 #include "app/dialog_fonts.h"
 #include "app/port_list.h"
-#include "app/window_texts.h"
 #include "config/control_ids.h"
 #include "config/field_limits.h"
 #include "config/form_rules.h"
+#include "config/string_ids.h"
 #include "config/string_table.h"
 #include "dialogs/about_dlg.h"
 #include "dialogs/msg_dlg.h"
@@ -35,10 +35,6 @@
 
 namespace {
 
-constexpr int kTitleString = 102;
-constexpr int kTavcfgWarningString = 1108;
-constexpr int kMaxListedPort = 30;
-constexpr int kMaxTextBytes = 32;
 
 // What the opening puts in place of the template's texts, in this order: a control's text, or
 // an item added to a list.
@@ -147,30 +143,6 @@ QString StripMnemonic(QString text) {
     return text.remove(QLatin1Char('&'));
 }
 
-// List selections and address controls against the model. Their state lives in the controls
-// the whole time, so they go first and are read even when a field after them refuses.
-void ExchangeIndex(CDataExchange& dx, CComboBox& combo, int& selection) {
-    if (dx.m_bSaveAndValidate)
-        selection = combo.GetCurSel();
-    else
-        combo.SetCurSel(selection);
-}
-
-void ExchangeAddress(CDataExchange& dx, CIPAddressCtrl& control, uint32_t& address) {
-    if (dx.m_bSaveAndValidate)
-        address = control.GetAddress();
-    else
-        control.SetAddress(address);
-}
-
-// A text the program makes itself (UTF-8), shown as is.
-void ExchangeUtf8(CDataExchange& dx, int id, std::string& utf8) {
-    QString text = QString::fromStdString(utf8);
-    DDX_Text(dx, id, text);
-    if (dx.m_bSaveAndValidate && !dx.failed())
-        utf8 = text.toStdString();
-}
-
 }  // namespace
 
 CRallycfgDlg::CRallycfgDlg(QWidget* parent, const DeviceSession::PortOpsWrap& wrap)
@@ -235,6 +207,8 @@ void CRallycfgDlg::DoDataExchange(CDataExchange& dx) {
     DDX_Control(dx, ctl::kGatewayIp, m_gatewayIp);
     DDX_Control(dx, ctl::kDataBits, m_dataBitsCombo);
     DDX_Control(dx, ctl::kBaudrate, m_baudCombo);
+    // The lists and addresses keep their state in the controls the whole time: they go first,
+    // so they are read even when a field after them refuses.
     ExchangeLists(dx);
 
     MainForm& f = Form();
@@ -247,51 +221,51 @@ void CRallycfgDlg::DoDataExchange(CDataExchange& dx) {
     DDX_Text(dx, ctl::kPeerPort, f.m_peerPort);
     DDX_Text(dx, ctl::kTimeout, f.m_timeout);
     DDX_Text(dx, ctl::kWaterMark, f.m_waterMark);
-    ExchangeUtf8(dx, ctl::kMacText, f.m_macText);
+    DDX_Text(dx, ctl::kMacText, f.m_macText);
     DDX_Text(dx, ctl::kSsid, f.m_ssid);
-    DDV_MaxChars(dx, f.m_ssid, kMaxTextBytes);
+    DDV_MaxChars(dx, f.m_ssid, limits::kMaxSsidBytes);
     DDX_Check(dx, ctl::kPowerDown, f.m_powerDown);
     DDX_Check(dx, ctl::kWlanCfg, f.m_wlanCfg);
     DDX_Text(dx, ctl::kComment, f.m_comment);
-    DDV_MaxChars(dx, f.m_comment, kMaxTextBytes);
+    DDV_MaxChars(dx, f.m_comment, limits::kMaxCommentBytes);
     DDX_Check(dx, ctl::kRemoteSearch, f.m_remoteSearch);
     DDX_Check(dx, ctl::kMultiConn, f.m_multiConn);
     DDX_Check(dx, ctl::kSecure, f.m_secure);
-    ExchangeUtf8(dx, ctl::kVersionText, f.m_versionText);
+    DDX_Text(dx, ctl::kVersionText, f.m_versionText);
 }
 
 void CRallycfgDlg::ExchangeLists(CDataExchange& dx) {
     MainForm& f = Form();
-    if (!dx.m_bSaveAndValidate) {
+    if (!dx.m_bSaveAndValidate && !dx.auditing()) {
         // The Flow Control list carries "XON/XOFF" only on devices that have it.
         while (m_flowCombo.GetCount() > f.FlowItems())
             m_flowCombo.DeleteString(m_flowCombo.GetCount() - 1);
         if (m_flowCombo.GetCount() < f.FlowItems())
             m_flowCombo.AddString(QString::fromLatin1(form::kXonXoffItem));
     }
-    ExchangeIndex(dx, m_modeCombo, f.modeSel);
-    ExchangeIndex(dx, m_serialTypeCombo, f.serialTypeSel);
-    ExchangeIndex(dx, m_baudCombo, f.baudSel);
-    ExchangeIndex(dx, m_parityCombo, f.paritySel);
-    ExchangeIndex(dx, m_dataBitsCombo, f.dataBitsSel);
-    ExchangeIndex(dx, m_stopBitCombo, f.stopBitSel);
-    ExchangeIndex(dx, m_flowCombo, f.flowSel);
-    ExchangeIndex(dx, m_wlanModeCombo, f.wlanModeSel);
-    ExchangeIndex(dx, m_channelCombo, f.channelSel);
-    ExchangeIndex(dx, m_wepCombo, f.wepSel);
-    ExchangeIndex(dx, m_authCombo, f.authSel);
-    ExchangeIndex(dx, m_portCombo, f.portSel);
-    ExchangeAddress(dx, m_localIp, f.m_localIp);
-    ExchangeAddress(dx, m_subnetIp, f.m_subnetIp);
-    ExchangeAddress(dx, m_gatewayIp, f.m_gatewayIp);
-    ExchangeAddress(dx, m_peerIp, f.m_peerIp);
+    DDX_CBIndex(dx, ctl::kMode, f.modeSel);
+    DDX_CBIndex(dx, ctl::kSerialType, f.serialTypeSel);
+    DDX_CBIndex(dx, ctl::kBaudrate, f.baudSel);
+    DDX_CBIndex(dx, ctl::kParity, f.paritySel);
+    DDX_CBIndex(dx, ctl::kDataBits, f.dataBitsSel);
+    DDX_CBIndex(dx, ctl::kStopBit, f.stopBitSel);
+    DDX_CBIndex(dx, ctl::kFlowControl, f.flowSel);
+    DDX_CBIndex(dx, ctl::kWlanMode, f.wlanModeSel);
+    DDX_CBIndex(dx, ctl::kChannel, f.channelSel);
+    DDX_CBIndex(dx, ctl::kWep, f.wepSel);
+    DDX_CBIndex(dx, ctl::kAuthentication, f.authSel);
+    DDX_CBIndex(dx, ctl::kComPort, f.portSel);
+    DDX_IPAddress(dx, ctl::kLocalIp, f.m_localIp);
+    DDX_IPAddress(dx, ctl::kSubnetMask, f.m_subnetIp);
+    DDX_IPAddress(dx, ctl::kGatewayIp, f.m_gatewayIp);
+    DDX_IPAddress(dx, ctl::kPeerIp, f.m_peerIp);
 }
 
 bool CRallycfgDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     setWindowIcon(m_icon);
     FillPortList();
-    m_title = LoadString(kTitleString);
+    m_title = LoadString(ids::kTitle);
     SetWindowText(m_title);
     PlaceTexts();
 
@@ -353,12 +327,15 @@ void CRallycfgDlg::SyncAccessibleNames() {
         const QString name = StripMnemonic(GetDlgItemText(pair.label));
         control->setAccessibleName(name);
         if (auto* ip = qobject_cast<IpAddressEdit*>(control)) {
-            for (int i = 0; i < 4; ++i)
-                ip->fieldEdit(i)->setAccessibleName(QStringLiteral("%1 %2/4").arg(name).arg(i + 1));
+            // "Local IP Address, Octet 1 of 4": which address, and which of its fields.
+            for (int i = 0; i < 4; ++i) {
+                ip->fieldEdit(i)->setAccessibleName(
+                    QStringLiteral("%1, %2").arg(name, LoadString(ids::kIpOctet).arg(i + 1)));
+            }
         }
     }
     if (QWidget* ports = GetDlgItem(ctl::kComPort))
-        ports->setAccessibleName(window_text::ComPortList());
+        ports->setAccessibleName(LoadString(ids::kSpokenComPortList));
 }
 
 void CRallycfgDlg::ReserveTextRoom() {
@@ -384,7 +361,7 @@ void CRallycfgDlg::ReserveTextRoom() {
 void CRallycfgDlg::OnTavcfgClicked() {
     UpdateData(true);
     if (Form().m_tavcfg == 0) {
-        const int answer = MessageBoxA(LoadString(kTavcfgWarningString), m_title,
+        const int answer = MessageBoxA(LoadString(ids::kTavcfgWarning), m_title,
                                        win::MB_ICONWARNING | win::MB_YESNO);
         if (answer == win::IDNO)
             Form().m_tavcfg = 1;
@@ -546,7 +523,7 @@ void CRallycfgDlg::OnAboutCommand() {
 
 void CRallycfgDlg::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
-    aboutAction_->setText(window_text::AboutCommand());
+    aboutAction_->setText(LoadString(ids::kAboutCommand));
     menu.addAction(aboutAction_);
     menu.exec(event->globalPos());
 }

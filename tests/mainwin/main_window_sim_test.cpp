@@ -63,6 +63,7 @@ private slots:
     void multipleConnectionResetsTheLists();
     void overLongKoreanComment();
     void deviceThatDiesMidRead();
+    void workedThroughAccessibilityActions();
 
 private:
     std::unique_ptr<ScriptedMessageBoxes> boxes_;
@@ -359,6 +360,40 @@ void MainWindowSimTest::deviceThatDiesMidRead() {
     QVERIFY(!w.Enabled(ctl::kInitEnv));
     QTRY_VERIFY(w.Enabled(ctl::kOpen));  // the port that went away is closed
     QCOMPARE(w.Text(ctl::kMacText), QString());
+}
+
+void MainWindowSimTest::workedThroughAccessibilityActions() {
+    SimWindow w(InterfaceLanguage::Korean, Args(true));
+    QVERIFY(w.started());
+    QComboBox* ports = w.List(ctl::kComPort);
+    for (int i = 0; i < ports->count(); ++i) {
+        if ((ports->itemText(i) + ' ').startsWith(QStringLiteral("COM%1 ").arg(w.sim().comNumber())))
+            ports->setCurrentIndex(i);
+    }
+    QVERIFY(DoAccessibleAction(w.Item(ctl::kOpen), QAccessibleActionInterface::pressAction()));
+    QTRY_VERIFY(w.Enabled(ctl::kRead));
+    QSignalSpy ended(&w.dlg, &CRallycfgDlg::operationEnded);
+    QVERIFY(DoAccessibleAction(w.Item(ctl::kRead), QAccessibleActionInterface::pressAction()));
+    QVERIFY(ended.wait(15000));
+    QCOMPARE(w.Text(ctl::kMacText), QString("00:1A:2B:3C:4D:5E"));
+    // A check box toggled by a screen reader runs its rule like a click: the Tavcfg warning.
+    boxes_->Answer(win::IDNO);
+    QVERIFY(DoAccessibleAction(w.Item(ctl::kTavcfg), QAccessibleActionInterface::toggleAction()));
+    QTRY_COMPARE(boxes_->count(), 1);
+    QCOMPARE(w.Checked(ctl::kTavcfg), 1);
+    // A list changed by a screen reader runs its rule too: RS-422 puts Flow Control on NONE.
+    w.Choose(ctl::kFlowControl, 1);
+    QAccessibleInterface* serial = QAccessible::queryAccessibleInterface(w.Item(ctl::kSerialType));
+    QAccessibleInterface* list = serial->childCount() > 0 ? serial->child(0) : nullptr;
+    QVERIFY(list != nullptr && list->childCount() >= 2);
+    QAccessibleActionInterface* item = list->child(1)->actionInterface();
+    QVERIFY(item != nullptr);
+    item->doAction(item->actionNames().contains(QAccessibleActionInterface::pressAction())
+                       ? QAccessibleActionInterface::pressAction()
+                       : item->actionNames().value(0));
+    QTRY_COMPARE(w.Text(ctl::kSerialType), QString("RS-422"));
+    QCOMPARE(w.Text(ctl::kFlowControl), QString("NONE"));
+    QVERIFY(!w.Enabled(ctl::kFlowControl));
 }
 
 QTEST_MAIN(MainWindowSimTest)
