@@ -9,6 +9,7 @@
 #include "app/rallycfg_dlg.h"
 #include "dialogs/agreement_dlg.h"
 #include "framework/dialog.h"
+#include "platform/app_identity.h"
 #include "resources/rallyconf_resources.h"
 
 namespace {
@@ -29,7 +30,7 @@ int CRallycfgApp::Run() {
 
 std::unique_ptr<QSettings> CRallycfgApp::OpenSettings() {
     auto settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                                QLatin1String(kRegistryKey),
+                                                QLatin1String(kOrganizationName),
                                                 QCoreApplication::applicationName());
     settings->setFallbacksEnabled(false);
     return settings;

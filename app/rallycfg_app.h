@@ -12,9 +12,9 @@ class QSettings;
 
 class CRallycfgApp {
 public:
-    // Where the acceptance lives: the per-user settings store under this key and the
-    // application's name (the program file's name), [SETTINGS] AGREEMENT.
-    static constexpr char kRegistryKey[] = "QuilmarkSystems";
+    // Where the acceptance lives: the per-user settings store under the maker's name
+    // (platform/app_identity.h) and the application's name (the program file's name),
+    // [SETTINGS] AGREEMENT.
     static constexpr char kSection[] = "SETTINGS";
     static constexpr char kAgreementValue[] = "AGREEMENT";
 

@@ -35,6 +35,9 @@
 
 namespace {
 
+// The longest the progress bar waits for a paint while an operation keeps the thread busy.
+constexpr int kProgressPaintGapMs = 40;
+
 
 // What the opening puts in place of the template's texts, in this order: a control's text, or
 // an item added to a list.
@@ -184,6 +187,7 @@ CRallycfgDlg::CRallycfgDlg(QWidget* parent, const DeviceSession::PortOpsWrap& wr
     OnSelChange(ctl::kMode, [this] { session_.ApplyFormRules(); });
     OnSelChange(ctl::kWlanMode, [this] { session_.ApplyFormRules(); });
     OnSelChange(ctl::kSerialType, [this] { OnSerialTypeChanged(); });
+    OnSelChange(ctl::kComPort, [this] { Form().portSel = m_portCombo.GetCurSel(); });
     // The WEP list does nothing when it changes: the WEP Key button reads it when pressed.
 }
 
@@ -208,7 +212,8 @@ void CRallycfgDlg::DoDataExchange(CDataExchange& dx) {
     DDX_Control(dx, ctl::kDataBits, m_dataBitsCombo);
     DDX_Control(dx, ctl::kBaudrate, m_baudCombo);
     // The lists and addresses keep their state in the controls the whole time: they go first,
-    // so they are read even when a field after them refuses.
+    // so they are read even when a field after them refuses. The COM port list is not among
+    // them: it is the port's, and no form refresh moves it off the port the user opened.
     ExchangeLists(dx);
 
     MainForm& f = Form();
@@ -254,7 +259,6 @@ void CRallycfgDlg::ExchangeLists(CDataExchange& dx) {
     DDX_CBIndex(dx, ctl::kChannel, f.channelSel);
     DDX_CBIndex(dx, ctl::kWep, f.wepSel);
     DDX_CBIndex(dx, ctl::kAuthentication, f.authSel);
-    DDX_CBIndex(dx, ctl::kComPort, f.portSel);
     DDX_IPAddress(dx, ctl::kLocalIp, f.m_localIp);
     DDX_IPAddress(dx, ctl::kSubnetMask, f.m_subnetIp);
     DDX_IPAddress(dx, ctl::kGatewayIp, f.m_gatewayIp);
@@ -443,7 +447,7 @@ void CRallycfgDlg::ShowProgress(const std::string* text) {
         m_progressDlg->ShowProgress(QString::fromStdString(*text));
     else
         m_progressDlg->ShowProgress();
-    lastRepaintMs_ = -1;
+    progressPainted_.start();
 }
 
 void CRallycfgDlg::SetProgressText(const std::string& text) {
@@ -464,15 +468,29 @@ void CRallycfgDlg::SetProgressRange(int minimum, int maximum) {
 }
 
 void CRallycfgDlg::SetProgressPos(int position) {
-    if (CMsgDlg* dialog = m_progressDlg->progressDlg())
-        dialog->m_progress.SetPos(position);
+    // The bar repaints itself at once when its value changes; the engine sets a position as a
+    // reply is accepted, just before it sends the next command. So the position goes to the bar
+    // on the next turn of the event loop, while that command is on the line.
+    pendingProgressPos_ = position;
+    if (!progressUpdateQueued_) {
+        progressUpdateQueued_ = true;
+        QMetaObject::invokeMethod(this, [this] { ShowPendingProgress(); }, Qt::QueuedConnection);
+    }
 }
 
 void CRallycfgDlg::RepaintProgress() {
-    CMsgDlg* dialog = m_progressDlg->progressDlg();
-    if (dialog == nullptr)
-        return;
-    dialog->repaint();
+    // Only a long stretch of work without a turn of the event loop (a slow parse of the whole
+    // image) needs the bar painted from here; otherwise it is painted within the millisecond.
+    if (progressUpdateQueued_ && progressPainted_.isValid() &&
+        progressPainted_.elapsed() >= kProgressPaintGapMs)
+        ShowPendingProgress();
+}
+
+void CRallycfgDlg::ShowPendingProgress() {
+    progressUpdateQueued_ = false;
+    progressPainted_.start();
+    if (CMsgDlg* dialog = m_progressDlg->progressDlg())
+        dialog->m_progress.SetPos(pendingProgressPos_);
 }
 
 void CRallycfgDlg::ApplyControls(const ControlDecisions& decisions) {

@@ -7,6 +7,7 @@
 // the program. About is F1 and the window's context menu: the desktop gives a dialog no
 // system menu to extend.
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QString>
 #include <memory>
@@ -110,6 +111,7 @@ private:
     void ExchangeLists(CDataExchange& dx);
 
     void OnOpenCommand();
+    void ShowPendingProgress();
 
     // What the window decides itself.
     void OnTavcfgClicked();
@@ -123,7 +125,10 @@ private:
 
     QAction* aboutAction_ = nullptr;
     std::unique_ptr<ProgressWindowOwner> m_progressDlg;
-    qint64 lastRepaintMs_ = -1;
+    // The position for the progress bar, shown on the next turn of the event loop.
+    int pendingProgressPos_ = 0;
+    bool progressUpdateQueued_ = false;
+    QElapsedTimer progressPainted_;
     // Last: it goes first, while the window it talks to is still whole.
     DeviceSession session_;
 };

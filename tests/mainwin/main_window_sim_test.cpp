@@ -3,9 +3,11 @@
 // window's own rules on a loaded device, and a device that goes away mid-read.
 #include <QAccessible>
 #include <QCheckBox>
+#include <QProgressBar>
 #include <QtTest>
 
 #include "config/field_limits.h"
+#include "dialogs/msg_dlg.h"
 #include "framework/ip_address_edit.h"
 #include "modal_driver.h"
 #include "platform/qt_codepage.h"
@@ -51,6 +53,7 @@ private slots:
 
     void readShowsTheDevice_data() { AddDialectLanguageRows(); }
     void readShowsTheDevice();
+    void progressWhileReadingAndWriting();
     void editsThenWriteReachTheDevice_data() { AddDialectLanguageRows(); }
     void editsThenWriteReachTheDevice();
     void initializeEnvWritesTheFactoryValues();
@@ -85,6 +88,8 @@ void MainWindowSimTest::readShowsTheDevice() {
     const EnvImage device = sim::DefaultImage();
     QCOMPARE(w.Text(ctl::kMacText), QString("00:1A:2B:3C:4D:5E"));
     QCOMPARE(w.Text(ctl::kVersionText), Str(1054) + ":1.2B");
+    // The COM list still shows the port that is open.
+    QVERIFY(w.Text(ctl::kComPort).startsWith(QStringLiteral("COM%1 ").arg(w.sim().comNumber())));
     QCOMPARE(w.Text(ctl::kLocalIp), Ip(device.LocalIp()));
     QCOMPARE(w.Text(ctl::kSubnetMask), Ip(device.SubnetMask()));
     QCOMPARE(w.Text(ctl::kGatewayIp), QString("10.0.0.254"));
@@ -137,6 +142,31 @@ void MainWindowSimTest::readShowsTheDevice() {
     w.Choose(ctl::kMode, 0);
     QCOMPARE(w.Text(ctl::kLabelTimeout), Str(1046));
     QCOMPARE(w.Item(ctl::kWaterMark)->accessibleName(), Str(1045));
+}
+
+void MainWindowSimTest::progressWhileReadingAndWriting() {
+    SimWindow w(InterfaceLanguage::English, Args(true));
+    QVERIFY(w.Open());
+    for (int command : {ctl::kRead, ctl::kWrite}) {
+        QSignalSpy ended(&w.dlg, &CRallycfgDlg::operationEnded);
+        std::vector<int> shown;
+        QString text;
+        w.Click(command);
+        QVERIFY(w.dlg.progressDlg() != nullptr);
+        QProgressBar* bar = w.dlg.progressDlg()->m_progress.bar();
+        text = w.dlg.progressDlg()->Message();
+        QObject::connect(bar, &QProgressBar::valueChanged, [&](int v) { shown.push_back(v); });
+        QVERIFY(ended.wait(15000));
+        QVERIFY(w.dlg.progressDlg() == nullptr);
+        // The bar moved forward while the image crossed the line.
+        QVERIFY2(shown.size() >= 3, qPrintable(QString::number(shown.size())));
+        QVERIFY(std::is_sorted(shown.begin(), shown.end()));
+        if (command == ctl::kRead) {
+            QCOMPARE(text, Str(1110));
+        } else {
+            QCOMPARE(text, Str(1111) + "\r\nMAC address 00:1A:2B:3C:4D:5E");
+        }
+    }
 }
 
 void MainWindowSimTest::editsThenWriteReachTheDevice() {

@@ -1,13 +1,19 @@
-// Renders the main window in English and Korean, as it opens and after a Read from the
+// Renders the main window in English and Korean, as it opens and after a Read from the device
 // simulator, to PNG files in the folder given as the only argument (scripts/render-windows.sh).
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <cstdio>
 
 #include "app/dialog_fonts.h"
 #include "app/rallycfg_dlg.h"
+#include "config/control_ids.h"
 #include "config/string_table.h"
 #include "resources/rallyconf_resources.h"
+#include "support/sim_process.h"
 
 namespace {
 QString g_out;
@@ -24,11 +30,42 @@ void Save(QWidget* window, const QString& name) {
     }
 }
 
-void Render(InterfaceLanguage language, const QString& suffix) {
+// Runs the event loop until `done` holds or `ms` pass.
+bool WaitFor(const std::function<bool()>& done, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+// Opens the simulator's port and reads the device, as a user would.
+bool ReadDevice(CRallycfgDlg& dlg, int comNumber) {
+    auto* ports = dlg.GetDlgItemAs<QComboBox>(ctl::kComPort);
+    for (int i = 0; i < ports->count(); ++i) {
+        if ((ports->itemText(i) + ' ').startsWith(QStringLiteral("COM%1 ").arg(comNumber)))
+            ports->setCurrentIndex(i);
+    }
+    dlg.Session().OpenPort(comNumber);
+    if (!WaitFor([&] { return dlg.Session().PortInService(); }, 5000))
+        return false;
+    bool ended = false;
+    QObject::connect(&dlg, &CRallycfgDlg::operationEnded, [&](bool) { ended = true; });
+    return dlg.Session().Read() && WaitFor([&] { return ended; }, 15000) &&
+           dlg.Session().ImageValid();
+}
+
+void Render(InterfaceLanguage language, const QString& suffix, SimProcess& sim) {
     SetInterfaceLanguage(language);
     CRallycfgDlg dlg;
     dlg.Create();
     Save(&dlg, "main-" + suffix);
+    if (ReadDevice(dlg, sim.comNumber())) {
+        Save(&dlg, "main-read-" + suffix);
+    } else {
+        std::fprintf(stderr, "could not read the simulator on COM%d\n", sim.comNumber());
+        ++g_failures;
+    }
     dlg.DestroyWindow();
 }
 }  // namespace
@@ -43,7 +80,12 @@ int main(int argc, char** argv) {
     QDir().mkpath(g_out);
     InitRallyconfResources();
     DialogFonts fonts;
-    Render(InterfaceLanguage::English, "en");
-    Render(InterfaceLanguage::Korean, "ko");
+    SimProcess sim({"--dialect", "shell"});
+    if (!sim.started()) {
+        std::fprintf(stderr, "simulator: %s\n", sim.error().c_str());
+        return 1;
+    }
+    Render(InterfaceLanguage::English, "en", sim);
+    Render(InterfaceLanguage::Korean, "ko", sim);
     return g_failures == 0 ? 0 : 1;
 }
