@@ -353,10 +353,32 @@ void CRallycfgDlg::ReserveTextRoom() {
             width = std::max(width, metrics.horizontalAdvance(LoadString(string)));
         label->setMinimumWidth(width);
     }
-    // The MAC and version lines are empty until a device has been read: keep their line.
-    for (int id : {ctl::kMacText, ctl::kVersionText}) {
-        if (auto* label = GetDlgItemAs<QLabel>(id))
-            label->setMinimumHeight(QFontMetrics(label->font()).height());
+    // The Flow Control list gets "XON/XOFF" for some devices: its room too.
+    if (QComboBox* flow = m_flowCombo.combo(); flow != nullptr && flow->count() < 3) {
+        flow->addItem(QString::fromLatin1(form::kXonXoffItem));
+        const int width = flow->sizeHint().width();
+        flow->removeItem(flow->count() - 1);
+        flow->setMinimumWidth(width);
+    }
+    // The MAC and version lines are empty until a device has been read: keep their room, as
+    // the label itself measures (a glyph's overhang can add a pixel to the advance widths).
+    const QString version = LoadString(ids::kVersion);
+    const std::pair<int, QStringList> identity[] = {
+        {ctl::kMacText, {QStringLiteral("00:00:00:00:00:00"), QStringLiteral("FE:DC:BA:98:76:5E"),
+                         QStringLiteral("AF:AF:AF:AF:AF:AF")}},
+        {ctl::kVersionText, {version + QStringLiteral(":7.15W"), version + QStringLiteral(":0.0M")}}};
+    for (const auto& [id, samples] : identity) {
+        auto* label = GetDlgItemAs<QLabel>(id);
+        if (label == nullptr)
+            continue;
+        const QString shown = label->text();
+        QSize room(0, 0);
+        for (const QString& sample : samples) {
+            label->setText(sample);
+            room = room.expandedTo(label->sizeHint());
+        }
+        label->setText(shown);
+        label->setMinimumSize(room);
     }
 }
 

@@ -77,6 +77,7 @@ void MainWindowSimTest::readShowsTheDevice() {
     QFETCH(bool, monitor);
     SimWindow w(language, Args(monitor));
     QVERIFY2(w.started(), w.sim().error().c_str());
+    const QSize size = w.dlg.size();
     QVERIFY(w.Open());
     QVERIFY(!w.Enabled(ctl::kOpen));
     QVERIFY(!w.Enabled(ctl::kComPort));
@@ -142,6 +143,9 @@ void MainWindowSimTest::readShowsTheDevice() {
     w.Choose(ctl::kMode, 0);
     QCOMPARE(w.Text(ctl::kLabelTimeout), Str(1046));
     QCOMPARE(w.Item(ctl::kWaterMark)->accessibleName(), Str(1045));
+    // Nothing of the device's made the window change size under the user.
+    QApplication::processEvents();
+    QCOMPARE(w.dlg.size(), size);
 }
 
 void MainWindowSimTest::progressWhileReadingAndWriting() {
