@@ -44,6 +44,7 @@
 #include "config/control_ids.h"
 #include "framework/dialog.h"
 #include "framework/message_box.h"
+#include "support/forwarding_port_ops.h"
 #include "support/session_rig.h"
 #include "support/sim_process.h"
 
@@ -80,20 +81,6 @@ std::pair<double, double> ResidentMb() {
     return {rss, hwm};
 }
 
-// Runs the event loop until `done` holds (false after `ms`).
-bool WaitFor(const std::function<bool()>& done, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    QTimer guard;
-    guard.start(5);
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
 // The share of a core this process uses while its event loop runs for `ms`.
 double IdleCpuShare(int ms) {
     const double cpu = CpuSeconds();
@@ -116,9 +103,9 @@ int ItemFor(QComboBox* ports, int com) {
 // Where an operation's time goes on this side of the line: from the start to the first command
 // queued, the gaps from the last byte taken in to the next command queued, and from the last
 // byte taken in to the end.
-class TimingOps final : public PortOps {
+class TimingOps final : public ForwardingPortOps {
 public:
-    explicit TimingOps(PortOps& inner) : inner_(inner) {}
+    explicit TimingOps(PortOps& inner) : ForwardingPortOps(inner) {}
 
     void Start() {
         clock_.start();
@@ -134,9 +121,6 @@ public:
     }
     qint64 Now() const { return clock_.isValid() ? clock_.nsecsElapsed() : 0; }
 
-    void Open(uint16_t n, uint16_t b) override { inner_.Open(n, b); }
-    bool IsOpen() const override { return inner_.IsOpen(); }
-    uint16_t OpenPortNumber() const override { return inner_.OpenPortNumber(); }
     int PutBytes(const uint8_t* bytes, int length) override {
         const qint64 now = Now();
         if (first_ < 0)
@@ -144,30 +128,16 @@ public:
         else if (lastIn_ >= 0)
             gaps_ += now - lastIn_;
         lastIn_ = -1;
-        return inner_.PutBytes(bytes, length);
+        return ForwardingPortOps::PutBytes(bytes, length);
     }
-    void WriteOutput() override { inner_.WriteOutput(); }
     int GetByte(uint8_t& out) override {
-        const int got = inner_.GetByte(out);
+        const int got = ForwardingPortOps::GetByte(out);
         if (got)
             lastIn_ = Now();
         return got;
     }
-    void ReadInput() override { inner_.ReadInput(); }
-    void BeginRead() override { inner_.BeginRead(); }
-    void StartWatcher() override { inner_.StartWatcher(); }
-    void Configure(uint16_t baudCode) override { inner_.Configure(baudCode); }
-    void Close() override { inner_.Close(); }
-    int IsInputDrained() override { return inner_.IsInputDrained(); }
-    bool ThreadRunning() const override { return inner_.ThreadRunning(); }
-    void StopService() override { inner_.StopService(); }
-    void DropOutput() override { inner_.DropOutput(); }
-    int RxQueued() const override { return inner_.RxQueued(); }
-    int TxQueued() const override { return inner_.TxQueued(); }
-    bool ReadPending() const override { return inner_.ReadPending(); }
 
 private:
-    PortOps& inner_;
     QElapsedTimer clock_;
     qint64 first_ = -1;
     qint64 gaps_ = 0;
@@ -226,11 +196,11 @@ public:
             return false;
         ports->setCurrentIndex(item);
         Press(ctl::kOpen);
-        return WaitFor([this] { return dlg_.Session().PortInService(); }, 5000);
+        return RunEventLoopUntil([this] { return dlg_.Session().PortInService(); }, 5000);
     }
     bool Close() {
         Press(ctl::kClose);
-        return WaitFor([this] { return !dlg_.Session().Port().isOpen; }, 5000);
+        return RunEventLoopUntil([this] { return !dlg_.Session().Port().isOpen; }, 5000);
     }
     // Clicks `button` and runs the event loop until the operation ends; true when it completed.
     bool Run(int button) {
@@ -264,7 +234,7 @@ private:
 // Lets what an operation left on the line (the shell read's closing "C1") go out before the
 // next one starts, in both paths alike.
 void Settle() {
-    WaitFor([] { return false; }, 50);
+    RunEventLoopUntil([] { return false; }, 50);
 }
 
 struct Figures {

@@ -13,6 +13,7 @@
 #include "config/control_ids.h"
 #include "config/string_table.h"
 #include "resources/rallyconf_resources.h"
+#include "support/session_rig.h"
 #include "support/sim_process.h"
 
 namespace {
@@ -30,15 +31,6 @@ void Save(QWidget* window, const QString& name) {
     }
 }
 
-// Runs the event loop until `done` holds or `ms` pass.
-bool WaitFor(const std::function<bool()>& done, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
-
 // Opens the simulator's port and reads the device, as a user would.
 bool ReadDevice(CRallycfgDlg& dlg, int comNumber) {
     auto* ports = dlg.GetDlgItemAs<QComboBox>(ctl::kComPort);
@@ -47,11 +39,11 @@ bool ReadDevice(CRallycfgDlg& dlg, int comNumber) {
             ports->setCurrentIndex(i);
     }
     dlg.Session().OpenPort(comNumber);
-    if (!WaitFor([&] { return dlg.Session().PortInService(); }, 5000))
+    if (!RunEventLoopUntil([&] { return dlg.Session().PortInService(); }, 5000))
         return false;
     bool ended = false;
     QObject::connect(&dlg, &CRallycfgDlg::operationEnded, [&](bool) { ended = true; });
-    return dlg.Session().Read() && WaitFor([&] { return ended; }, 15000) &&
+    return dlg.Session().Read() && RunEventLoopUntil([&] { return ended; }, 15000) &&
            dlg.Session().ImageValid();
 }
 
