@@ -22,7 +22,70 @@ void AppendHex(std::string& out, unsigned value, int minDigits) {
         out += digits[--n];
 }
 
+// Walks a received text along the exact answer, one expected piece at a time.
+class ReplyCursor {
+public:
+    explicit ReplyCursor(std::string_view text) : text_(text) {}
+
+    void Literal(std::string_view expected) {
+        for (char c : expected)
+            Next([c](char got) { return got == c; });
+    }
+    void HexDigits(int count) {
+        for (int i = 0; i < count; ++i)
+            Next([](char got) { return HexDigitValue(got) >= 0; });
+    }
+    ReplyMatch Result() const {
+        if (malformed_ || at_ < text_.size())
+            return ReplyMatch::kMalformed;  // a wrong byte, or bytes beyond the answer
+        return short_ ? ReplyMatch::kPartial : ReplyMatch::kWhole;
+    }
+
+private:
+    template <typename Ok>
+    void Next(Ok ok) {
+        if (malformed_ || short_)
+            return;
+        if (at_ == text_.size()) {
+            short_ = true;
+            return;
+        }
+        if (!ok(text_[at_++]))
+            malformed_ = true;
+    }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
+    bool short_ = false;
+    bool malformed_ = false;
+};
+
 }  // namespace
+
+ReplyMatch MatchMonitorReadReply(std::string_view text, std::string_view command, int length) {
+    ReplyCursor cursor(text);
+    cursor.Literal(command);
+    cursor.Literal("\n701\r\n");
+    for (int i = 0; i < length; ++i) {
+        cursor.HexDigits(2);
+        cursor.Literal(" ");
+    }
+    cursor.Literal("\r\n");
+    return cursor.Result();
+}
+
+ReplyMatch MatchShellDump(std::string_view text) {
+    ReplyCursor cursor(text);
+    cursor.HexDigits(kShellDumpDigits);
+    cursor.Literal(kShellReadAllReply);
+    return cursor.Result();
+}
+
+bool IsMonitorWriteAck(std::string_view text, std::string_view command) {
+    std::string needle(command);
+    needle += kMonitorWriteReply.substr(1);  // the command's own CR starts the acknowledgement
+    return text.find(needle) != std::string_view::npos;
+}
 
 std::string MonitorReadCommand(int address, int length) {
     std::string s;

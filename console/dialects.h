@@ -72,6 +72,27 @@ constexpr int MonitorReadReplyLength(int readChunk, int commandLength) {
     return 3 * readChunk + commandLength + 8;
 }
 
+// How far a received text matches the one exact answer the device gives to a command.
+enum class ReplyMatch {
+    kPartial,    // a beginning of that answer: wait for the rest
+    kWhole,      // exactly that answer, nothing more
+    kMalformed,  // anything else: a wrong, missing or extra byte (a NUL too), a refusal
+};
+
+// The monitor's answer to the read chunk `command` (MonitorReadCommand(address, length)): the
+// echo of that command, "\n701\r\n", `length` values of two hex digits each followed by one
+// space, then "\r\n". `text` is everything received since the command, zero bytes included.
+ReplyMatch MatchMonitorReadReply(std::string_view text, std::string_view command, int length);
+
+// The shell's answer to "RA 00": exactly 2 x 480 hex digits, then "\r\n@701\r\n".
+ReplyMatch MatchShellDump(std::string_view text);
+inline constexpr int kShellDumpDigits = 2 * static_cast<int>(EnvImage::kSize);
+
+// The monitor's acknowledgement of a write-enable or write chunk, "\r\n701\r\n", counted
+// only where it follows the echo of `command` (whose CR is the acknowledgement's CR): an
+// acknowledgement of an earlier command does not count for this one.
+bool IsMonitorWriteAck(std::string_view text, std::string_view command);
+
 // The received text as the tests and parsers see it: up to the first zero byte.
 std::string_view TextOf(const char* buffer, std::size_t length);
 

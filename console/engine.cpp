@@ -70,6 +70,8 @@ void ConsoleEngine::OnReadCommand() {
     view_.ShowProgress(&searching);
     view_.SetProgressRange(kReadRangeMin, kRangeMax);
     awaitingReply = 0;
+    retries = 0;
+    settling_ = false;
     operation = OP_PROBE_MONITOR;
     step = kStepRead;
     view_.SetProgressPos(0);
@@ -93,6 +95,8 @@ void ConsoleEngine::EncodeForm() {
 void ConsoleEngine::StartWrite() {
     imageValid = 0;
     awaitingReply = 0;
+    retries = 0;
+    settling_ = false;
     operation = OP_PROBE_MONITOR;
     step = kStepWrite;
     Kick();
@@ -161,7 +165,9 @@ bool ConsoleEngine::OnTimer(int id) {
             return true;
         case TIMER_REPLY:
             host_.KillTimer(TIMER_REPLY);
-            if (operation == OP_PROBE_MONITOR) {
+            if (settling_) {
+                OnSettleTimer();
+            } else if (operation == OP_PROBE_MONITOR) {
                 // Not an error: the device may speak the shell dialect.
                 awaitingReply = 0;
                 operation = OP_PROBE_SHELL;
@@ -203,6 +209,7 @@ bool ConsoleEngine::EndOperationOnPortClose() {
         return false;
     host_.KillTimer(TIMER_REPLY);
     awaitingReply = 0;
+    settling_ = false;
     operation = OP_IDLE;
     imageValid = 0;
     ApplyFormRules();
@@ -315,6 +322,7 @@ void ConsoleEngine::DrainInput() {
     uint8_t byte = 0;
     while (port_.GetByte(byte)) {
         progress_ = true;
+        ++received_;
         if (rxTextLength < kRxTextRoom) {
             rxText[rxTextLength++] = static_cast<char>(byte);
         } else {
@@ -334,8 +342,20 @@ bool ConsoleEngine::TextContains(std::string_view needle) const {
            std::string_view::npos;
 }
 
+std::string_view ConsoleEngine::ReceivedText() const {
+    // Past the room, bytes were dropped: the text is not what came, so it cannot match.
+    return std::string_view(rxText, static_cast<std::size_t>(rxTextLength) + (rxDropped > 0));
+}
+
 void ConsoleEngine::SendCommand(const uint8_t* bytes, int length, int waitMs) {
+    // Whatever came in before the command goes out answers an earlier one (a late or repeated
+    // answer): take it in now, so that the text cleared below does not get it afterwards.
+    DrainInput();
+    port_.ReadInput();
+    DrainInput();
     ResetRxText();
+    command_.assign(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+    commandWaitMs_ = waitMs;
     port_.PutBytes(bytes, length);
     host_.SetTimer(TIMER_REPLY, waitMs);
     awaitingReply = 1;
@@ -350,7 +370,45 @@ void ConsoleEngine::SendCommand(std::string_view text, int waitMs) {
 void ConsoleEngine::AcceptReply() {
     host_.KillTimer(TIMER_REPLY);
     awaitingReply = 0;
+    retries = 0;
     progress_ = true;
+}
+
+void ConsoleEngine::RefuseReply() {
+    host_.KillTimer(TIMER_REPLY);
+    progress_ = true;
+    if (retries >= kMaxRetries) {
+        awaitingReply = 0;
+        operation = OP_IDLE;
+        imageValid = 0;
+        OnNoResponse();
+        return;
+    }
+    ++retries;
+    settling_ = true;
+    settledMs_ = 0;
+    receivedAtTick_ = received_;
+    host_.SetTimer(TIMER_REPLY, kSettleMs);
+}
+
+// The settle timer: the command goes out again once a whole period passed with nothing
+// received, or the cap is reached (a line that never falls quiet).
+void ConsoleEngine::OnSettleTimer() {
+    if (operation == OP_IDLE) {
+        settling_ = false;
+        return;
+    }
+    settledMs_ += kSettleMs;
+    if (received_ != receivedAtTick_ && settledMs_ < kSettleCapMs) {
+        receivedAtTick_ = received_;
+        host_.SetTimer(TIMER_REPLY, kSettleMs);
+        return;
+    }
+    settling_ = false;
+    // Sent from here, the command's own wait bounds the retry even if the port stops.
+    const std::string command = command_;
+    SendCommand(command, commandWaitMs_);
+    RunPort();
 }
 
 void ConsoleEngine::SetProgress(int position) {
@@ -362,6 +420,8 @@ void ConsoleEngine::SetProgress(int position) {
 // Steps
 
 void ConsoleEngine::EngineStep() {
+    if (settling_)
+        return;  // the bad answer runs out; its bytes are dropped with the text
     switch (operation) {
         case OP_PROBE_MONITOR:
             StepProbeMonitor();
@@ -443,9 +503,14 @@ void ConsoleEngine::StepReadMonitor() {
         SendCommand(command, dialect::kMonitorReadWaitMs);
         return;
     }
-    if (!TextContains(dialect::kMonitorReadReply) ||
-        rxTextLength != dialect::MonitorReadReplyLength(readChunk, commandLength)) {
-        return;
+    switch (dialect::MatchMonitorReadReply(ReceivedText(), command_, readChunk)) {
+        case dialect::ReplyMatch::kPartial:
+            return;
+        case dialect::ReplyMatch::kMalformed:
+            RefuseReply();
+            return;
+        case dialect::ReplyMatch::kWhole:
+            break;
     }
     AcceptReply();
     dialect::ParseMonitorDump(dialect::TextOf(rxText, static_cast<std::size_t>(rxTextLength)),
@@ -489,8 +554,13 @@ void ConsoleEngine::StepReadShell() {
     }
     switch (step) {
         case kStepReadAll: {
-            if (!TextContains(dialect::kShellReadAllReply))
+            const dialect::ReplyMatch match = dialect::MatchShellDump(ReceivedText());
+            if (match == dialect::ReplyMatch::kPartial)
                 break;
+            if (match == dialect::ReplyMatch::kMalformed) {
+                RefuseReply();
+                break;
+            }
             AcceptReply();
             operation = OP_IDLE;
             step = 0;
@@ -550,8 +620,10 @@ void ConsoleEngine::StepWriteMonitor() {
         }
         return;
     }
-    if (!TextContains(dialect::kMonitorWriteReply))
+    if (!dialect::IsMonitorWriteAck(dialect::TextOf(rxText, static_cast<std::size_t>(rxTextLength)),
+                                    command_)) {
         return;
+    }
     switch (step) {
         case kStepEnable1:
             AcceptReply();

@@ -15,6 +15,13 @@
 // is the poll timer armed with 0 ms, so the window needs no message of its own for it, no
 // idle hook, and need not arm TIMER_POLL itself (a tick it does arm is harmless).
 //
+// Replies. A read chunk's or the shell dump's answer is accepted only in the exact form the
+// device sends (console/dialects.h): a wrong byte never passes as read. A malformed answer (a
+// refusal among them) sends the same command again, at most kMaxRetries times, once the line
+// has been quiet for kSettleMs (at most kSettleCapMs), so the rest of the bad answer cannot
+// run into the new one; then the operation ends with the no-response message. Whatever was
+// received before a command goes out answers an earlier one and is dropped.
+//
 // A port that closes while an operation runs ends the operation at once, as a failed read
 // ends: the progress window closes, the no-response message shows, the form rules run with no
 // image loaded. Without that the operation would wait for replies that can no longer come.
@@ -24,6 +31,8 @@
 // the text always ends with a zero byte.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "config/control_decisions.h"
 #include "config/env_image.h"
@@ -55,6 +64,9 @@ public:
     static constexpr int TIMER_CLOSE = 6;
     static constexpr int kPollIntervalMs = 1;
     static constexpr int kCloseIntervalMs = 1;
+    static constexpr int kMaxRetries = 2;
+    static constexpr int kSettleMs = 50;
+    static constexpr int kSettleCapMs = 1000;
 
     static constexpr int kRxTextSize = 1032;
     // Room for received bytes: the last byte of rxText always stays 0, so the text is always
@@ -114,6 +126,8 @@ public:
 
     // Bytes received while rxText was full (dropped); reset with the text.
     int32_t rxDropped = 0;
+    // Times the command in flight has been sent again after a malformed answer.
+    int32_t retries = 0;
 
 private:
     // Runs steps back to back while they make progress, then arms or stops the poll timer.
@@ -130,6 +144,11 @@ private:
     void SendCommand(std::string_view text, int waitMs);
     void AcceptReply();
     bool TextContains(std::string_view needle) const;
+    // Every byte received since the last command, zero bytes included.
+    std::string_view ReceivedText() const;
+    // A malformed answer: send the command again after the line settles, or give up.
+    void RefuseReply();
+    void OnSettleTimer();
 
     void StepProbeMonitor();
     void StepProbeShell();
@@ -156,4 +175,11 @@ private:
     bool progress_ = false;  // the current step changed something
     bool running_ = false;   // RunPort is on the stack (a host callback may re-enter)
     int pollArmedMs_ = -1;   // interval the poll timer runs with, -1 when stopped
+
+    std::string command_;  // the command in flight, and its wait, for sending it again
+    int commandWaitMs_ = 0;
+    bool settling_ = false;        // a malformed answer is running out before the retry
+    int settledMs_ = 0;            // time spent settling for this retry
+    uint64_t received_ = 0;        // bytes taken from the port, ever
+    uint64_t receivedAtTick_ = 0;  // received_ when the settle timer last fired
 };

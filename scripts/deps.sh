@@ -3,6 +3,7 @@
 
 RALLYCONF_PACKAGES=(
     cmake ninja-build g++ pkg-config
+    clang libclang-rt-14-dev
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libgtest-dev libgmock-dev
     fonts-dejavu-core fonts-nanum fonts-nanum-coding fonts-liberation

@@ -120,6 +120,7 @@ int main(int argc, char** argv) {
     faults.silent = options.silent;
     faults.dieAfter = options.dieAfter;
     faults.noise = options.noise;
+    faults.garblePercent = options.garblePercent;
     faults.seed = options.seed;
     faults.latencyMs = options.latencyMs;
     sim::UartLoop loop(pty.master(), *dialect, faults, transcriptFd,

@@ -97,6 +97,9 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
         } else if (name == "--noise") {
             if (!number(0, 4096, o.noise))
                 return false;
+        } else if (name == "--garble") {
+            if (!number(0, 100, o.garblePercent))
+                return false;
         } else if (name == "--seed") {
             if (!number(0, 1 << 30, n))
                 return false;
@@ -151,7 +154,10 @@ Faults:
   --silent                 answer nothing, not even the echo
   --die-after N            hang up after answering N commands (0: at the first command)
   --noise N                send N random bytes (never NUL, CR or LF) before every answer
-  --seed S                 seed of the noise bytes (default 1)
+  --garble P               in P per cent of the data answers (monitor reads, shell dumps)
+                           replace one hex digit with another character: length and 701
+                           intact, as a noisy line would
+  --seed S                 seed of the noise and garble faults (default 1)
   --fail-read ADDR         answer the monitor read at device address ADDR (hex) with an
                            error line in place of the data: 701 and 801, expected length
   --latency MS             wait MS milliseconds before every answer

@@ -19,6 +19,7 @@ struct SimOptions {
     bool silent = false;
     int dieAfter = -1;  // -1: never
     int noise = 0;
+    int garblePercent = 0;
     uint32_t seed = 1;
     std::optional<uint32_t> failReadAddress;
     int latencyMs = 0;

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
+#include <vector>
 
+#include "config/hex.h"
 #include "sim/hex.h"
 
 namespace sim {
@@ -227,10 +229,33 @@ void UartLoop::Deliver(Clock::time_point at, uint8_t byte) {
         }
         Send(noise, start);
     }
-    Send(r.reply, start);
+    Send(faults_.garblePercent > 0 ? Garble(r.reply) : r.reply, start);
     ++answered_;
     if (faults_.dieAfter > 0 && answered_ >= faults_.dieAfter)
         dying_ = true;
+}
+
+// A data answer (a monitor read or a shell dump; acknowledgements are short) with one of its
+// hex digits turned into another character, outside the 701 line and the final reply.
+std::string UartLoop::Garble(const std::string& reply) {
+    constexpr std::size_t kHead = 6;  // "\n701\r\n" of a monitor read
+    constexpr std::size_t kTail = 8;  // "\r\n@701\r\n" of a shell dump
+    if (reply.size() < 64 ||
+        std::uniform_int_distribution<int>(0, 99)(noise_) >= faults_.garblePercent) {
+        return reply;
+    }
+    std::vector<std::size_t> digits;
+    for (std::size_t i = kHead; i + kTail < reply.size(); ++i) {
+        if (HexDigitValue(reply[i]) >= 0)
+            digits.push_back(i);
+    }
+    if (digits.empty())
+        return reply;
+    static constexpr char kNotHex[] = "ghkmnpqrtuvwxyzGHKMNPQRTUVWXYZ#%&*+-=?_|~";
+    std::string out = reply;
+    out[digits[std::uniform_int_distribution<std::size_t>(0, digits.size() - 1)(noise_)]] =
+        kNotHex[std::uniform_int_distribution<std::size_t>(0, sizeof kNotHex - 2)(noise_)];
+    return out;
 }
 
 void UartLoop::Send(const std::string& bytes, Clock::time_point earliest) {

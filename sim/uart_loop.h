@@ -21,9 +21,10 @@
 namespace sim {
 
 struct FaultOptions {
-    bool silent = false;  // answer nothing, echo nothing
-    int dieAfter = -1;    // hang up once this many answers have left (0: at the first command)
-    int noise = 0;        // random bytes before every answer
+    bool silent = false;    // answer nothing, echo nothing
+    int dieAfter = -1;      // hang up once this many answers have left (0: at the first command)
+    int noise = 0;          // random bytes before every answer
+    int garblePercent = 0;  // data answers with one hex digit replaced
     uint32_t seed = 1;
     int latencyMs = 0;  // extra wait before every answer
 };
@@ -57,6 +58,7 @@ private:
 
     void ReadInput(Clock::time_point now);
     void Deliver(Clock::time_point at, uint8_t byte);
+    std::string Garble(const std::string& reply);
     void Send(const std::string& bytes, Clock::time_point earliest);
     bool WriteDue(Clock::time_point now);
     void Record(uint8_t byte);

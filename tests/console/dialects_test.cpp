@@ -136,3 +136,71 @@ TEST(Dialects, TextEndsAtAZeroByte) {
 }
 
 }  // namespace
+
+namespace {
+
+struct MatchCase {
+    const char* name;
+    std::string text;
+    ReplyMatch expected;
+};
+
+const std::string kRead3 = "r 40 03\r\n701\r\n0a 1B ff \r\n";
+
+class MonitorReadMatch : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(MonitorReadMatch, TakesOnlyTheExactAnswer) {
+    EXPECT_EQ(MatchMonitorReadReply(GetParam().text, "r 40 03\r", 3), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialects, MonitorReadMatch,
+    ::testing::Values(
+        MatchCase{"Whole", kRead3, ReplyMatch::kWhole},
+        MatchCase{"Nothing", "", ReplyMatch::kPartial},
+        MatchCase{"EchoOnly", "r 40 03\r", ReplyMatch::kPartial},
+        MatchCase{"AllButTheLf", kRead3.substr(0, kRead3.size() - 1), ReplyMatch::kPartial},
+        MatchCase{"TrailingByte", kRead3 + ">", ReplyMatch::kMalformed},
+        MatchCase{"OtherEcho", "r 20 03\r\n701\r\n0a 1b ff \r\n", ReplyMatch::kMalformed},
+        MatchCase{"Refused", "r 40 03\r\n801\r\n", ReplyMatch::kMalformed},
+        MatchCase{"NotHex", "r 40 03\r\n701\r\n0a 1g ff \r\n", ReplyMatch::kMalformed},
+        MatchCase{"Nul", std::string("r 40 03\r\n701\r\n0a \0b ff \r\n", 25),
+                  ReplyMatch::kMalformed},
+        MatchCase{"OneDigit", "r 40 03\r\n701\r\n0a b ff \r\n", ReplyMatch::kMalformed},
+        MatchCase{"TwoSpaces", "r 40 03\r\n701\r\n0a  1b ff \r\n", ReplyMatch::kMalformed},
+        MatchCase{"ValueMissing", "r 40 03\r\n701\r\n0a 1b \r\n", ReplyMatch::kMalformed},
+        MatchCase{"ValueExtra", "r 40 03\r\n701\r\n0a 1b ff 00 \r\n", ReplyMatch::kMalformed},
+        MatchCase{"ControlFor701Cr", "r 40 03\r\n701\x0b\n0a 1b ff \r\n", ReplyMatch::kMalformed}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+class ShellDumpMatch : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(ShellDumpMatch, TakesOnlyTheExactAnswer) {
+    EXPECT_EQ(MatchShellDump(GetParam().text), GetParam().expected);
+}
+
+const std::string kDigits(960, 'A');
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialects, ShellDumpMatch,
+    ::testing::Values(
+        MatchCase{"Whole", kDigits + "\r\n@701\r\n", ReplyMatch::kWhole},
+        MatchCase{"DigitsOnly", kDigits, ReplyMatch::kPartial},
+        MatchCase{"LockReplyFirst", "@701\r\n" + kDigits + "\r\n@701\r\n", ReplyMatch::kMalformed},
+        MatchCase{"OnlyTheEnd", "\r\n@701\r\n", ReplyMatch::kMalformed},
+        MatchCase{"OneDigitShort", kDigits.substr(1) + "\r\n@701\r\n", ReplyMatch::kMalformed},
+        MatchCase{"Pair4g", "4g" + kDigits.substr(2) + "\r\n@701\r\n", ReplyMatch::kMalformed},
+        MatchCase{"Refused", "@801\r\n", ReplyMatch::kMalformed},
+        MatchCase{"PromptAfter", kDigits + "\r\n@701\r\nmsh>", ReplyMatch::kMalformed}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(Dialects, MonitorWriteAckCountsOnlyAfterTheEchoOfItsCommand) {
+    EXPECT_TRUE(IsMonitorWriteAck("!w 50 01\r\n701\r\n", "!w 50 01\r"));
+    EXPECT_TRUE(IsMonitorWriteAck("xx!u a5\r\n701\r\n", "!u a5\r"));
+    EXPECT_FALSE(IsMonitorWriteAck("!w 40 01\r\n701\r\n", "!w 50 01\r")) << "an earlier command's";
+    EXPECT_FALSE(IsMonitorWriteAck("\r\n701\r\n", "!w 50 01\r"));
+    EXPECT_FALSE(IsMonitorWriteAck("!w 50 01\r\n801\r\n", "!w 50 01\r"));
+    EXPECT_FALSE(IsMonitorWriteAck("!w 50 01\r\n701\r", "!w 50 01\r"));
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "console/fake_device.h"
 #include "console/fake_host.h"
 #include "console/fake_port.h"
+#include "console/fake_rig.h"
 
 namespace {
 
@@ -35,14 +37,8 @@ std::vector<int> Range(int from, int to, int by) {
     return v;
 }
 
-class EngineFake : public ::testing::Test {
+class EngineFake : public ::testing::Test, protected EngineOnFakePort<> {
 protected:
-    EngineFake() {
-        host.Attach(&engine);
-        port.Open();
-        host.RunPending();
-    }
-
     // Runs the clock in 1 ms steps until the operation ends (or `limitMs` passes).
     void RunUntilIdle(int limitMs = 20000) {
         for (int t = 0;
@@ -51,11 +47,6 @@ protected:
             ASSERT_TRUE(host.Advance(1)) << "a 0 ms timer kept going";
         }
     }
-
-    FakeHost host;
-    FakePort port{host};
-    EnvImage image;
-    ConsoleEngine engine{host, host, port, image, host.form, host.device};
 };
 
 TEST_F(EngineFake, PortOpenedStartsTheWatcherAndSetsTheButtons) {
@@ -178,35 +169,184 @@ TEST_F(EngineFake, ReplyInPiecesIsAcceptedWhenItIsWhole) {
     EXPECT_EQ(image.bytes, device.image.bytes);
 }
 
-TEST_F(EngineFake, ReplyLongerThanExpectedIsNeverAccepted) {
-    FakeMonitor device;
-    device.extraPrompt = true;
-    port.device = std::ref(device);
-    engine.OnReadCommand();
-    host.RunPending();
-    EXPECT_EQ(engine.operation, ConsoleEngine::OP_READ_MONITOR);
-    ASSERT_TRUE(host.Advance(4999));
-    EXPECT_TRUE(host.messages.empty());
-    ASSERT_TRUE(host.Advance(1));
-    ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].text, LoadString(1104));
-    EXPECT_EQ(engine.imageValid, 0);
-    EXPECT_EQ(device.commands.size(), 2u) << "no chunk after the one that failed";
+// Answers that are not the exact form the device sends: each row spoils the first answer to
+// one read command; the device answers correctly after that.
+struct BadAnswerCase {
+    const char* name;
+    bool monitor;
+    // The spoiled answer, from the correct one (and the answer to the chunk before).
+    std::string (*spoil)(const std::string& answer, const std::string& previous);
+};
+
+std::string Replace(std::string s, std::size_t at, char c) {
+    s[at] = c;
+    return s;
 }
 
-TEST_F(EngineFake, ChunkAnswered801KeepsItsBytesAndTheReadGoesOn) {
-    FakeMonitor device;
-    device.image = PatternImage();
-    device.failReadAt = 0xa0;
-    port.device = std::ref(device);
+const BadAnswerCase kBadAnswers[] = {
+    {"TrailingPrompt", true, [](const std::string& a, const std::string&) { return a + "> "; }},
+    {"Refused801", true,
+     [](const std::string&, const std::string&) { return std::string("r a0 80\r\n801\r\n"); }},
+    {"ErrorLineOfTheExpectedLength", true,
+     [](const std::string& a, const std::string&) {
+         std::string error = "801 read error";
+         error.resize(3 * 0x80, ' ');
+         return a.substr(0, 14) + error + "\r\n";
+     }},
+    {"NulInTheData", true,
+     [](const std::string& a, const std::string&) { return Replace(a, 40, '\0'); }},
+    {"CrOf701TurnedIntoAnotherControl", true,
+     [](const std::string& a, const std::string&) { return Replace(a, 12, '\x0b'); }},
+    {"NotAHexDigit", true,
+     [](const std::string& a, const std::string&) { return Replace(a, 99, 'g'); }},
+    {"ValueMissing", true,
+     [](const std::string& a, const std::string&) { return a.substr(0, a.size() - 5) + "\r\n"; }},
+    {"ValueExtra", true,
+     [](const std::string& a, const std::string&) {
+         return a.substr(0, a.size() - 2) + "00 \r\n";
+     }},
+    {"PreviousChunksAnswerRepeated", true,
+     [](const std::string&, const std::string& previous) { return previous; }},
+    {"LockReplyRepeatedBeforeTheDump", false,
+     [](const std::string& a, const std::string&) { return "@701\r\n" + a; }},
+    {"DumpLostButItsEnd", false,
+     [](const std::string&, const std::string&) { return std::string("\r\n@701\r\n"); }},
+    {"DumpRefused", false,
+     [](const std::string&, const std::string&) { return std::string("@801\r\n"); }},
+    {"NulInTheDump", false,
+     [](const std::string& a, const std::string&) { return Replace(a, 500, '\0'); }},
+    {"DumpDigitGarbled", false,
+     [](const std::string& a, const std::string&) { return Replace(a, 7, 'x'); }},
+    {"DumpDigitLost", false, [](const std::string& a, const std::string&) { return a.substr(1); }},
+};
+
+class BadAnswer : public EngineFake, public ::testing::WithParamInterface<BadAnswerCase> {};
+
+TEST_P(BadAnswer, IsNeverTakenTheCommandGoesAgainAndTheImageIsExact) {
+    const BadAnswerCase& c = GetParam();
+    FakeMonitor monitor;
+    FakeShell shell;
+    monitor.image = shell.image = PatternImage();
+    const std::string target = c.monitor ? "r a0 80\r" : "RA 00\r";
+    std::string previous;
+    int spoiled = 0;
+    port.device = [&](const std::string& cmd) {
+        const bool monitorLine = port.baudCode == 12;
+        if (monitorLine != c.monitor)
+            return std::string();
+        std::string answer = c.monitor ? monitor(cmd) : shell(cmd);
+        if (cmd == target && spoiled++ == 0)
+            answer = c.spoil(answer, previous);
+        previous = answer;
+        return answer;
+    };
     image.bytes.fill(0x5C);
     engine.OnReadCommand();
     RunUntilIdle();
+
+    EXPECT_TRUE(host.messages.empty());
     EXPECT_EQ(engine.imageValid, 1);
-    for (std::size_t i = 0; i < 480; ++i) {
-        const bool failed = i >= 128 && i < 256;
-        ASSERT_EQ(image.bytes[i], failed ? 0x5C : device.image.bytes[i]) << "offset " << i;
+    EXPECT_EQ(image.bytes, PatternImage().bytes);
+    const auto& commands = c.monitor ? monitor.commands : shell.commands;
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), target), 2) << "sent once more";
+    if (c.monitor) {
+        EXPECT_EQ(commands, (std::vector<std::string>{"r\r", "r 20 80\r", "r a0 80\r", "r a0 80\r",
+                                                      "r 120 80\r", "r 1a0 60\r"}));
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, BadAnswer, ::testing::ValuesIn(kBadAnswers),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// A chunk whose every answer is bad: three sends, then the no-response message; the image is
+// not taken and nothing after that chunk is asked.
+struct StuckCase {
+    const char* name;
+    bool monitor;
+};
+
+class StuckAnswer : public EngineFake, public ::testing::WithParamInterface<StuckCase> {};
+
+TEST_P(StuckAnswer, EndsAfterTwoRetriesWithTheNoResponseMessage) {
+    FakeMonitor monitor;
+    FakeShell shell;
+    monitor.failReadAt = 0xa0;
+    port.device = [&](const std::string& cmd) {
+        if ((port.baudCode == 12) != GetParam().monitor)
+            return std::string();
+        if (GetParam().monitor)
+            return monitor(cmd);
+        std::string answer = shell(cmd);
+        return cmd == "RA 00\r" ? Replace(answer, 0, 'z') : answer;
+    };
+    engine.OnReadCommand();
+    RunUntilIdle();
+
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, LoadString(1104));
+    EXPECT_EQ(engine.imageValid, 0);
+    EXPECT_EQ(engine.operation, ConsoleEngine::OP_IDLE);
+    EXPECT_FALSE(host.progressOpen);
+    EXPECT_EQ(std::count(host.updateData.begin(), host.updateData.end(), false), 0)
+        << "no form refresh from a failed read";
+    if (GetParam().monitor) {
+        EXPECT_EQ(monitor.commands, (std::vector<std::string>{"r\r", "r 20 80\r", "r a0 80\r",
+                                                              "r a0 80\r", "r a0 80\r"}));
+    } else {
+        EXPECT_EQ(std::count(shell.commands.begin(), shell.commands.end(), "RA 00\r"), 3);
+        EXPECT_EQ(shell.commands.back(), "RA 00\r") << "no C1 after a failed dump";
+    }
+    EXPECT_TRUE(host.ActiveTimers().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialects, StuckAnswer,
+                         ::testing::Values(StuckCase{"Monitor", true}, StuckCase{"Shell", false}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(EngineFake, RetryWaitsUntilTheRestOfABadAnswerHasRunOut) {
+    FakeMonitor device;
+    device.image = PatternImage();
+    std::string held;
+    bool spoiled = false;
+    port.device = [&](const std::string& cmd) {
+        std::string answer = device(cmd);
+        if (cmd != "r 20 80\r" || spoiled)
+            return answer;
+        spoiled = true;
+        held = answer.substr(60);  // still on the line when the bad byte is seen
+        return Replace(answer.substr(0, 60), 30, '!');
+    };
+    engine.OnReadCommand();
+    host.RunPending();
+    ASSERT_TRUE(host.Advance(30));
+    port.Arrive(held.substr(0, 100));
+    ASSERT_TRUE(host.Advance(30));
+    port.Arrive(held.substr(100));
+    ASSERT_TRUE(host.Advance(ConsoleEngine::kSettleMs - 1));
+    EXPECT_EQ(std::count(device.commands.begin(), device.commands.end(), "r 20 80\r"), 1)
+        << "not sent again while the line still carries the bad answer";
+    RunUntilIdle();
+    EXPECT_EQ(std::count(device.commands.begin(), device.commands.end(), "r 20 80\r"), 2);
+    EXPECT_EQ(image.bytes, device.image.bytes);
+    EXPECT_EQ(engine.imageValid, 1);
+}
+
+TEST_F(EngineFake, ALineThatNeverFallsQuietStillEnds) {
+    FakeMonitor device;
+    port.device = [&](const std::string& cmd) {
+        return cmd == "r\r" ? device(cmd) : std::string("r 20 80\r\nnoise");
+    };
+    engine.OnReadCommand();
+    host.RunPending();
+    for (int t = 0; t < 20000 && engine.operation != ConsoleEngine::OP_IDLE; ++t) {
+        if (t % 5 == 0)
+            port.Arrive("xxxxxxxx");  // a byte every 0.6 ms, for ever
+        ASSERT_TRUE(host.Advance(1));
+    }
+    EXPECT_EQ(engine.operation, ConsoleEngine::OP_IDLE);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, LoadString(1104));
+    EXPECT_LE(host.messages[0].at, 3 * ConsoleEngine::kSettleCapMs + 100);
 }
 
 TEST_F(EngineFake, MonitorWriteSendsOffsets32To479AndRefreshesTheForm) {
@@ -361,11 +501,8 @@ TEST_F(EngineFake, ReceiveTextNeverOverflows) {
 }
 
 // An engine on a fake port with a device of either dialect, for the tests that build many.
-struct FakeRig {
+struct FakeRig : EngineOnFakePort<> {
     explicit FakeRig(bool speaksMonitor) : monitorDevice(speaksMonitor) {
-        host.Attach(&engine);
-        port.Open();
-        host.RunPending();
         monitor.image = PatternImage();
         shell.image = PatternImage();
     }
@@ -381,10 +518,6 @@ struct FakeRig {
     }
 
     const bool monitorDevice;
-    FakeHost host;
-    FakePort port{host};
-    EnvImage image;
-    ConsoleEngine engine{host, host, port, image, host.form, host.device};
     FakeMonitor monitor;
     FakeShell shell;
 };
@@ -462,6 +595,73 @@ TEST_P(PortCloseDuringOperation, EndsTheOperationAtEveryStep) {
     }
 }
 
+// An acknowledgement that answered an earlier command never moves a write on: the monitor's
+// is known by the echo before it, the shell's is dropped when it came before the next chunk
+// went out. Each row's device loses its answer to one chunk, so a write that took the stale
+// acknowledgement for it would complete without the device having that chunk.
+class StaleAckHost : public FakeHost {
+public:
+    std::function<void(int)> onProgress;
+    void SetProgressPos(int position) override {
+        FakeHost::SetProgressPos(position);
+        if (onProgress)
+            onProgress(position);
+    }
+};
+
+struct StaleAckCase {
+    const char* name;
+    bool monitor;
+};
+
+class StaleAck : public ::testing::TestWithParam<StaleAckCase>,
+                 protected EngineOnFakePort<StaleAckHost> {};
+
+TEST_P(StaleAck, DoesNotCountForTheNextChunk) {
+    ASSERT_TRUE(opened);
+    FakeMonitor monitor;
+    FakeShell shell;
+    monitor.image = shell.image = PatternImage();
+    const bool isMonitor = GetParam().monitor;
+    const std::string lostChunk = isMonitor ? "!w 50 " : "WH 030 ";
+    std::string lastAnswer;
+    port.device = [&](const std::string& cmd) {
+        if ((port.baudCode == 12) != isMonitor)
+            return std::string();
+        std::string answer = isMonitor ? monitor(cmd) : shell(cmd);
+        if (cmd.rfind(lostChunk, 0) == 0)
+            return isMonitor ? lastAnswer : std::string();  // lost; the monitor repeats its last
+        lastAnswer = answer;
+        return answer;
+    };
+    engine.OnReadCommand();
+    for (int t = 0; t < 20000 && engine.operation != ConsoleEngine::OP_IDLE; ++t)
+        ASSERT_TRUE(host.Advance(1));
+    ASSERT_EQ(engine.imageValid, 1);
+    if (!isMonitor) {
+        // The shell's acknowledgement of the chunk at 0x20 comes twice; the second copy is in
+        // the receive queue as the chunk at 0x30 goes out.
+        host.onProgress = [&](int position) {
+            if (position == 0x30)
+                port.QueueReceived("@701\r\n");
+        };
+    }
+    engine.OnWriteCommand();
+    for (int t = 0; t < 20000 && engine.operation != ConsoleEngine::OP_IDLE; ++t)
+        ASSERT_TRUE(host.Advance(1));
+
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, LoadString(1104));
+    EXPECT_EQ(engine.imageValid, 0);
+    const auto& commands = isMonitor ? monitor.commands : shell.commands;
+    EXPECT_EQ(commands.back().rfind(lostChunk, 0), 0u) << "nothing after the lost chunk";
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialects, StaleAck,
+                         ::testing::Values(StaleAckCase{"Monitor", true},
+                                           StaleAckCase{"Shell", false}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Operations, PortCloseDuringOperation,
                          ::testing::Values(PortCloseCase{"MonitorRead", true, false, 5},
                                            PortCloseCase{"ShellRead", false, false, 5},
@@ -471,8 +671,9 @@ INSTANTIATE_TEST_SUITE_P(Operations, PortCloseDuringOperation,
 
 // A noisy line: every answer of the device reaches the engine with bytes replaced, inserted or
 // lost (NUL, CR, LF and reply digits among them), or not at all. Whatever arrives, the
-// operation ends by itself, either complete and silent or with the no-response message; the
-// receive text stays bounded; a write never sends offsets 0 to 31.
+// operation ends by itself, either complete, silent and exact (the image is the device's) or
+// with the no-response message; the receive text stays bounded; a write never sends offsets
+// 0 to 31.
 struct NoisyCase {
     const char* name;
     bool monitor;
@@ -562,8 +763,18 @@ TEST_P(NoisyLine, OperationAlwaysEndsAndNothingOutsideTheImageIsSent) {
 
         EXPECT_EQ(engine.operation, ConsoleEngine::OP_IDLE);
         EXPECT_FALSE(host.progressOpen);
+        const EnvImage& device = rig.DeviceImage();
+        const EnvImage& image = rig.image;
         if (host.messages.empty()) {
             EXPECT_EQ(engine.imageValid, 1);
+            // Complete means exact: the image read is the device's, byte for byte, and a
+            // write leaves the device holding what the engine sent.
+            if (c.write) {
+                EXPECT_TRUE(std::equal(device.bytes.begin() + 32, device.bytes.end(),
+                                       image.bytes.begin() + 32));
+            } else {
+                EXPECT_EQ(image.bytes, device.bytes);
+            }
         } else {
             ASSERT_EQ(host.messages.size(), 1u);
             EXPECT_EQ(host.messages[0].text, LoadString(1104));
@@ -581,7 +792,6 @@ TEST_P(NoisyLine, OperationAlwaysEndsAndNothingOutsideTheImageIsSent) {
             }
         }
         // Offsets 0 to 31 of the device never change.
-        const EnvImage& device = rig.DeviceImage();
         EXPECT_TRUE(std::equal(device.bytes.begin(), device.bytes.begin() + 32,
                                PatternImage().bytes.begin()));
     }

@@ -205,23 +205,57 @@ INSTANTIATE_TEST_SUITE_P(Dialects, EngineSim,
                                            DialectCase{"Shell", false}),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST(EngineSimFaults, ChunkAnswered801KeepsItsBytesAndTheReadGoesOn) {
+TEST(EngineSimFaults, ChunkAnswered801IsAskedThreeTimesThenTheReadFails) {
     SimProcess sim({"--fail-read", "a0"});
     ASSERT_TRUE(sim.started()) << sim.error();
     SessionRig rig;
-    rig.session.Image().bytes.fill(0x5C);
     ASSERT_TRUE(rig.Open(sim.comNumber()));
     ASSERT_TRUE(rig.Read());
-    EXPECT_TRUE(rig.host.messages().empty());
-    EXPECT_EQ(rig.session.Engine().imageValid, 1);
+    ASSERT_EQ(rig.host.messages().size(), 1u);
+    EXPECT_EQ(rig.host.messages()[0].text, LoadString(1104));
+    EXPECT_EQ(rig.session.Engine().imageValid, 0);
+    ASSERT_TRUE(rig.Close());
+    sim.Stop();
+    EXPECT_EQ(Commands(sim.Transcript()), (std::vector<std::string>{"r\r", "r 20 80\r", "r a0 80\r",
+                                                                    "r a0 80\r", "r a0 80\r"}));
+}
+
+// A line that garbles some of the data answers (a hex digit turned into another character,
+// length and 701 intact): every Read either gives the device's image byte for byte or ends
+// with the no-response message; the garbled answers are asked again, so most complete.
+TEST_P(EngineSim, GarbledAnswersNeverPassAsRead) {
+    std::vector<std::string> args = SimArgs();
+    args.insert(args.end(), {"--garble", "25", "--seed", "7"});
+    SimProcess sim(args);
+    ASSERT_TRUE(sim.started()) << sim.error();
+    SessionRig rig;
+    ASSERT_TRUE(rig.Open(sim.comNumber()));
+    int complete = 0;
+    const int kReads = GetParam().monitor ? 12 : 4;
+    std::vector<EnvImage> read;
+    for (int n = 0; n < kReads; ++n) {
+        SCOPED_TRACE("read " + std::to_string(n));
+        rig.session.Image().bytes.fill(0x5C);
+        const std::size_t messages = rig.host.messages().size();
+        ASSERT_TRUE(rig.Read());
+        if (rig.host.messages().size() == messages) {
+            ASSERT_EQ(rig.session.Engine().imageValid, 1);
+            read.push_back(rig.session.Image());
+            ++complete;
+            if (!GetParam().monitor) {  // let the device take in the read's closing C1
+                ASSERT_TRUE(rig.RunUntil([&] { return sim.Transcript().ends_with("C1\r"); }, 5000));
+            }
+        } else {
+            EXPECT_EQ(rig.host.messages().back().text, LoadString(1104));
+            EXPECT_EQ(rig.session.Engine().imageValid, 0);
+        }
+    }
+    EXPECT_GT(complete, kReads / 2);
     ASSERT_TRUE(rig.Close());
     sim.Stop();
     ASSERT_TRUE(sim.SavedImage());
-    const EnvImage device = *sim.SavedImage();
-    for (std::size_t i = 0; i < EnvImage::kSize; ++i) {
-        const bool failed = i >= 128 && i < 256;
-        ASSERT_EQ(rig.session.Image().bytes[i], failed ? 0x5C : device.bytes[i]) << "offset " << i;
-    }
+    for (const EnvImage& image : read)
+        EXPECT_EQ(image.bytes, sim.SavedImage()->bytes);
 }
 
 struct DeathCase {
