@@ -153,10 +153,6 @@ CRallycfgDlg::CRallycfgDlg(QWidget* parent, const DeviceSession::PortOpsWrap& wr
       m_icon(RallyconfIcon()),
       m_progressDlg(std::make_unique<ProgressWindowOwner>(this)),
       session_(*this, *this, wrap) {
-    // A fixed dialog frame: title, close box, no minimise or maximise box.
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-
     aboutAction_ = new QAction(this);
     aboutAction_->setShortcut(QKeySequence::HelpContents);
     aboutAction_->setShortcutContext(Qt::WindowShortcut);
@@ -278,7 +274,7 @@ bool CRallycfgDlg::OnInitDialog() {
 
     ApplyDialogFont(*this);
     ReserveTextRoom();
-    FixDialogFrame(*this, CloseBox::Offered);
+    FixDialogFrame(*this, CloseBox::Offered);  // title and close box; no resizing, no minimising
     return true;
 }
 
