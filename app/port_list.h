@@ -11,7 +11,7 @@ class CCommLib;
 
 struct PortListEntry {
     int number = 0;
-    QString text;        // starts with "COM" and the number, which Open reads back
+    QString text;  // starts with "COM" and the number, which Open reads back
     bool canOpen = true;
     QString accessHint;  // why not, and what to do; empty when canOpen
 };

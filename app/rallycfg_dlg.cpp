@@ -20,13 +20,13 @@
 #include "config/string_ids.h"
 #include "config/string_table.h"
 #include "dialogs/about_dlg.h"
-#include "dialogs/msg_dlg.h"
-#include "dialogs/progress_host.h"
-#include "dialogs/window_frame.h"
 #include "dialogs/chg_pwd_dlg.h"
+#include "dialogs/msg_dlg.h"
 #include "dialogs/pppoe_dlg.h"
+#include "dialogs/progress_host.h"
 #include "dialogs/start_opt_dlg.h"
 #include "dialogs/wep_key_dlg.h"
+#include "dialogs/window_frame.h"
 #include "framework/ip_address_edit.h"
 #include "resources/app_icon.h"
 #include "serial/comm.h"
@@ -38,7 +38,6 @@ namespace {
 // The longest the progress bar waits for a paint while an operation keeps the thread busy.
 constexpr int kProgressPaintGapMs = 40;
 
-
 // What the opening puts in place of the template's texts, in this order: a control's text, or
 // an item added to a list.
 struct TextStep {
@@ -48,55 +47,55 @@ struct TextStep {
 };
 
 constexpr TextStep kTextSteps[] = {
-    {TextStep::Text, ctl::kLabelLocalIp, 103},
-    {TextStep::Text, ctl::kLabelSubnetMask, 104},
-    {TextStep::Text, ctl::kLabelGatewayIp, 105},
-    {TextStep::Text, ctl::kLabelMode, 108},
-    {TextStep::Text, ctl::kLabelLocalPort, 109},
-    {TextStep::Text, ctl::kLabelPeerPort, 1047},
-    {TextStep::Item, ctl::kMode, 1050},
-    {TextStep::Item, ctl::kMode, 1051},
-    {TextStep::Item, ctl::kMode, 1052},
-    {TextStep::Item, ctl::kMode, 1053},
-    {TextStep::Text, ctl::kLabelSerialType, 1055},
-    {TextStep::Text, ctl::kLabelBaudrate, 1056},
-    {TextStep::Text, ctl::kLabelParity, 1057},
-    {TextStep::Text, ctl::kLabelDataBits, 1058},
-    {TextStep::Text, ctl::kLabelStopBit, 1059},
-    {TextStep::Text, ctl::kLabelFlowControl, 1060},
-    {TextStep::Text, ctl::kLabelWlanMode, 1061},
-    {TextStep::Item, ctl::kWlanMode, 1062},
-    {TextStep::Item, ctl::kWlanMode, 1063},
-    {TextStep::Text, ctl::kLabelSsid, 1064},
-    {TextStep::Text, ctl::kLabelChannel, 1065},
-    {TextStep::Text, ctl::kLabelWep, 1066},
-    {TextStep::Item, ctl::kWep, 1071},
-    {TextStep::Item, ctl::kWep, 1072},
-    {TextStep::Item, ctl::kWep, 1073},
-    {TextStep::Text, ctl::kWepKey, 1067},
-    {TextStep::Text, ctl::kLabelAuthentication, 1068},
-    {TextStep::Item, ctl::kAuthentication, 1069},
-    {TextStep::Item, ctl::kAuthentication, 1070},
-    {TextStep::Text, ctl::kStartOption, 1074},
-    {TextStep::Text, ctl::kLabelOptions, 1084},
-    {TextStep::Text, ctl::kLabelComment, 1095},
-    {TextStep::Text, ctl::kArp, 1085},
-    {TextStep::Text, ctl::kDhcp, 1086},
-    {TextStep::Text, ctl::kPppoe, 1087},
-    {TextStep::Text, ctl::kRemoteSearch, 1088},
-    {TextStep::Text, ctl::kWlanCfg, 1089},
-    {TextStep::Text, ctl::kTavcfg, 1090},
-    {TextStep::Text, ctl::kTelnet, 1091},
-    {TextStep::Text, ctl::kMultiConn, 1092},
-    {TextStep::Text, ctl::kSecure, 1094},
-    {TextStep::Text, ctl::kOpen, 1096},
-    {TextStep::Text, ctl::kClose, 1097},
-    {TextStep::Text, ctl::kRead, 1098},
-    {TextStep::Text, ctl::kWrite, 1099},
-    {TextStep::Text, ctl::kExit, 1103},
-    {TextStep::Text, ctl::kInitEnv, 1100},
-    {TextStep::Text, ctl::kEapId, 1101},
-    {TextStep::Text, ctl::kChangePwd, 1102},
+    {TextStep::Text, ctl::kLabelLocalIp, ids::kLocalIpLabel},
+    {TextStep::Text, ctl::kLabelSubnetMask, ids::kSubnetMaskLabel},
+    {TextStep::Text, ctl::kLabelGatewayIp, ids::kGatewayIpLabel},
+    {TextStep::Text, ctl::kLabelMode, ids::kCommModeLabel},
+    {TextStep::Text, ctl::kLabelLocalPort, ids::kLocalPortLabel},
+    {TextStep::Text, ctl::kLabelPeerPort, ids::kPeerPortLabel},
+    {TextStep::Item, ctl::kMode, ids::kModeT2s},
+    {TextStep::Item, ctl::kMode, ids::kModeAtc},
+    {TextStep::Item, ctl::kMode, ids::kModeCod},
+    {TextStep::Item, ctl::kMode, ids::kModeU2s},
+    {TextStep::Text, ctl::kLabelSerialType, ids::kSerialTypeLabel},
+    {TextStep::Text, ctl::kLabelBaudrate, ids::kBaudrateLabel},
+    {TextStep::Text, ctl::kLabelParity, ids::kParityLabel},
+    {TextStep::Text, ctl::kLabelDataBits, ids::kDataBitsLabel},
+    {TextStep::Text, ctl::kLabelStopBit, ids::kStopBitLabel},
+    {TextStep::Text, ctl::kLabelFlowControl, ids::kFlowControlLabel},
+    {TextStep::Text, ctl::kLabelWlanMode, ids::kWlanTopologyLabel},
+    {TextStep::Item, ctl::kWlanMode, ids::kAdhoc},
+    {TextStep::Item, ctl::kWlanMode, ids::kInfrastructure},
+    {TextStep::Text, ctl::kLabelSsid, ids::kSsidLabel},
+    {TextStep::Text, ctl::kLabelChannel, ids::kChannelLabel},
+    {TextStep::Text, ctl::kLabelWep, ids::kWepLabel},
+    {TextStep::Item, ctl::kWep, ids::kWepNone},
+    {TextStep::Item, ctl::kWep, ids::kWep64},
+    {TextStep::Item, ctl::kWep, ids::kWep128},
+    {TextStep::Text, ctl::kWepKey, ids::kWepKeyButton},
+    {TextStep::Text, ctl::kLabelAuthentication, ids::kAuthenticationLabel},
+    {TextStep::Item, ctl::kAuthentication, ids::kOpenSystem},
+    {TextStep::Item, ctl::kAuthentication, ids::kSharedKey},
+    {TextStep::Text, ctl::kStartOption, ids::kStartOption},
+    {TextStep::Text, ctl::kLabelOptions, ids::kOptionLabel},
+    {TextStep::Text, ctl::kLabelComment, ids::kCommentLabel},
+    {TextStep::Text, ctl::kArp, ids::kArpCheck},
+    {TextStep::Text, ctl::kDhcp, ids::kDhcpCheck},
+    {TextStep::Text, ctl::kPppoe, ids::kPppoeCheck},
+    {TextStep::Text, ctl::kRemoteSearch, ids::kRemoteSearchCheck},
+    {TextStep::Text, ctl::kWlanCfg, ids::kWlanCfgCheck},
+    {TextStep::Text, ctl::kTavcfg, ids::kTavcfgCheck},
+    {TextStep::Text, ctl::kTelnet, ids::kTelnetCheck},
+    {TextStep::Text, ctl::kMultiConn, ids::kMultiConnCheck},
+    {TextStep::Text, ctl::kSecure, ids::kSecureCheck},
+    {TextStep::Text, ctl::kOpen, ids::kOpenButton},
+    {TextStep::Text, ctl::kClose, ids::kCloseButton},
+    {TextStep::Text, ctl::kRead, ids::kReadButton},
+    {TextStep::Text, ctl::kWrite, ids::kWriteButton},
+    {TextStep::Text, ctl::kExit, ids::kExitButton},
+    {TextStep::Text, ctl::kInitEnv, ids::kFactoryResetButton},
+    {TextStep::Text, ctl::kEapId, ids::kEapIdButton},
+    {TextStep::Text, ctl::kChangePwd, ids::kSetPassword},
 };
 
 // Edits, lists and address controls, each named for screen readers by the label beside it.
@@ -137,9 +136,9 @@ struct AlternatingLabel {
 };
 
 const AlternatingLabel kAlternatingLabels[] = {
-    {ctl::kLabelPeerIp, {106, 107}},
-    {ctl::kLabelTimeout, {1046, 1049}},
-    {ctl::kLabelWaterMark, {1045, 1048}},
+    {ctl::kLabelPeerIp, {ids::kPeerIpLabel, ids::kAllowedIpLabel}},
+    {ctl::kLabelTimeout, {ids::kTimeoutLabel, ids::kBlockIntervalLabel}},
+    {ctl::kLabelWaterMark, {ids::kEventByteLabel, ids::kBlockSizeLabel}},
 };
 
 QString StripMnemonic(QString text) {
@@ -175,8 +174,8 @@ CRallycfgDlg::CRallycfgDlg(QWidget* parent, const DeviceSession::PortOpsWrap& wr
     OnClicked(ctl::kEapol, [this] { session_.ApplyFormRules(); });
     OnClicked(ctl::kTavcfg, [this] { OnTavcfgClicked(); });
     OnClicked(ctl::kMultiConn, [this] { OnMultiConnClicked(); });
-    OnKillFocus(ctl::kLocalPort, [this] { OnPortLimit(ctl::kLocalPort, &MainForm::m_localPort); });
-    OnKillFocus(ctl::kPeerPort, [this] { OnPortLimit(ctl::kPeerPort, &MainForm::m_peerPort); });
+    OnKillFocus(ctl::kLocalPort, [this] { OnPortLimit(&MainForm::m_localPort); });
+    OnKillFocus(ctl::kPeerPort, [this] { OnPortLimit(&MainForm::m_peerPort); });
     OnKillFocus(ctl::kTimeout, [this] { OnTimeoutLimit(); });
     OnKillFocus(ctl::kWaterMark, [this] { OnWaterMarkLimit(); });
     OnKillFocus(ctl::kComment, [this] { OnCommentLimit(); });
@@ -268,6 +267,7 @@ bool CRallycfgDlg::OnInitDialog() {
     m_title = LoadString(ids::kTitle);
     SetWindowText(m_title);
     PlaceTexts();
+    aboutAction_->setText(LoadString(ids::kAboutCommand));
 
     // The start-up image into the form, the form rules, Close disabled, the line settings.
     session_.Initialize();
@@ -360,9 +360,11 @@ void CRallycfgDlg::ReserveTextRoom() {
     // the label itself measures (a glyph's overhang can add a pixel to the advance widths).
     const QString version = LoadString(ids::kVersion);
     const std::pair<int, QStringList> identity[] = {
-        {ctl::kMacText, {QStringLiteral("00:00:00:00:00:00"), QStringLiteral("FE:DC:BA:98:76:5E"),
-                         QStringLiteral("AF:AF:AF:AF:AF:AF")}},
-        {ctl::kVersionText, {version + QStringLiteral(":7.15W"), version + QStringLiteral(":0.0M")}}};
+        {ctl::kMacText,
+         {QStringLiteral("00:00:00:00:00:00"), QStringLiteral("FE:DC:BA:98:76:5E"),
+          QStringLiteral("AF:AF:AF:AF:AF:AF")}},
+        {ctl::kVersionText,
+         {version + QStringLiteral(":7.15W"), version + QStringLiteral(":0.0M")}}};
     for (const auto& [id, samples] : identity) {
         auto* label = GetDlgItemAs<QLabel>(id);
         if (label == nullptr)
@@ -405,7 +407,7 @@ void CRallycfgDlg::OnMultiConnClicked() {
     session_.ApplyFormRules();
 }
 
-void CRallycfgDlg::OnPortLimit(int, int MainForm::*member) {
+void CRallycfgDlg::OnPortLimit(int MainForm::*member) {
     UpdateData(true);
     Form().*member = LimitPort(Form().*member);
     UpdateData(false);
@@ -492,7 +494,8 @@ void CRallycfgDlg::SetProgressPos(int position) {
     pendingProgressPos_ = position;
     if (!progressUpdateQueued_) {
         progressUpdateQueued_ = true;
-        QMetaObject::invokeMethod(this, [this] { ShowPendingProgress(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { ShowPendingProgress(); }, Qt::QueuedConnection);
     }
 }
 
@@ -559,7 +562,6 @@ void CRallycfgDlg::OnAboutCommand() {
 
 void CRallycfgDlg::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
-    aboutAction_->setText(LoadString(ids::kAboutCommand));
     menu.addAction(aboutAction_);
     menu.exec(event->globalPos());
 }

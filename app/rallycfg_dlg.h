@@ -47,7 +47,6 @@ public:
 
     // The About command (F1 and the window's context menu).
     void OnAboutCommand();
-    QAction* aboutAction() const { return aboutAction_; }
 
     // Control objects, in binding order.
     CComboBox m_authCombo;
@@ -117,7 +116,7 @@ private:
     void OnTavcfgClicked();
     void OnSerialTypeChanged();
     void OnMultiConnClicked();
-    void OnPortLimit(int id, int MainForm::*member);
+    void OnPortLimit(int MainForm::*member);
     void OnTimeoutLimit();
     void OnWaterMarkLimit();
     void OnCommentLimit();

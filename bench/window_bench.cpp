@@ -24,9 +24,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -210,8 +210,8 @@ public:
         QTimer deadline;
         deadline.setSingleShot(true);
         QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-        const auto quit = QObject::connect(&dlg_, &CRallycfgDlg::operationEnded, &loop,
-                                           &QEventLoop::quit);
+        const auto quit =
+            QObject::connect(&dlg_, &CRallycfgDlg::operationEnded, &loop, &QEventLoop::quit);
         if (!ended_) {
             deadline.start(20000);
             loop.exec();
@@ -300,12 +300,12 @@ void CompareOperations(const char* dialect, int runs) {
     for (const auto& [op, f] : {std::pair<const char*, Figures&>{"read", read}, {"write", write}}) {
         const double w = MedianOf(f.window, &Sample::total);
         const double h = MedianOf(f.headless, &Sample::total);
-        std::printf("%-6s %-8s %5zu %9.1f %9.1f %7.3f   %5.2f %5.2f   %5.2f %5.2f   %5.2f %5.2f%s\n",
-                    op, dialect, f.window.size(), w, h, h > 0 ? w / h : 0.0,
-                    MedianOf(f.window, &Sample::first), MedianOf(f.headless, &Sample::first),
-                    MedianOf(f.window, &Sample::gaps), MedianOf(f.headless, &Sample::gaps),
-                    MedianOf(f.window, &Sample::tail), MedianOf(f.headless, &Sample::tail),
-                    f.failed ? "  SOME RUNS FAILED" : "");
+        std::printf(
+            "%-6s %-8s %5zu %9.1f %9.1f %7.3f   %5.2f %5.2f   %5.2f %5.2f   %5.2f %5.2f%s\n", op,
+            dialect, f.window.size(), w, h, h > 0 ? w / h : 0.0, MedianOf(f.window, &Sample::first),
+            MedianOf(f.headless, &Sample::first), MedianOf(f.window, &Sample::gaps),
+            MedianOf(f.headless, &Sample::gaps), MedianOf(f.window, &Sample::tail),
+            MedianOf(f.headless, &Sample::tail), f.failed ? "  SOME RUNS FAILED" : "");
     }
 }
 
@@ -417,7 +417,8 @@ int main(int argc, char** argv) {
                 "Usage: window-bench [--runs N] [--starts N]\n"
                 "Read and Write through the main window against a headless session (N runs each,\n"
                 "default 5), process start to the main window shown (N starts, default 11), and\n"
-                "the memory and idle CPU of the window, against the device simulator, offscreen.\n");
+                "the memory and idle CPU of the window, against the device simulator, "
+                "offscreen.\n");
             return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
         }
     }
@@ -441,10 +442,11 @@ int main(int argc, char** argv) {
     {
         QApplication app(argc, argv);
         ScriptedMessageBoxes boxes;  // a failure shows in the figures, not in a box
-        std::printf("Read and Write through the main window (win) and a headless session (hl), ms,\n"
-                    "medians: the whole operation and their ratio (target <= 1.02); then this\n"
-                    "side's parts: to the first command, the gaps from a reply to the next\n"
-                    "command, from the last byte to the end\n");
+        std::printf(
+            "Read and Write through the main window (win) and a headless session (hl), ms,\n"
+            "medians: the whole operation and their ratio (target <= 1.02); then this\n"
+            "side's parts: to the first command, the gaps from a reply to the next\n"
+            "command, from the last byte to the end\n");
         std::printf("%-6s %-8s %5s %9s %9s %7s   %5s %5s   %5s %5s   %5s %5s\n", "op", "dialect",
                     "runs", "win", "hl", "ratio", "first", "hl", "gaps", "hl", "tail", "hl");
         CompareOperations("monitor", runs);
@@ -457,11 +459,12 @@ int main(int argc, char** argv) {
         if (r.shownMs >= 0)
             shown.push_back(r.shownMs);
     }
-    std::printf("start to main window shown: median %.1f ms of %zu starts, min %.1f, max %.1f "
-                "(target < 300 ms)\n",
-                Median(shown), shown.size(),
-                shown.empty() ? 0.0 : *std::min_element(shown.begin(), shown.end()),
-                shown.empty() ? 0.0 : *std::max_element(shown.begin(), shown.end()));
+    std::printf(
+        "start to main window shown: median %.1f ms of %zu starts, min %.1f, max %.1f "
+        "(target < 300 ms)\n",
+        Median(shown), shown.size(),
+        shown.empty() ? 0.0 : *std::min_element(shown.begin(), shown.end()),
+        shown.empty() ? 0.0 : *std::max_element(shown.begin(), shown.end()));
 
     SimProcess sim({"--dialect", "monitor"});
     if (!sim.started()) {

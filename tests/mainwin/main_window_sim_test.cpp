@@ -40,7 +40,11 @@ std::vector<std::string> Args(bool monitor) {
 }
 
 QString Ip(uint32_t a) {
-    return QStringLiteral("%1.%2.%3.%4").arg(a >> 24).arg((a >> 16) & 255).arg((a >> 8) & 255).arg(a & 255);
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(a >> 24)
+        .arg((a >> 16) & 255)
+        .arg((a >> 8) & 255)
+        .arg(a & 255);
 }
 
 }  // namespace
@@ -181,7 +185,7 @@ void MainWindowSimTest::editsThenWriteReachTheDevice() {
     QVERIFY(w.Read());
 
     const QString comment = language == InterfaceLanguage::Korean ? QString::fromUtf8("새 설명")
-                                                                   : QString("New comment");
+                                                                  : QString("New comment");
     w.Type(ctl::kLocalPort, "1234");
     w.Type(ctl::kComment, comment);
     w.ClickCheck(ctl::kTelnet);
@@ -252,18 +256,30 @@ void MainWindowSimTest::fieldLimitsWhenLeavingAField_data() {
     QTest::addColumn<int>("field");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("local port 70000") << 9 << false << int(ctl::kLocalPort) << "70000" << "65535";
-    QTest::newRow("local port 65535") << 9 << false << int(ctl::kLocalPort) << "65535" << "65535";
-    QTest::newRow("local port -5") << 9 << false << int(ctl::kLocalPort) << "-5" << "-5";
-    QTest::newRow("peer port 70000") << 9 << false << int(ctl::kPeerPort) << "70000" << "65535";
-    QTest::newRow("timeout 5000") << 9 << false << int(ctl::kTimeout) << "5000" << "3600";
-    QTest::newRow("timeout 5000, extended") << 3 << true << int(ctl::kTimeout) << "5000" << "5000";
-    QTest::newRow("timeout 40000, extended") << 3 << true << int(ctl::kTimeout) << "40000" << "30000";
-    QTest::newRow("water mark 1000, product 9") << 9 << false << int(ctl::kWaterMark) << "1000" << "1000";
-    QTest::newRow("water mark 1000, product 3") << 3 << false << int(ctl::kWaterMark) << "1000" << "512";
-    QTest::newRow("water mark 1000, extended") << 3 << true << int(ctl::kWaterMark) << "1000" << "1000";
-    QTest::newRow("water mark 3000, extended") << 9 << true << int(ctl::kWaterMark) << "3000" << "2048";
-    QTest::newRow("not a number") << 9 << false << int(ctl::kTimeout) << "12x" << "5";
+    QTest::newRow("local port 70000") << 9 << false << int(ctl::kLocalPort) << "70000"
+                                      << "65535";
+    QTest::newRow("local port 65535") << 9 << false << int(ctl::kLocalPort) << "65535"
+                                      << "65535";
+    QTest::newRow("local port -5") << 9 << false << int(ctl::kLocalPort) << "-5"
+                                   << "-5";
+    QTest::newRow("peer port 70000") << 9 << false << int(ctl::kPeerPort) << "70000"
+                                     << "65535";
+    QTest::newRow("timeout 5000") << 9 << false << int(ctl::kTimeout) << "5000"
+                                  << "3600";
+    QTest::newRow("timeout 5000, extended") << 3 << true << int(ctl::kTimeout) << "5000"
+                                            << "5000";
+    QTest::newRow("timeout 40000, extended") << 3 << true << int(ctl::kTimeout) << "40000"
+                                             << "30000";
+    QTest::newRow("water mark 1000, product 9") << 9 << false << int(ctl::kWaterMark) << "1000"
+                                                << "1000";
+    QTest::newRow("water mark 1000, product 3") << 3 << false << int(ctl::kWaterMark) << "1000"
+                                                << "512";
+    QTest::newRow("water mark 1000, extended") << 3 << true << int(ctl::kWaterMark) << "1000"
+                                               << "1000";
+    QTest::newRow("water mark 3000, extended") << 9 << true << int(ctl::kWaterMark) << "3000"
+                                               << "2048";
+    QTest::newRow("not a number") << 9 << false << int(ctl::kTimeout) << "12x"
+                                  << "5";
 }
 
 void MainWindowSimTest::fieldLimitsWhenLeavingAField() {
@@ -401,7 +417,8 @@ void MainWindowSimTest::workedThroughAccessibilityActions() {
     QVERIFY(w.started());
     QComboBox* ports = w.List(ctl::kComPort);
     for (int i = 0; i < ports->count(); ++i) {
-        if ((ports->itemText(i) + ' ').startsWith(QStringLiteral("COM%1 ").arg(w.sim().comNumber())))
+        if ((ports->itemText(i) + ' ')
+                .startsWith(QStringLiteral("COM%1 ").arg(w.sim().comNumber())))
             ports->setCurrentIndex(i);
     }
     QVERIFY(DoAccessibleAction(w.Item(ctl::kOpen), QAccessibleActionInterface::pressAction()));

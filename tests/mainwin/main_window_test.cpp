@@ -12,17 +12,17 @@
 #include "app/rallycfg_dlg.h"
 #include "config/control_ids.h"
 #include "dialogs/about_dlg.h"
+#include "dialogs/window_test_support.h"
 #include "framework/ip_address_edit.h"
 #include "modal_driver.h"
-#include "dialogs/window_test_support.h"
 
 namespace {
 
 // The tab order of the form, by control ID.
-const std::vector<int> kTabOrder{
-    1051, 1030, 1007, 1008, 1010, 1013, 1039, 1038, 1040, 1042, 1020, 1023, 1021, 1022, 1024,
-    1037, 1041, 1019, 1014, 1015, 1016, 1034, 1017, 1029, 1027, 1004, 1001, 1003, 1005, 1026,
-    1032, 1028, 1033, 1035, 1031, 1036, 1006, 1047, 1048, 1049, 1009, 1052, 1074};
+const std::vector<int> kTabOrder{1051, 1030, 1007, 1008, 1010, 1013, 1039, 1038, 1040, 1042, 1020,
+                                 1023, 1021, 1022, 1024, 1037, 1041, 1019, 1014, 1015, 1016, 1034,
+                                 1017, 1029, 1027, 1004, 1001, 1003, 1005, 1026, 1032, 1028, 1033,
+                                 1035, 1031, 1036, 1006, 1047, 1048, 1049, 1009, 1052, 1074};
 
 // Control -> string its text comes from at opening.
 const std::map<int, int> kRunTimeTexts{
@@ -34,9 +34,10 @@ const std::map<int, int> kRunTimeTexts{
     {1051, 1096}, {1052, 1097}, {1030, 1098}, {1033, 1099}, {1036, 1103}, {1074, 1100},
     {1035, 1101}, {1031, 1102}, {1044, 106},  {1080, 1046}, {1081, 1045}};
 
-const std::map<int, std::vector<int>> kListItems{
-    {1020, {1050, 1051, 1052, 1053}}, {1004, {1062, 1063}},      {1005, {1071, 1072, 1073}},
-    {1009, {1069, 1070}}};
+const std::map<int, std::vector<int>> kListItems{{1020, {1050, 1051, 1052, 1053}},
+                                                 {1004, {1062, 1063}},
+                                                 {1005, {1071, 1072, 1073}},
+                                                 {1009, {1069, 1070}}};
 
 QStringList Items(QComboBox* combo) {
     QStringList items;
@@ -173,7 +174,8 @@ void MainWindowTest::onlyThePortCommandsAndExitCanBeUsed() {
     Fixture f(language);
     const bool ports = f.dlg.Form().portCount > 0;
     for (int id : kTabOrder) {
-        const bool expected = id == ctl::kExit || (ports && (id == ctl::kOpen || id == ctl::kComPort));
+        const bool expected =
+            id == ctl::kExit || (ports && (id == ctl::kOpen || id == ctl::kComPort));
         QVERIFY2(f.Enabled(id) == expected, qPrintable(QString::number(id)));
     }
 }
@@ -211,7 +213,8 @@ void MainWindowTest::everyControlIsNamedForScreenReaders() {
         const auto labels = QAccessible::queryAccessibleInterface(f.dlg.GetDlgItem(id))
                                 ->relations(QAccessible::Label);
         QCOMPARE(labels.size(), 1);
-        QCOMPARE(labels.front().first->text(QAccessible::Name), f.dlg.GetDlgItem(id)->accessibleName());
+        QCOMPARE(labels.front().first->text(QAccessible::Name),
+                 f.dlg.GetDlgItem(id)->accessibleName());
     }
     auto* ip = f.dlg.GetDlgItemAs<IpAddressEdit>(ctl::kSubnetMask);
     QVERIFY(ip->fieldEdit(0)->accessibleName().startsWith(f.Text(ctl::kLabelSubnetMask)));
@@ -224,7 +227,8 @@ void MainWindowTest::tabOrderAndFirstFocus() {
         std::vector<int> order;
         for (QWidget* w = dlg.nextInFocusChain(); w != &dlg; w = w->nextInFocusChain()) {
             const int id = OwnerId(dlg, w);
-            if (id != -1 && (w->focusPolicy() & Qt::TabFocus) && (order.empty() || order.back() != id))
+            if (id != -1 && (w->focusPolicy() & Qt::TabFocus) &&
+                (order.empty() || order.back() != id))
                 order.push_back(id);
         }
         QCOMPARE(order, kTabOrder);
@@ -260,8 +264,9 @@ void MainWindowTest::everyTextFits() {
     for (int label : {1044, 1080, 1081}) {
         auto* l = f.dlg.GetDlgItemAs<QLabel>(label);
         for (int s : {106, 107, 1046, 1049, 1045, 1048})
-            if (label == 1044 ? (s == 106 || s == 107)
-                              : label == 1080 ? (s == 1046 || s == 1049) : (s == 1045 || s == 1048))
+            if (label == 1044   ? (s == 106 || s == 107)
+                : label == 1080 ? (s == 1046 || s == 1049)
+                                : (s == 1045 || s == 1048))
                 QVERIFY(l->width() >= l->fontMetrics().horizontalAdvance(Str(s)));
     }
 }

@@ -5,10 +5,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
-#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <map>
@@ -22,7 +22,8 @@
 inline void ClickCheckBox(QCheckBox* box) {
     QStyleOptionButton option;
     option.initFrom(box);
-    const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    const QRect indicator =
+        box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
     QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, indicator.center());
 }
 

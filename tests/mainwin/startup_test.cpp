@@ -118,9 +118,9 @@ private slots:
         UserHome home;
         QTemporaryDir system;
         QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, system.path());
-        QSettings(system.path() + "/QuilmarkSystems/" + QCoreApplication::applicationName() +
-                      ".conf",
-                  QSettings::IniFormat)
+        QSettings(
+            system.path() + "/QuilmarkSystems/" + QCoreApplication::applicationName() + ".conf",
+            QSettings::IniFormat)
             .setValue("SETTINGS/AGREEMENT", 1);
         QCOMPARE(Start(Decline), kAgreementOnly);
     }
