@@ -9,6 +9,7 @@
 #include "config/field_limits.h"
 #include "dialogs/msg_dlg.h"
 #include "framework/ip_address_edit.h"
+#include "framework/prompts.h"
 #include "modal_driver.h"
 #include "platform/qt_codepage.h"
 #include "sim_window.h"
@@ -383,11 +384,13 @@ void MainWindowSimTest::overLongKoreanComment() {
     QCOMPARE(edit->text(), sixteen);
     QCOMPARE(boxes_->count(), 0);
 
-    // 17 syllables (34 bytes) reaching the edit another way are cut, after the messages.
+    // 17 syllables (34 bytes) reaching the edit another way: the standard prompt of the
+    // refused field, then the comment's own warning, and the text is cut.
     edit->setFocus(Qt::MouseFocusReason);
     SetControlText(edit, sixteen + QString::fromUtf8("더"));
     QTest::keyClick(edit, Qt::Key_Tab);
-    QVERIFY(boxes_->count() >= 1);
+    QCOMPARE(boxes_->count(), 2);
+    QCOMPARE(boxes_->shown().front().text, prompt::TooLong(32));
     QCOMPARE(boxes_->last().text, QString::fromLatin1(kCommentTooLongMessage));
     QCOMPARE(boxes_->last().caption, QString());
     QCOMPARE(boxes_->last().icon(), MessageBoxRequest::Icon::Warning);
