@@ -1,5 +1,7 @@
 #include "console/device_session.h"
 
+#include <algorithm>
+
 #include "config/control_ids.h"
 #include "config/factory.h"
 #include "config/image_codec.h"
@@ -96,6 +98,14 @@ bool DeviceSession::Write() {
 
 bool DeviceSession::InitializeEnv() {
     return Start(&ConsoleEngine::OnFactoryResetCommand);
+}
+
+bool DeviceSession::WriteImage(const EnvImage& image) {
+    if (Busy() || !PortInService())
+        return false;
+    std::copy(image.bytes.begin() + env::kFirstWritten, image.bytes.end(),
+              image_.bytes.begin() + env::kFirstWritten);
+    return Start(&ConsoleEngine::OnWriteImageCommand);
 }
 
 void DeviceSession::ApplyFormRules() {

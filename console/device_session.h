@@ -109,6 +109,10 @@ public:
     bool Read();
     bool Write();
     bool InitializeEnv();
+    // Writes offsets 32-479 of `image` byte for byte, as Write sends them but without the form:
+    // they replace those offsets of the session's image (offsets 0-31, the identity, are never
+    // sent and stay the session's). No local IP check: the caller checks the image it gives.
+    bool WriteImage(const EnvImage& image);
     // An operation runs.
     bool Busy() const;
 

@@ -102,13 +102,17 @@ void ConsoleEngine::StartWrite() {
     Kick();
 }
 
-void ConsoleEngine::OnWriteCommand() {
+void ConsoleEngine::PrepareWrite() {
     port_.Configure(dialect::kMonitorBaudCode);
     ResetRxText();
     const std::string text = WriteProgressText();
     view_.ShowProgress(&text);
     view_.SetProgressRange(kWriteRangeMin, kRangeMax);
     view_.SetProgressPos(0);
+}
+
+void ConsoleEngine::OnWriteCommand() {
+    PrepareWrite();
     EncodeForm();
     if (!IsValidLocalIp(image_)) {
         host_.MessageBox(LoadString(ids::kBadLocalIp), view_.Title(), win::MB_ICONERROR);
@@ -120,14 +124,14 @@ void ConsoleEngine::OnWriteCommand() {
 }
 
 void ConsoleEngine::OnFactoryResetCommand() {
-    port_.Configure(dialect::kMonitorBaudCode);
-    ResetRxText();
-    const std::string text = WriteProgressText();
-    view_.ShowProgress(&text);
-    view_.SetProgressRange(kWriteRangeMin, kRangeMax);
-    view_.SetProgressPos(0);
+    PrepareWrite();
     EncodeForm();
     ApplyFactoryValues(image_);
+    StartWrite();
+}
+
+void ConsoleEngine::OnWriteImageCommand() {
+    PrepareWrite();
     StartWrite();
 }
 

@@ -84,6 +84,10 @@ public:
     void OnReadCommand();
     void OnWriteCommand();
     void OnFactoryResetCommand();
+    // Writes the image as it stands, offsets 32-479, in the commands of the Write command:
+    // without encoding the form over it and without the local IP check (the caller checked
+    // the image it put there), so an image saved earlier goes back byte for byte.
+    void OnWriteImageCommand();
 
     // WM_PORT_NOTIFY and WM_PORT_OPENED; false for any other message.
     bool OnMessage(uint32_t message, intptr_t lParam);
@@ -160,6 +164,9 @@ private:
 
     void FormRefresh();
     void SetProgress(int position);
+    // What every write does before its probe: 115,200 baud, the receive text cleared, the
+    // progress window with the write text and range.
+    void PrepareWrite();
     void StartWrite();
     std::string WriteProgressText();
     void EncodeForm();

@@ -30,6 +30,16 @@ public:
 // Device offsets 0-31 are the identity block the device reports; no command changes them.
 inline constexpr std::size_t kReadOnlyBytes = 32;
 
+// Image offsets that every write leaves as they were while answering it as done: a device
+// that keeps some old bytes.
+struct KeptBytes {
+    std::size_t offset = 0;
+    std::size_t count = 0;
+    bool Keeps(std::size_t imageOffset) const {
+        return imageOffset >= offset && imageOffset - offset < count;
+    }
+};
+
 // Longest command line kept; the rest of a longer line is dropped and the line refused.
 inline constexpr std::size_t kMaxLine = 160;
 

@@ -102,9 +102,10 @@ int main(int argc, char** argv) {
         sim::MonitorFaults faults;
         faults.failReadAddress = options.failReadAddress;
         faults.extraPrompt = options.extraPrompt;
+        faults.keepOld = options.keepOld;
         dialect = std::make_unique<sim::MonitorDialect>(image, faults);
     } else {
-        dialect = std::make_unique<sim::ShellDialect>(image);
+        dialect = std::make_unique<sim::ShellDialect>(image, options.keepOld);
     }
 
     const bool monitor = options.dialect == sim::DialectKind::kMonitor;

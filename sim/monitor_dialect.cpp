@@ -80,7 +80,9 @@ std::string MonitorDialect::HandleLine(const std::string& line) {
                 return kRefused;
         }
         for (uint32_t i = 0; i < count; ++i) {
-            image_.bytes[address - kFirstAddress + i] = static_cast<uint8_t>(args[i + 1]);
+            const std::size_t offset = address - kFirstAddress + i;
+            if (!faults_.keepOld.Keeps(offset))
+                image_.bytes[offset] = static_cast<uint8_t>(args[i + 1]);
         }
         return kAccepted;
     }

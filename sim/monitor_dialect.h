@@ -28,6 +28,8 @@ struct MonitorFaults {
     std::optional<uint32_t> failReadAddress;
     // Every read answer is followed by a prompt, so its length is not the expected one.
     bool extraPrompt = false;
+    // Writes answer 701 but leave these image offsets as they were.
+    KeptBytes keepOld;
 };
 
 class MonitorDialect : public Dialect {

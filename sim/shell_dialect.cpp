@@ -11,7 +11,8 @@ constexpr const char* kOk = "@701\r\n";
 constexpr const char* kError = "@801\r\n";
 }  // namespace
 
-ShellDialect::ShellDialect(const EnvImage& image) : image_(image), working_(image) {}
+ShellDialect::ShellDialect(const EnvImage& image, KeptBytes keepOld)
+    : image_(image), working_(image), keepOld_(keepOld) {}
 
 Response ShellDialect::Receive(uint8_t byte) {
     Response r;
@@ -128,8 +129,10 @@ std::string ShellDialect::WriteHex(std::string_view addressText, std::string_vie
             return kError;
         data[i] = static_cast<uint8_t>(v);
     }
-    for (std::size_t i = 0; i < count; ++i)
-        working_.bytes[address + i] = data[i];
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!keepOld_.Keeps(address + i))
+            working_.bytes[address + i] = data[i];
+    }
     return kOk;
 }
 

@@ -32,7 +32,8 @@ public:
     static constexpr const char* kPrompt = "msh>";
     static constexpr uint32_t kMaxWriteLength = 16;
 
-    explicit ShellDialect(const EnvImage& image);
+    // `keepOld`: offsets every WH answers @701 for but leaves as they were.
+    explicit ShellDialect(const EnvImage& image, KeptBytes keepOld = {});
 
     Response Receive(uint8_t byte) override;
     uint32_t BaudRate() const override { return kBaudRate; }
@@ -51,6 +52,7 @@ private:
 
     EnvImage image_;
     EnvImage working_;
+    KeptBytes keepOld_;
     bool configMode_ = false;
     std::string line_;
     bool overflow_ = false;

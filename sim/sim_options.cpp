@@ -117,6 +117,22 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
                 return false;
             }
             o.failReadAddress = address;
+        } else if (name == "--keep-old") {
+            // OFFSET or OFFSET,COUNT: image offsets, within the part a write can reach.
+            if (!next(text))
+                return false;
+            const auto comma = text.find(',');
+            int offset = 0, count = 1;
+            const bool ok =
+                ParseInt(text.substr(0, comma), 32, 479, offset) &&
+                (comma == std::string::npos ||
+                 ParseInt(text.substr(comma + 1), 1, 480 - offset, count));
+            if (!ok) {
+                error = "--keep-old takes OFFSET[,COUNT], image offsets 32 to 479, not \"" +
+                        text + "\"";
+                return false;
+            }
+            o.keepOld = {static_cast<std::size_t>(offset), static_cast<std::size_t>(count)};
         } else if (name == "--latency") {
             if (!number(0, 60000, o.latencyMs))
                 return false;
@@ -162,6 +178,9 @@ Faults:
                            error line in place of the data: 701 and 801, expected length
   --latency MS             wait MS milliseconds before every answer
   --extra-prompt           follow every monitor read answer with a prompt (wrong length)
+  --keep-old OFFSET[,COUNT]
+                           answer writes as done but keep the old bytes at image
+                           offsets OFFSET on (COUNT of them, default 1; 32 to 479)
 
   --verbose, -v            log commands and ignored bytes on standard output
   --help, -h               this text

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/dialect.h"
+
 namespace sim {
 
 enum class DialectKind { kMonitor, kShell };
@@ -24,6 +26,7 @@ struct SimOptions {
     std::optional<uint32_t> failReadAddress;
     int latencyMs = 0;
     bool extraPrompt = false;
+    KeptBytes keepOld;
     bool verbose = false;
     bool help = false;
     bool version = false;

@@ -142,6 +142,41 @@ TEST_F(SessionFake, EachOperationEndsOnceAndSaysHow) {
     EXPECT_TRUE(host.ActiveTimers().empty());
 }
 
+TEST_F(SessionFake, WriteImageSendsOffsets32To479AsTheyAreWithoutTheForm) {
+    Open(1);
+    FakeMonitor device;
+    FillStartupImage(device.image);
+    port.device = std::ref(device);
+    ASSERT_TRUE(session.Read());
+    RunUntilEnded();
+    const EnvImage identity = device.image;
+
+    // Bytes the encoder would rewrite: an SSID copy that differs, a rate no list item holds, a
+    // comment behind a clear comment flag, an address the local IP check refuses.
+    EnvImage file;
+    for (std::size_t i = 0; i < EnvImage::kSize; ++i)
+        file.bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+    file.SetSsid("first");
+    file.SetSsidCopy("second");
+    file.SetBaudRate(230400);
+    file.Set(env::kCommentFlag, 0);
+    file.SetComment("kept");
+    file.SetLocalIp(0);
+    ASSERT_TRUE(session.WriteImage(file));
+    RunUntilEnded();
+    EXPECT_EQ(host.ended.back(), true);
+    for (std::size_t i = 0; i < EnvImage::kSize; ++i) {
+        const uint8_t expected = i < env::kFirstWritten ? identity.bytes[i] : file.bytes[i];
+        ASSERT_EQ(device.image.bytes[i], expected) << "offset " << i;
+    }
+    EXPECT_TRUE(host.messages.empty()) << "no local IP check";
+    EXPECT_EQ(session.Image().bytes[4], identity.bytes[4]) << "the session keeps its identity";
+
+    port.device = nullptr;
+    EXPECT_TRUE(session.WriteImage(file));
+    EXPECT_FALSE(session.WriteImage(file)) << "one operation at a time";
+}
+
 TEST_F(SessionFake, WriteRefusedByTheLocalIpCheckStartsNothing) {
     Open(1);
     session.Form().m_localIp = 0;

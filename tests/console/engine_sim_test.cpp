@@ -16,24 +16,13 @@
 #include "config/string_table.h"
 #include "console/dialects.h"
 #include "support/session_rig.h"
+#include "support/qt_test_app.h"
 #include "support/sim_process.h"
 
 namespace {
 
-class QtApp : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "console_engine_sim_test";
-        static char* argv[] = {name, nullptr};
-        app_ = new QCoreApplication(argc, argv);
-    }
-    void TearDown() override { delete app_; }
-
-private:
-    QCoreApplication* app_ = nullptr;
-};
-const auto* const kQtApp = ::testing::AddGlobalTestEnvironment(new QtApp);
+const auto* const kQtApp =
+    ::testing::AddGlobalTestEnvironment(new QtTestApp("console_engine_sim_test"));
 
 double ProcessCpuSeconds() {
     timespec ts{};

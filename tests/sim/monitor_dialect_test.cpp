@@ -207,6 +207,19 @@ TEST(MonitorDialect, FailedReadKeepsTheLengthAndCarriesBoth701And801) {
     EXPECT_EQ(other.find("801"), std::string::npos);
 }
 
+TEST(MonitorDialect, KeepOldAnswersTheWriteButKeepsThoseBytes) {
+    sim::MonitorFaults faults;
+    faults.keepOld = {0x21, 1};  // device address 0x41
+    const EnvImage original = sim::DefaultImage();
+    MonitorDialect monitor(original, faults);
+    Talk(monitor, "!u " + Hex2(kWriteEnableCode1) + "\r");
+    Talk(monitor, "!u " + Hex2(kWriteEnableCode2) + "\r");
+    EXPECT_EQ(Talk(monitor, "!w 40 aa bb cc\r"), "!w 40 aa bb cc\r\n701\r\n");
+    EXPECT_EQ(monitor.Image().bytes[0x20], 0xaa);
+    EXPECT_EQ(monitor.Image().bytes[0x21], original.bytes[0x21]);
+    EXPECT_EQ(monitor.Image().bytes[0x22], 0xcc);
+}
+
 TEST(MonitorDialect, ExtraPromptMakesTheReadAnswerLonger) {
     sim::MonitorFaults faults;
     faults.extraPrompt = true;

@@ -63,6 +63,18 @@ TEST_F(Shell, WritesGoToAWorkingCopyThatC0StoresAndC1Drops) {
     EXPECT_EQ(shell_.Image().bytes[0x1cf], original_.bytes[0x1cf]);
 }
 
+TEST(ShellFaults, KeepOldAnswersTheWriteButKeepsThoseBytes) {
+    const EnvImage original = sim::DefaultImage();
+    ShellDialect shell(original, sim::KeptBytes{0x25, 2});
+    Talk(shell, "env xconfig\r");
+    EXPECT_EQ(Talk(shell, "WH 020 " + kChunk + "\r"), "@701\r\n");
+    EXPECT_EQ(Talk(shell, "C0\r"), "@761\r\nmsh>");
+    EXPECT_EQ(shell.Image().bytes[0x24], 0x44);
+    EXPECT_EQ(shell.Image().bytes[0x25], original.bytes[0x25]);
+    EXPECT_EQ(shell.Image().bytes[0x26], original.bytes[0x26]);
+    EXPECT_EQ(shell.Image().bytes[0x27], 0x77);
+}
+
 TEST_F(Shell, L0ReloadsTheStoredImage) {
     EnterConfig();
     Talk(shell_, "WH 020 " + kChunk + "\r");

@@ -11,7 +11,8 @@ TEST(SimOptions, ParsesEveryForm) {
     sim::SimOptions o;
     std::string error;
     ASSERT_TRUE(sim::ParseOptions({"--dialect=shell", "--com", "12", "--fail-read", "0x1A0",
-                                   "--die-after", "0", "--latency=40", "--silent"},
+                                   "--die-after", "0", "--latency=40", "--silent",
+                                   "--keep-old", "100,4"},
                                   o, error))
         << error;
     EXPECT_EQ(o.dialect, sim::DialectKind::kShell);
@@ -20,6 +21,8 @@ TEST(SimOptions, ParsesEveryForm) {
     EXPECT_EQ(o.dieAfter, 0);
     EXPECT_EQ(o.latencyMs, 40);
     EXPECT_TRUE(o.silent);
+    EXPECT_EQ(o.keepOld.offset, 100u);
+    EXPECT_EQ(o.keepOld.count, 4u);
 }
 
 struct BadCase {
@@ -44,7 +47,9 @@ INSTANTIATE_TEST_SUITE_P(Args, SimOptionsRefused,
                                          BadCase{"ComNotANumber", {"--com", "3x"}},
                                          BadCase{"FailReadOutsideTheImage", {"--fail-read", "200"}},
                                          BadCase{"FlagWithValue", {"--silent=1"}},
-                                         BadCase{"NegativeLatency", {"--latency", "-5"}}),
+                                         BadCase{"NegativeLatency", {"--latency", "-5"}},
+                                         BadCase{"KeepOldIdentity", {"--keep-old", "31"}},
+                                         BadCase{"KeepOldPastTheEnd", {"--keep-old", "470,11"}}),
                          [](const testing::TestParamInfo<BadCase>& i) { return i.param.name; });
 
 }  // namespace

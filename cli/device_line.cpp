@@ -1,0 +1,228 @@
+#include "cli/device_line.h"
+
+#include <algorithm>
+
+#include "config/string_ids.h"
+#include "config/string_table.h"
+#include "platform/port_paths.h"
+
+namespace cli {
+namespace {
+
+// The line's own message and timer, off the session's IDs.
+constexpr uint32_t kStepEnded = win::WM_USER + 100;
+constexpr int kSettleTimer = 7001;
+
+// A shell read ends by sending "C1\r" and awaits nothing. The next command's port setup purges
+// the driver, so if it followed at once the device might never hear it and stay in its
+// configuration mode, and the next probe would fail. So the step ends when the device's prompt
+// shows it has left the mode (a few ms), or after this long without it.
+constexpr std::string_view kShellPrompt = "msh>";
+constexpr int kShellLeaveWaitMs = 1000;
+
+}  // namespace
+
+std::string OneLine(const std::string& text) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t end = text.find_first_of("\r\n", i);
+        const std::string line = text.substr(i, end == std::string::npos ? end : end - i);
+        i = end == std::string::npos ? text.size() : end + 1;
+        if (line.empty())
+            continue;
+        if (!out.empty()) {
+            const char last = out.back();
+            out += (last == '.' || last == '!' || last == '?' || last == ':') ? " " : ": ";
+        }
+        out += line;
+    }
+    return out;
+}
+
+DeviceLine::DeviceLine(PortName port)
+    : port_(std::move(port)), events_(*this), session_(*this, *this) {
+    session_.Initialize();
+}
+
+DeviceLine::~DeviceLine() {
+    session_.Shutdown();  // joins the watcher before the event host goes
+}
+
+void DeviceLine::Open(Done done) {
+    done_ = std::move(done);
+    // A port named by its path opens as the COM number that leads to it, so that the line
+    // is the one the window would open.
+    const int number = port_.com ? port_.com : ComNumberForPath(port_.path);
+    if (number == 0) {
+        MessageBox("no COM port leads to this device; give it one with a link: ln -s " +
+                       port_.path + " " + DosDevicesDir() + "/comN",
+                   "Error", win::MB_ICONWARNING);
+        Finish(false);
+        return;
+    }
+    opening_ = true;
+    session_.OpenPort(number);
+    CheckOpen();
+}
+
+void DeviceLine::CheckOpen() {
+    if (!opening_)
+        return;
+    if (session_.PortInService()) {
+        opening_ = false;
+        Finish(true);
+    } else if (!session_.Port().isOpen) {
+        opening_ = false;  // the open failed; its message has been shown
+        Finish(false);
+    }
+}
+
+void DeviceLine::Begin(Done done, bool reading) {
+    done_ = std::move(done);
+    reading_ = reading;
+    shownPercent_ = -1;
+}
+
+void DeviceLine::Read(Done done) {
+    Begin(std::move(done), true);
+    if (!session_.Read())
+        Finish(false);
+}
+
+void DeviceLine::WriteImage(const EnvImage& image, Done done) {
+    Begin(std::move(done), false);
+    if (!session_.WriteImage(image))
+        Finish(false);
+}
+
+void DeviceLine::FactoryReset(Done done) {
+    Begin(std::move(done), false);
+    if (!session_.InitializeEnv())
+        Finish(false);
+}
+
+void DeviceLine::Close() {
+    session_.Shutdown();
+    // A step that ended but was not reported yet is not reported at all.
+    done_ = nullptr;
+    opening_ = false;
+    leaving_ = false;
+    events_.KillTimer(kSettleTimer);
+}
+
+void DeviceLine::Finish(bool ok) {
+    // Reported on the next turn of the loop, so the next step never starts inside the
+    // session's own call.
+    events_.Post(kStepEnded, ok ? 1 : 0);
+}
+
+void DeviceLine::OperationEnded(bool complete) {
+    if (complete && reading_ && !session_.MonitorDialect()) {
+        leaving_ = true;
+        events_.SetTimer(kSettleTimer, kShellLeaveWaitMs);
+        CheckLeft();
+        return;
+    }
+    Finish(complete);
+}
+
+void DeviceLine::CheckLeft() {
+    const ConsoleEngine& engine = session_.Engine();
+    const std::string_view received(engine.rxText, static_cast<std::size_t>(engine.rxTextLength));
+    if (leaving_ && received.find(kShellPrompt) != std::string_view::npos)
+        Left();
+}
+
+void DeviceLine::Left() {
+    leaving_ = false;
+    events_.KillTimer(kSettleTimer);
+    Finish(true);
+}
+
+// HostWindow
+
+void DeviceLine::PostMessage(uint32_t message, intptr_t lParam) {
+    events_.Post(message, lParam);
+}
+
+void DeviceLine::SetTimer(int id, int ms) {
+    events_.SetTimer(id, ms);
+}
+
+void DeviceLine::KillTimer(int id) {
+    events_.KillTimer(id);
+}
+
+int DeviceLine::MessageBox(const std::string& text, const std::string&, unsigned) {
+    messages_.push_back(OneLine(text));
+    if (onMessage)
+        onMessage(messages_.back());
+    return win::IDOK;
+}
+
+// SessionView
+
+void DeviceLine::ShowProgress(const std::string*) {}
+
+void DeviceLine::SetProgressText(const std::string&) {}
+
+void DeviceLine::CloseProgress() {}
+
+void DeviceLine::SetProgressRange(int minimum, int maximum) {
+    rangeMin_ = minimum;
+    rangeMax_ = std::max(maximum, minimum + 1);
+}
+
+void DeviceLine::SetProgressPos(int position) {
+    const int percent = std::clamp((position - rangeMin_) * 100 / (rangeMax_ - rangeMin_), 0, 100);
+    if (percent == shownPercent_)
+        return;
+    shownPercent_ = percent;
+    if (onProgress)
+        onProgress(percent);
+}
+
+void DeviceLine::RepaintProgress() {}
+
+bool DeviceLine::UpdateData(bool) {
+    return true;  // no controls: the form model is the record
+}
+
+void DeviceLine::ApplyControls(const ControlDecisions&) {}
+
+void DeviceLine::FocusControl(int) {}
+
+std::string DeviceLine::Title() {
+    return LoadString(ids::kTitle);
+}
+
+void DeviceLine::ReportEncoderMessage(const std::string& message) {
+    MessageBox(message, {}, win::MB_ICONERROR);
+}
+
+// QtEventHost::Sink
+
+void DeviceLine::OnPostedMessage(uint32_t message, intptr_t lParam) {
+    if (message == kStepEnded) {
+        if (done_) {
+            Done done = std::move(done_);
+            done_ = nullptr;
+            done(lParam != 0);
+        }
+        return;
+    }
+    session_.OnMessage(message, lParam);
+    CheckOpen();
+    CheckLeft();
+}
+
+void DeviceLine::OnTimer(int id) {
+    if (id == kSettleTimer) {
+        Left();  // no prompt: go on, the next probe will tell
+        return;
+    }
+    session_.OnTimer(id);
+}
+
+}  // namespace cli

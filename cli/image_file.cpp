@@ -1,0 +1,107 @@
+#include "cli/image_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace cli {
+namespace {
+
+std::string Cause(const std::string& what, const std::string& path) {
+    return what + " " + path + ": " + std::strerror(errno);
+}
+
+bool WriteAll(int fd, const uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool LoadImageFile(const std::string& path, EnvImage& image, std::string& error) {
+    const bool stdinput = path == "-";
+    const int fd = stdinput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = Cause("cannot read", path);
+        return false;
+    }
+    // One byte more than an image, to tell a longer file from an exact one.
+    std::vector<uint8_t> buffer(EnvImage::kSize + 1);
+    std::size_t have = 0;
+    bool ok = true;
+    while (have < buffer.size()) {
+        const ssize_t n = ::read(fd, buffer.data() + have, buffer.size() - have);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = Cause("cannot read", path);
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        have += static_cast<std::size_t>(n);
+    }
+    if (ok && have > EnvImage::kSize) {
+        // Say how long it really is when we can tell.
+        struct stat st {};
+        const bool sized = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        error = path + " is " +
+                (sized ? std::to_string(st.st_size) + " bytes" : std::string("longer than that")) +
+                "; an image file is exactly 480 bytes";
+        ok = false;
+    } else if (ok && have < EnvImage::kSize) {
+        error = path + " is " + std::to_string(have) + " bytes; an image file is exactly 480 bytes";
+        ok = false;
+    }
+    if (!stdinput)
+        ::close(fd);
+    if (ok)
+        std::memcpy(image.bytes.data(), buffer.data(), EnvImage::kSize);
+    return ok;
+}
+
+bool SaveImageFile(const std::string& path, const EnvImage& image, std::string& error) {
+    if (path == "-") {
+        if (!WriteAll(STDOUT_FILENO, image.bytes.data(), image.bytes.size())) {
+            error = Cause("cannot write", "standard output");
+            return false;
+        }
+        return true;
+    }
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
+    if (fd < 0) {
+        error = Cause("cannot create", path);
+        return false;
+    }
+    bool ok = WriteAll(fd, image.bytes.data(), image.bytes.size()) && ::fsync(fd) == 0;
+    if (!ok)
+        error = Cause("cannot write", path);
+    if (::close(fd) != 0 && ok) {
+        error = Cause("cannot write", path);
+        ok = false;
+    }
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+        error = Cause("cannot write", path);
+        ok = false;
+    }
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
+}
+
+}  // namespace cli

@@ -1,0 +1,19 @@
+#pragma once
+// Image files: the 480 bytes the device holds, byte for byte, and nothing else, so that a saved
+// image restores exactly. "-" is standard input or output.
+
+#include <string>
+
+#include "config/env_image.h"
+
+namespace cli {
+
+// Refuses anything that is not exactly 480 bytes, saying how long it is.
+bool LoadImageFile(const std::string& path, EnvImage& image, std::string& error);
+
+// Writes through a temporary file in the same folder, renamed over `path` once complete, so a
+// failure never leaves half an image. New files are readable by their owner only: an image
+// holds the WEP keys and the account password.
+bool SaveImageFile(const std::string& path, const EnvImage& image, std::string& error);
+
+}  // namespace cli

@@ -1,0 +1,74 @@
+#include "cli/program.h"
+
+#include <cstdio>
+
+#include "cli/args.h"
+#include "cli/exit_codes.h"
+#include "cli/fields.h"
+#include "cli/jobs.h"
+#include "cli/terminal.h"
+#include "config/string_table.h"
+#include "platform/locale_language.h"
+#include "rallyconf_version.h"
+
+namespace cli {
+namespace {
+
+codepage::CodePage SessionCodePage() {
+    return IsKoreanLanguageByte(SessionLanguageByte()) ? codepage::CodePage::Korean
+                                                       : codepage::CodePage::Western;
+}
+
+int RunFields(Terminal& term) {
+    term.OutRaw(FieldsText());
+    return kExitOk;
+}
+
+}  // namespace
+
+int RunProgram(const std::vector<std::string>& args) {
+    Options o;
+    std::string error;
+    if (!ParseArguments(args, o, error)) {
+        std::fprintf(stderr, "rallyconf-cli: %s\nTry 'rallyconf-cli --help'.\n", error.c_str());
+        return kExitUsage;
+    }
+    if (o.help) {
+        std::fputs(UsageText().c_str(), stdout);
+        return kExitOk;
+    }
+    if (o.version) {
+        std::printf("rallyconf-cli %s\n", RALLYCONF_VERSION);
+        return kExitOk;
+    }
+    // Messages in the window's English words; texts in the device's code page.
+    SetInterfaceLanguage(InterfaceLanguage::English);
+    FieldContext context;
+    context.codePage = o.codePage.value_or(SessionCodePage());
+    context.showSecrets = o.showSecrets;
+
+    Terminal term(o.quiet, o.verbose, Terminal::ErrorIsTerminal());
+    switch (o.command) {
+        case Command::Fields:
+            return RunFields(term);
+        case Command::Ports:
+            return RunPorts(o, term);
+        case Command::Scan:
+            return RunScan(o, term);
+        case Command::Read:
+            return RunRead(o, term, context);
+        case Command::Write:
+            return RunWrite(o, term, context);
+        case Command::Set:
+            return RunSet(o, term, context);
+        case Command::Reset:
+            return RunReset(o, term, context);
+        case Command::Diff:
+            return RunDiff(o, term, context);
+        case Command::None:
+            break;
+    }
+    return kExitUsage;
+}
+
+}  // namespace cli

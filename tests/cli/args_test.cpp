@@ -1,0 +1,92 @@
+// The command line: commands, operands and options, and the usage errors.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli/args.h"
+#include "config/param_name.h"
+
+namespace cli {
+namespace {
+
+std::vector<std::string> Split(const char* line) {
+    std::istringstream in(line);
+    std::vector<std::string> out;
+    std::string word;
+    while (in >> word)
+        out.push_back(word);
+    return out;
+}
+
+struct UsageCase {
+    const char* name;
+    const char* line;
+    const char* error;  // part of the message
+};
+
+class UsageErrors : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageErrors, AreRefusedWithAMessage) {
+    Options o;
+    std::string error;
+    EXPECT_FALSE(ParseArguments(Split(GetParam().line), o, error));
+    EXPECT_NE(error.find(GetParam().error), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, UsageErrors,
+    ::testing::Values(UsageCase{"nothing", "", "no command"},
+                      UsageCase{"unknown_command", "frobnicate", "unknown command"},
+                      UsageCase{"unknown_option", "read COM1 --fast", "unknown option --fast"},
+                      UsageCase{"read_without_port", "read", "needs at least one PORT"},
+                      UsageCase{"bad_port", "read ttyUSB0", "not a port"},
+                      UsageCase{"com_zero", "read COM0", "not a port"},
+                      UsageCase{"port_twice", "read COM1 com1", "COM1 is named twice"},
+                      UsageCase{"write_operands", "write COM1", "one PORT and one IMAGE"},
+                      UsageCase{"set_without_fields", "set COM1", "FIELD=VALUE or --profile"},
+                      UsageCase{"bad_assignment", "set COM1 Mode=T2S", "not a field name"},
+                      UsageCase{"output_elsewhere", "reset COM1 -o x", "-o is for read"},
+                      UsageCase{"verify_on_read", "read COM1 --verify", "for write, set"},
+                      UsageCase{"missing_value", "read COM1 -o", "-o needs a value"},
+                      UsageCase{"codepage", "read COM1 --codepage 437", "1252 or 949"},
+                      UsageCase{"diff_one_side", "diff a.img", "two images or ports"},
+                      UsageCase{"ports_operand", "ports COM1", "takes no operands"}),
+    ParamName());
+
+TEST(Arguments, OperandsAndOptionsInAnyOrder) {
+    Options o;
+    std::string error;
+    ASSERT_TRUE(ParseArguments(Split("--quiet set COM3 mode=T2S /dev/ttyUSB0 --profile=site.ini "
+                                     "local_ip=10.1.0.{10} --no-verify"),
+                               o, error))
+        << error;
+    EXPECT_EQ(o.command, Command::Set);
+    ASSERT_EQ(o.ports.size(), 2u);
+    EXPECT_EQ(o.ports[0].Display(), "COM3");
+    EXPECT_EQ(o.ports[1].Display(), "/dev/ttyUSB0");
+    ASSERT_EQ(o.assignments.size(), 2u);
+    EXPECT_EQ(o.assignments[1].value, "10.1.0.{10}");
+    EXPECT_EQ(o.profile, "site.ini");
+    EXPECT_TRUE(o.quiet);
+    EXPECT_FALSE(o.Verify());
+
+    // Verify by default for set and reset, not for write.
+    for (const auto& [line, verify] :
+         {std::pair{"set COM1 mode=T2S", true}, std::pair{"reset COM1", true},
+          std::pair{"write COM1 a.img", false}, std::pair{"write COM1 a.img --verify", true}}) {
+        Options p;
+        ASSERT_TRUE(ParseArguments(Split(line), p, error)) << error;
+        EXPECT_EQ(p.Verify(), verify) << line;
+    }
+    // --help needs no command; "--" ends the options.
+    Options h;
+    EXPECT_TRUE(ParseArguments(Split("--help"), h, error));
+    EXPECT_TRUE(h.help);
+    Options d;
+    ASSERT_TRUE(ParseArguments(Split("diff -- -a.img b.img"), d, error)) << error;
+    EXPECT_EQ(d.diffSides[0], "-a.img");
+}
+
+}  // namespace
+}  // namespace cli

@@ -1,0 +1,329 @@
+// rallyconf-cli as a user runs it, against simulated devices on real pseudo-terminals: read to
+// a file and back, write, set with a profile on several devices at once, reset, verify, scan,
+// diff, and every exit code.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QThread>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/exit_codes.h"
+#include "cli/image_file.h"
+#include "config/factory.h"
+#include "rallyconf_version.h"
+#include "sim/default_image.h"
+#include "support/qt_test_app.h"
+#include "support/sim_process.h"
+
+namespace {
+
+const auto* const kQtApp = ::testing::AddGlobalTestEnvironment(new QtTestApp("cli_sim_test"));
+
+struct Result {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+QStringList ToQt(const std::vector<std::string>& args) {
+    QStringList list;
+    for (const std::string& a : args)
+        list << QString::fromStdString(a);
+    return list;
+}
+
+// Runs the program to its end (at most a minute) and takes what it printed.
+Result Cli(const std::vector<std::string>& args) {
+    QProcess p;
+    p.start(RALLYCONF_CLI_PATH, ToQt(args));
+    Result r;
+    if (!p.waitForStarted(10000) || !p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = "did not finish";
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput().toStdString();
+    r.err = p.readAllStandardError().toStdString();
+    return r;
+}
+
+std::string Com(const SimProcess& sim) {
+    return "COM" + std::to_string(sim.comNumber());
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// A folder of its own for each test, removed with it.
+class CliSim : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ =
+            std::filesystem::temp_directory_path() / ("cli-sim-test-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    // An image file for a simulator to start from: the default device with another MAC.
+    std::string ImageFile(const std::string& name, uint8_t macLast,
+                          const std::function<void(EnvImage&)>& change = nullptr) {
+        EnvImage image = sim::DefaultImage();
+        image.bytes[env::kMacAddress + 5] = macLast;
+        if (change)
+            change(image);
+        std::string error;
+        EXPECT_TRUE(cli::SaveImageFile(Path(name), image, error)) << error;
+        return Path(name);
+    }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(CliSim, ReadToAFileAndWriteItBackExactly) {
+    SimProcess a({"--image", ImageFile("a-start.img", 0x01)});
+    // B holds other settings and bytes the program does not read, and its own identity.
+    const std::string bStart = ImageFile("b-start.img", 0x02, [](EnvImage& img) {
+        img.SetLocalIp(0xC0A80001);
+        img.SetComment("B");
+        for (std::size_t i = 320; i < 352; ++i)
+            img.bytes[i] = 0x55;
+    });
+    SimProcess b({"--dialect", "shell", "--image", bStart});
+    ASSERT_TRUE(a.started()) << a.error();
+    ASSERT_TRUE(b.started()) << b.error();
+
+    const Result read = Cli({"read", Com(a), "-o", Path("saved.img")});
+    ASSERT_EQ(read.code, cli::kExitOk) << read.err;
+    EXPECT_TRUE(Contains(read.out, "comment             Simulated Tavlink")) << read.out;
+    EnvImage saved;
+    std::string error;
+    ASSERT_TRUE(cli::LoadImageFile(Path("saved.img"), saved, error)) << error;
+    EXPECT_EQ(
+        std::filesystem::status(Path("saved.img")).permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    const Result write = Cli({"write", Com(b), Path("saved.img"), "--verify"});
+    EXPECT_EQ(write.code, cli::kExitOk) << write.err;
+    EXPECT_TRUE(Contains(write.err, Com(b) + ": written from")) << write.err;
+    a.Stop();
+    b.Stop();
+    const auto aHolds = a.SavedImage();
+    const auto bHolds = b.SavedImage();
+    ASSERT_TRUE(aHolds && bHolds);
+    EXPECT_EQ(saved.bytes, aHolds->bytes) << "the file is what the device holds";
+    EnvImage bOriginal;
+    ASSERT_TRUE(cli::LoadImageFile(bStart, bOriginal, error));
+    for (std::size_t i = 0; i < EnvImage::kSize; ++i) {
+        const uint8_t expected = i < env::kFirstWritten ? bOriginal.bytes[i] : saved.bytes[i];
+        ASSERT_EQ(bHolds->bytes[i], expected) << "offset " << i;
+    }
+}
+
+TEST_F(CliSim, RefusedInputSendsNothing) {
+    SimProcess sim;
+    ASSERT_TRUE(sim.started()) << sim.error();
+    std::ofstream(Path("short.img"), std::ios::binary) << std::string(479, '\0');
+    const std::string badIp =
+        ImageFile("bad-ip.img", 0x03, [](EnvImage& img) { img.SetLocalIp(0x0A000000); });
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {{"write", Com(sim), Path("short.img")}, "is 479 bytes; an image file is exactly 480"},
+        {{"write", Com(sim), badIp}, "Writing has failed.[incorrect local IP address]"},
+        {{"set", Com(sim), "colour=blue"}, "unknown field \"colour\""},
+        {{"set", Com(sim), "local_port=70000"}, "local_port: \"70000\" is not a port number"},
+        {{"set", Com(sim), "comment=" + std::string(33, 'x')},
+         "The maximum size of comment is 32(16)!"},
+        {{"set", Com(sim), "firmware=2.0A"}, "firmware is read-only"},
+    };
+    for (const Case& c : cases) {
+        const Result r = Cli(c.args);
+        EXPECT_EQ(r.code, cli::kExitRefused) << c.args[2];
+        EXPECT_TRUE(Contains(r.err, c.message)) << r.err;
+    }
+    EXPECT_EQ(sim.Transcript(), "") << "no byte reached the device";
+
+    // Refused after the read, once the device is known: nothing written.
+    const Result tooLong = Cli({"set", Com(sim), "mode=COD", "timeout=3601"});
+    EXPECT_EQ(tooLong.code, cli::kExitRefused);
+    EXPECT_TRUE(Contains(tooLong.err, Com(sim) + ": timeout: 3601 is above this device's limit"))
+        << tooLong.err;
+    EXPECT_FALSE(Contains(sim.Transcript(), "!w")) << "read, but nothing written";
+}
+
+TEST_F(CliSim, SetWithAProfileOnThreeDevicesAtOnceOneDyingMidWrite) {
+    SimProcess monitor({"--image", ImageFile("m.img", 0x11)});
+    SimProcess shell({"--dialect", "shell", "--image", ImageFile("s.img", 0x12)});
+    // Five answers read it; it hangs up after the probe, both write enables and a few chunks.
+    SimProcess dying({"--die-after", "12", "--image", ImageFile("d.img", 0x13)});
+    ASSERT_TRUE(monitor.started() && shell.started() && dying.started());
+    std::ofstream(Path("site.ini")) << "# hall 3\n"
+                                       "mode = COD\n"
+                                       "peer_port = 4001\n"
+                                       "subnet_mask = 255.255.255.0\n"
+                                       "local_ip = 192.168.7.{20}\n"
+                                       "comment = \"Hall {port}\"\n"
+                                       "[" +
+                                           Com(shell) +
+                                           "]\n"
+                                           "comment = spare\n";
+    const Result r =
+        Cli({"set", Com(monitor), Com(shell), Com(dying), "--profile", Path("site.ini")});
+    EXPECT_EQ(r.code, cli::kExitNoResponse) << r.err;
+    EXPECT_TRUE(
+        Contains(r.err, Com(dying) + ": No response from Tavlink. Please check the serial cable."))
+        << r.err;
+    EXPECT_TRUE(Contains(r.err, Com(monitor) + ": set local_ip, subnet_mask, mode, peer_port, "
+                                               "comment; verified"))
+        << r.err;
+    EXPECT_TRUE(Contains(r.err, Com(shell) + ": set")) << r.err;
+
+    monitor.Stop();
+    shell.Stop();
+    const auto m = monitor.SavedImage();
+    const auto s = shell.SavedImage();
+    ASSERT_TRUE(m && s);
+    EXPECT_EQ(m->CommMode(), 2);
+    EXPECT_EQ(m->PeerPort(), 4001);
+    EXPECT_EQ(m->LocalIp(), 0xC0A80714u);  // 192.168.7.20, the first port
+    EXPECT_EQ(m->Comment(), "Hall " + Com(monitor));
+    EXPECT_EQ(s->LocalIp(), 0xC0A80715u);  // the second
+    EXPECT_EQ(s->Comment(), "spare");
+    EXPECT_EQ(s->SubnetMask(), 0xFFFFFF00u);
+}
+
+TEST_F(CliSim, ResetWritesTheFactoryValuesAndKeepsTheIdentity) {
+    SimProcess sim({"--dialect", "shell", "--image", ImageFile("r.img", 0x21, [](EnvImage& img) {
+                        img.SetLocalPort(9999);
+                        img.SetAccountName("user");
+                    })});
+    ASSERT_TRUE(sim.started()) << sim.error();
+    const Result r = Cli({"reset", Com(sim)});
+    EXPECT_EQ(r.code, cli::kExitOk) << r.err;
+    EXPECT_TRUE(Contains(r.err, "factory values written; verified")) << r.err;
+    sim.Stop();
+    const auto held = sim.SavedImage();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->LocalIp(), 0x0A010001u);
+    EXPECT_EQ(held->LocalPort(), 1470);
+    EXPECT_EQ(held->Comment(), "");
+    EXPECT_EQ(held->AccountName(), "");
+    EXPECT_EQ(held->Get(env::kTelnet), 1u) << "product 9";
+    EXPECT_EQ(held->bytes[env::kMacAddress + 5], 0x21);
+}
+
+TEST_F(CliSim, VerifyCatchesADeviceThatKeepsOldBytes) {
+    SimProcess sim({"--keep-old", "38,2"});  // the last two octets of the local IP address
+    ASSERT_TRUE(sim.started()) << sim.error();
+    const Result r = Cli({"set", Com(sim), "local_ip=10.1.7.7"});
+    EXPECT_EQ(r.code, cli::kExitMismatch) << r.err;
+    EXPECT_TRUE(Contains(r.err, Com(sim) + ": verify failed: the device holds other values than "
+                                           "were written: local_ip"))
+        << r.err;
+    // Without verify the same write reports success; write verifies only when asked.
+    EXPECT_EQ(Cli({"set", Com(sim), "local_ip=10.1.7.8", "--no-verify"}).code, cli::kExitOk);
+}
+
+TEST_F(CliSim, ReadJsonScanAndDiff) {
+    SimProcess monitor({"--image", ImageFile("j1.img", 0x31)});
+    SimProcess shell({"--dialect", "shell", "--image",
+                      ImageFile("j2.img", 0x32, [](EnvImage& img) { img.SetCommMode(3); })});
+    ASSERT_TRUE(monitor.started() && shell.started());
+
+    const Result json = Cli({"read", Com(monitor), Com(shell), "--json"});
+    ASSERT_EQ(json.code, cli::kExitOk) << json.err;
+    int objects = 0;
+    std::size_t start = 0;
+    while (start < json.out.size()) {
+        const std::size_t end = json.out.find('\n', start);
+        const std::string line = json.out.substr(start, end - start);
+        start = end + 1;
+        QJsonParseError error{};
+        const QJsonObject o =
+            QJsonDocument::fromJson(QByteArray::fromStdString(line), &error).object();
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << line;
+        const bool isShell = o.value("port").toString().toStdString() == Com(shell);
+        EXPECT_EQ(o.value("dialect").toString(), isShell ? "shell" : "monitor");
+        EXPECT_EQ(o.value("mode").toString(), isShell ? "U2S" : "T2S");
+        EXPECT_EQ(o.value("mac").toString(), isShell ? "00:1A:2B:3C:4D:32" : "00:1A:2B:3C:4D:31");
+        ++objects;
+    }
+    EXPECT_EQ(objects, 2);
+
+    // The simulators only: a scan of every listed port would probe the machine's own lines.
+    const Result scan = Cli({"scan", Com(monitor), Com(shell)});
+    EXPECT_EQ(scan.code, cli::kExitOk) << scan.err;
+    EXPECT_TRUE(Contains(scan.out, Com(monitor) + "  monitor  00:1A:2B:3C:4D:31  product 9  "
+                                                  "firmware 1.2B"))
+        << scan.out;
+    EXPECT_TRUE(Contains(scan.out, Com(shell) + "  shell  00:1A:2B:3C:4D:32")) << scan.out;
+    const Result ports = Cli({"ports"});
+    EXPECT_TRUE(Contains(ports.out, Com(shell) + " (pts/")) << ports.out;
+
+    const Result diff = Cli({"diff", Com(monitor), Com(shell)});
+    EXPECT_EQ(diff.code, cli::kExitMismatch) << diff.err;
+    EXPECT_TRUE(Contains(diff.out, "mode ")) << diff.out;
+    EXPECT_TRUE(Contains(diff.out, "mac ")) << diff.out;
+    EXPECT_FALSE(Contains(diff.out, "comment")) << diff.out;
+    EXPECT_EQ(Cli({"diff", Path("j1.img"), Path("j1.img")}).code, cli::kExitOk);
+}
+
+TEST_F(CliSim, EveryExitCode) {
+    SimProcess silent({"--silent"});
+    ASSERT_TRUE(silent.started()) << silent.error();
+    EXPECT_EQ(Cli({"--version"}).out, std::string("rallyconf-cli ") + RALLYCONF_VERSION + "\n");
+    EXPECT_EQ(Cli({"--help"}).code, cli::kExitOk);
+    EXPECT_EQ(Cli({"read", "COM1", "--bogus"}).code, cli::kExitUsage);
+
+    // A COM number nothing leads to: the window's message and the cause.
+    const Result open = Cli({"read", "COM250"});
+    EXPECT_EQ(open.code, cli::kExitOpenFailed);
+    EXPECT_TRUE(Contains(open.err, "COM250: Cannot open COM250: /dev/ttyS249")) << open.err;
+
+    const Result silence = Cli({"read", Com(silent)});
+    EXPECT_EQ(silence.code, cli::kExitNoResponse);
+    EXPECT_TRUE(Contains(silence.err, "No response from Tavlink.")) << silence.err;
+
+    // A file that cannot be written.
+    SimProcess device;
+    ASSERT_TRUE(device.started()) << device.error();
+    const Result unwritable = Cli({"read", Com(device), "-o", Path("no/such/folder/x.img")});
+    EXPECT_EQ(unwritable.code, cli::kExitFailure);
+    EXPECT_TRUE(Contains(unwritable.err, "cannot create")) << unwritable.err;
+
+    // Ctrl+C while the silent device is being probed: the port is closed on the way out.
+    const std::size_t before = silent.Transcript().size();
+    QProcess p;
+    p.start(RALLYCONF_CLI_PATH, ToQt({"read", Com(silent)}));
+    ASSERT_TRUE(p.waitForStarted(10000));
+    QElapsedTimer clock;
+    clock.start();
+    while (silent.Transcript().size() == before && clock.elapsed() < 10000)
+        p.waitForReadyRead(10);  // wakes often enough to see the probe arrive
+    ASSERT_GT(silent.Transcript().size(), before) << "the probe never came";
+    ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitCode(), cli::kExitInterrupted);
+    EXPECT_EQ(Cli({"read", Com(silent)}).code, cli::kExitNoResponse) << "the port was let go";
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// Image files: exactly 480 bytes in, exactly 480 bytes out, owner-only, never half written.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "cli/image_file.h"
+#include "sim/default_image.h"
+
+namespace cli {
+namespace {
+
+class ImageFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/rallyconf-cli-image-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+    std::string Path(const char* name) const { return dir_ + "/" + name; }
+    void WriteBytes(const std::string& path, std::size_t n) {
+        std::ofstream(path, std::ios::binary) << std::string(n, '\x5a');
+    }
+    std::string dir_;
+};
+
+TEST_F(ImageFiles, SaveAndLoadAreByteForByteAndOwnerOnly) {
+    const EnvImage image = sim::DefaultImage();
+    std::string error;
+    ASSERT_TRUE(SaveImageFile(Path("a.img"), image, error)) << error;
+    struct stat st {};
+    ASSERT_EQ(stat(Path("a.img").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 480);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EnvImage back;
+    ASSERT_TRUE(LoadImageFile(Path("a.img"), back, error)) << error;
+    EXPECT_EQ(back.bytes, image.bytes);
+    // Saving over it replaces it whole.
+    EnvImage other;
+    ASSERT_TRUE(SaveImageFile(Path("a.img"), other, error));
+    ASSERT_TRUE(LoadImageFile(Path("a.img"), back, error));
+    EXPECT_EQ(back.bytes, other.bytes);
+}
+
+TEST_F(ImageFiles, AnythingButExactly480BytesIsRefusedWithItsSize) {
+    EnvImage image;
+    std::string error;
+    for (const auto& [size, text] : {std::pair<std::size_t, const char*>{479, "is 479 bytes"},
+                                     {481, "is 481 bytes"},
+                                     {0, "is 0 bytes"}}) {
+        WriteBytes(Path("odd.img"), size);
+        EXPECT_FALSE(LoadImageFile(Path("odd.img"), image, error));
+        EXPECT_NE(error.find(text), std::string::npos) << error;
+        EXPECT_NE(error.find("exactly 480 bytes"), std::string::npos) << error;
+    }
+    EXPECT_FALSE(LoadImageFile(Path("missing.img"), image, error));
+    EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+    EXPECT_FALSE(SaveImageFile(Path("no/such/dir.img"), image, error));
+    EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace cli

@@ -1,0 +1,92 @@
+// Output as scripts read it: JSON that parses, with the field names in table order; the table;
+// diff by field name.
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "cli/render.h"
+#include "config/string_table.h"
+#include "sim/default_image.h"
+
+namespace cli {
+namespace {
+
+const FieldContext kContext{codepage::CodePage::Western, false};
+
+TEST(Render, JsonHasTheHeaderThenEveryFieldInOrderWithItsType) {
+    SetInterfaceLanguage(InterfaceLanguage::English);
+    EnvImage image = sim::DefaultImage();
+    image.SetBaudRate(230400);  // no item of the list
+    image.SetComment("say \"hi\"\\ \x01");
+    const std::string json =
+        SettingsJson(ViewOfImage(image, true), kContext,
+                     {{"port", JsonString("COM30")}, {"dialect", JsonString("monitor")}});
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(json), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json;
+    const QJsonObject o = doc.object();
+    EXPECT_EQ(o.value("port").toString(), "COM30");
+    EXPECT_EQ(o.value("product").toInt(), 9);
+    EXPECT_TRUE(o.value("dhcp").isBool());
+    EXPECT_TRUE(o.value("baud").isNull());
+    EXPECT_EQ(o.value("local_ip").toString(), "10.1.0.1");
+    EXPECT_EQ(o.value("comment").toString(), "say \"hi\"\\ \x01");
+    EXPECT_EQ(o.value("account_password").toString(), "");
+
+    // Keys in display order (QJsonObject sorts them, so look at the text).
+    std::size_t at = json.find("\"dialect\"");
+    for (const Field& f : Fields()) {
+        const std::size_t next = json.find("\"" + std::string(f.name) + "\":");
+        ASSERT_NE(next, std::string::npos) << f.name;
+        EXPECT_GT(next, at) << f.name;
+        at = next;
+    }
+}
+
+TEST(Render, TableHasOneLinePerFieldInGroups) {
+    const std::vector<std::string> lines =
+        SettingsTable(ViewOfImage(sim::DefaultImage()), kContext);
+    std::size_t fields = 0;
+    for (const std::string& line : lines)
+        fields += line.empty() ? 0 : 1;
+    EXPECT_EQ(fields, Fields().size());
+    EXPECT_EQ(lines.front().rfind("mac ", 0), 0u);
+    EXPECT_NE(lines.front().find("00:1A:2B:3C:4D:5E"), std::string::npos);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), std::string()), lines.end());
+}
+
+TEST(Render, DiffNamesFieldsAndHidesSecrets) {
+    const EnvImage a = sim::DefaultImage();
+    EnvImage b = a;
+    b.SetCommMode(2);
+    b.SetAccountPassword("secret");
+    b.bytes[330] ^= 1;
+    const DeviceView va = ViewOfImage(a), vb = ViewOfImage(b);
+    const std::vector<std::string> table = DiffTable(va, vb, "a.img", "b.img", kContext);
+    ASSERT_EQ(table.size(), 4u);
+    EXPECT_NE(table[0].find("a.img"), std::string::npos);
+    EXPECT_EQ(table[1].rfind("mode ", 0), 0u);
+    EXPECT_NE(table[1].find("T2S"), std::string::npos);
+    EXPECT_NE(table[1].find("COD"), std::string::npos);
+    EXPECT_EQ(table[2].rfind("account_password", 0), 0u);
+    EXPECT_EQ(table[2].find("secret"), std::string::npos);
+    EXPECT_EQ(table[3], "bytes no field shows differ at offsets 330");
+
+    const std::string json = DiffJson(va, vb, "a.img", "b.img", kContext);
+    QJsonParseError error{};
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(json), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json;
+    EXPECT_EQ(o.value("differences").toArray().size(), 2);
+    EXPECT_EQ(o.value("unnamed_offsets").toArray().at(0).toString(), "330");
+    EXPECT_EQ(json.find("secret"), std::string::npos);
+
+    EXPECT_TRUE(ViewsDiffer(va, vb, kContext));
+    EXPECT_FALSE(ViewsDiffer(va, va, kContext));
+    EXPECT_TRUE(DiffTable(va, va, "a", "a", kContext).empty());
+}
+
+}  // namespace
+}  // namespace cli
