@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "console/dialects.h"
+#include "support/forwarding_port_ops.h"
 #include "support/session_rig.h"
 #include "support/sim_process.h"
 
@@ -57,9 +58,9 @@ double CpuSeconds() {
 }
 
 // Counts what crosses the line per exchange (one command and what comes back before the next).
-class CountingPortOps final : public PortOps {
+class CountingPortOps final : public ForwardingPortOps {
 public:
-    explicit CountingPortOps(PortOps& inner) : inner_(inner) {}
+    explicit CountingPortOps(PortOps& inner) : ForwardingPortOps(inner) {}
 
     struct Exchange {
         int tx = 0;
@@ -77,10 +78,8 @@ public:
 
     void Open(uint16_t portNumber, uint16_t baudCode) override {
         baud_ = BaudRateForCode(baudCode);
-        inner_.Open(portNumber, baudCode);
+        ForwardingPortOps::Open(portNumber, baudCode);
     }
-    bool IsOpen() const override { return inner_.IsOpen(); }
-    uint16_t OpenPortNumber() const override { return inner_.OpenPortNumber(); }
     int PutBytes(const uint8_t* bytes, int length) override {
         const auto now = std::chrono::steady_clock::now();
         if (!exchanges.empty() && exchanges.back().rx > 0)
@@ -93,10 +92,10 @@ public:
         if (baud_ > 0)
             e.crossing = std::chrono::nanoseconds(10LL * length * 1000000000LL / baud_);
         exchanges.push_back(e);
-        return inner_.PutBytes(bytes, length);
+        return ForwardingPortOps::PutBytes(bytes, length);
     }
     int GetByte(uint8_t& out) override {
-        const int r = inner_.GetByte(out);
+        const int r = ForwardingPortOps::GetByte(out);
         if (r && !exchanges.empty()) {
             lastRx_ = std::chrono::steady_clock::now();
             Exchange& e = exchanges.back();
@@ -109,23 +108,10 @@ public:
     }
     void Configure(uint16_t baudCode) override {
         baud_ = BaudRateForCode(baudCode);
-        inner_.Configure(baudCode);
+        ForwardingPortOps::Configure(baudCode);
     }
-    void WriteOutput() override { inner_.WriteOutput(); }
-    void ReadInput() override { inner_.ReadInput(); }
-    void BeginRead() override { inner_.BeginRead(); }
-    void StartWatcher() override { inner_.StartWatcher(); }
-    void Close() override { inner_.Close(); }
-    int IsInputDrained() override { return inner_.IsInputDrained(); }
-    bool ThreadRunning() const override { return inner_.ThreadRunning(); }
-    void StopService() override { inner_.StopService(); }
-    void DropOutput() override { inner_.DropOutput(); }
-    int RxQueued() const override { return inner_.RxQueued(); }
-    int TxQueued() const override { return inner_.TxQueued(); }
-    bool ReadPending() const override { return inner_.ReadPending(); }
 
 private:
-    PortOps& inner_;
     uint32_t baud_ = 115200;
     std::chrono::steady_clock::time_point lastRx_;
 };

@@ -109,5 +109,10 @@ inline constexpr int kSpokenDisclaimer = 2102;       // the agreement's document
 inline constexpr int kSpokenAppIcon = 2103;          // the About box's icon
 inline constexpr int kSpokenProgressMessage = 2104;  // the progress window's text
 inline constexpr int kSpokenProgress = 2105;         // the progress window's bar
+inline constexpr int kSpokenComPortList = 2106;      // the main window's COM port list
+
+// The main window's own texts.
+inline constexpr int kAboutCommand = 2201;  // the About command of the window's context menu
+inline constexpr int kSimulatorPort = 2202;  // what the simulator's port is, after its COM name
 
 }  // namespace ids

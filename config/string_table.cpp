@@ -118,6 +118,10 @@ constexpr Entry kEnglish[] = {
     {ids::kSpokenAppIcon, "Application icon"},
     {ids::kSpokenProgressMessage, "Progress message"},
     {ids::kSpokenProgress, "Progress"},
+    {ids::kSpokenComPortList, "COM port"},
+    // The main window's own texts.
+    {ids::kAboutCommand, "About Rallyconf"},
+    {ids::kSimulatorPort, "simulator"},
 };
 
 constexpr Entry kKorean[] = {
@@ -222,6 +226,10 @@ constexpr Entry kKorean[] = {
     {ids::kSpokenAppIcon, "프로그램 아이콘"},
     {ids::kSpokenProgressMessage, "진행 메시지"},
     {ids::kSpokenProgress, "진행률"},
+    {ids::kSpokenComPortList, "COM 포트"},
+    // The main window's own texts.
+    {ids::kAboutCommand, "Rallyconf 정보"},
+    {ids::kSimulatorPort, "시뮬레이터"},
 };
 
 template <std::size_t N, std::size_t M>

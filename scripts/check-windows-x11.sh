@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks the agreement, progress and About windows under a real X server (Xvfb) with a window
+# Checks the agreement, progress, About and main windows under a real X server (Xvfb) with a window
 # manager (openbox, installed from Debian if missing), in English and in Korean: where the
 # progress window's frame lands over its owner's, and which actions the manager offers.
 # Usage: scripts/check-windows-x11.sh

@@ -10,7 +10,7 @@ build="${RALLYCONF_RENDER_BUILD:-build/default}"
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake --preset default >/dev/null
 fi
-cmake --build "$build" --target render_windows
+cmake --build "$build" --target render_windows render_main_window
 mkdir -p "$out"
 
 # Qt wants a private runtime folder; without one of the caller's, a temporary one, removed
@@ -18,7 +18,14 @@ mkdir -p "$out"
 runtime="${XDG_RUNTIME_DIR:-}"
 if [ -z "$runtime" ]; then
     runtime="$(mktemp -d)"
+    runtime_tmp="$runtime"
     trap 'rm -rf "$runtime"' EXIT
 fi
 XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen \
     "$build/tests/dialogs/render_windows" "$out"
+# The main window, as it opens and after a Read from a simulator whose COM link lives in a
+# folder of its own, not among the user's links.
+config="$(mktemp -d)"
+trap 'rm -rf "$config" ${runtime_tmp:-}' EXIT
+XDG_CONFIG_HOME="$config" XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/mainwin/render_main_window" "$out"

@@ -15,6 +15,7 @@
 #include "app/dialog_fonts.h"
 #include "app/interface_language.h"
 #include "app/qt_translations.h"
+#include "app/rallycfg_dlg.h"
 #include "dialogs/about_dlg.h"
 #include "dialogs/agreement_dlg.h"
 #include "dialogs/msg_dlg.h"
@@ -180,6 +181,10 @@ int main(int argc, char** argv) {
     {
         CAboutDlg about;
         CheckModeless(about, "the About window");
+    }
+    {
+        CRallycfgDlg mainWindow;
+        CheckModeless(mainWindow, "the main window");
     }
     std::printf("%s\n", g_failures == 0 ? "all checks hold" : "some checks failed");
     return g_failures == 0 ? 0 : 1;

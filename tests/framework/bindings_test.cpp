@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/rallycfg_dlg.h"
 #include "dialogs/about_dlg.h"
 #include "dialogs/agreement_dlg.h"
 #include "dialogs/chg_pwd_dlg.h"
@@ -88,6 +89,7 @@ void BindingsTest::initTestCase() {
 
 void BindingsTest::everyDialog_data() {
     QTest::addColumn<DialogMaker>("make");
+    AddDialog<CRallycfgDlg>("main window");
     AddDialog<CAgreementDlg>("agreement");
     AddDialog<CAboutDlg>("about");
     AddDialog<CMsgDlg>("progress", nullptr);

@@ -14,6 +14,21 @@
 #include "console/device_session.h"
 #include "support/qt_session_host.h"
 
+// Runs the event loop until `done` holds (false after `timeoutMs`). A coarse guard timer wakes
+// the loop to look at the condition; nothing sleeps.
+inline bool RunEventLoopUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    QTimer guard;
+    guard.start(10);
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
 class SessionRig {
 public:
     // `wrap`, when given, returns the port operations the session is to use around its own,
@@ -29,19 +44,9 @@ public:
     SessionRig(const SessionRig&) = delete;
     SessionRig& operator=(const SessionRig&) = delete;
 
-    // Runs the event loop until `done` holds (false after `timeoutMs`). A coarse guard timer
-    // wakes the loop to look at the condition; nothing sleeps.
+    // Runs the event loop until `done` holds (false after `timeoutMs`).
     bool RunUntil(const std::function<bool()>& done, int timeoutMs) {
-        QElapsedTimer clock;
-        clock.start();
-        QTimer guard;
-        guard.start(10);
-        while (!done()) {
-            if (clock.elapsed() > timeoutMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
-        return true;
+        return RunEventLoopUntil(done, timeoutMs);
     }
 
     // Opens COMn as the Open command does and waits until the watcher runs.

@@ -1,0 +1,45 @@
+// rallyconf: reads, edits and writes the configuration of a Tavlink device server over a
+// serial cable.
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/rallycfg_app.h"
+#include "rallyconf_version.h"
+
+namespace {
+bool Set(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// Qt aborts without a display; say what to do instead.
+bool HasDisplay() {
+    return Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM");
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("rallyconf %s\n", RALLYCONF_VERSION);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::printf(
+            "Usage: rallyconf\n"
+            "Reads, edits and writes the configuration of a Tavlink device server through a\n"
+            "COM port. COMn is ~/.config/QuilmarkSystems/dosdevices/comN when that link exists,\n"
+            "else /dev/ttyS(n-1).\n");
+        return 0;
+    }
+    if (!HasDisplay()) {
+        std::fprintf(stderr,
+                     "rallyconf: no display (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+                     "Run it on a desktop, or under a virtual X server: xvfb-run -a rallyconf\n");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    CRallycfgApp theApp;
+    return theApp.Run();
+}

@@ -1,0 +1,567 @@
+#include "app/rallycfg_dlg.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStyle>
+#include <algorithm>
+#include <initializer_list>
+
+#include "app/dialog_fonts.h"
+#include "app/port_list.h"
+#include "config/control_ids.h"
+#include "config/field_limits.h"
+#include "config/form_rules.h"
+#include "config/string_ids.h"
+#include "config/string_table.h"
+#include "dialogs/about_dlg.h"
+#include "dialogs/chg_pwd_dlg.h"
+#include "dialogs/msg_dlg.h"
+#include "dialogs/pppoe_dlg.h"
+#include "dialogs/progress_host.h"
+#include "dialogs/start_opt_dlg.h"
+#include "dialogs/wep_key_dlg.h"
+#include "dialogs/window_frame.h"
+#include "framework/ip_address_edit.h"
+#include "resources/app_icon.h"
+#include "serial/comm.h"
+#include "serial/port_list.h"
+#include "ui_main.h"
+
+namespace {
+
+// The longest the progress bar waits for a paint while an operation keeps the thread busy.
+constexpr int kProgressPaintGapMs = 40;
+
+// What the opening puts in place of the template's texts, in this order: a control's text, or
+// an item added to a list.
+struct TextStep {
+    enum Kind { Text, Item } kind;
+    int control;
+    int string;
+};
+
+constexpr TextStep kTextSteps[] = {
+    {TextStep::Text, ctl::kLabelLocalIp, ids::kLocalIpLabel},
+    {TextStep::Text, ctl::kLabelSubnetMask, ids::kSubnetMaskLabel},
+    {TextStep::Text, ctl::kLabelGatewayIp, ids::kGatewayIpLabel},
+    {TextStep::Text, ctl::kLabelMode, ids::kCommModeLabel},
+    {TextStep::Text, ctl::kLabelLocalPort, ids::kLocalPortLabel},
+    {TextStep::Text, ctl::kLabelPeerPort, ids::kPeerPortLabel},
+    {TextStep::Item, ctl::kMode, ids::kModeT2s},
+    {TextStep::Item, ctl::kMode, ids::kModeAtc},
+    {TextStep::Item, ctl::kMode, ids::kModeCod},
+    {TextStep::Item, ctl::kMode, ids::kModeU2s},
+    {TextStep::Text, ctl::kLabelSerialType, ids::kSerialTypeLabel},
+    {TextStep::Text, ctl::kLabelBaudrate, ids::kBaudrateLabel},
+    {TextStep::Text, ctl::kLabelParity, ids::kParityLabel},
+    {TextStep::Text, ctl::kLabelDataBits, ids::kDataBitsLabel},
+    {TextStep::Text, ctl::kLabelStopBit, ids::kStopBitLabel},
+    {TextStep::Text, ctl::kLabelFlowControl, ids::kFlowControlLabel},
+    {TextStep::Text, ctl::kLabelWlanMode, ids::kWlanTopologyLabel},
+    {TextStep::Item, ctl::kWlanMode, ids::kAdhoc},
+    {TextStep::Item, ctl::kWlanMode, ids::kInfrastructure},
+    {TextStep::Text, ctl::kLabelSsid, ids::kSsidLabel},
+    {TextStep::Text, ctl::kLabelChannel, ids::kChannelLabel},
+    {TextStep::Text, ctl::kLabelWep, ids::kWepLabel},
+    {TextStep::Item, ctl::kWep, ids::kWepNone},
+    {TextStep::Item, ctl::kWep, ids::kWep64},
+    {TextStep::Item, ctl::kWep, ids::kWep128},
+    {TextStep::Text, ctl::kWepKey, ids::kWepKeyButton},
+    {TextStep::Text, ctl::kLabelAuthentication, ids::kAuthenticationLabel},
+    {TextStep::Item, ctl::kAuthentication, ids::kOpenSystem},
+    {TextStep::Item, ctl::kAuthentication, ids::kSharedKey},
+    {TextStep::Text, ctl::kStartOption, ids::kStartOption},
+    {TextStep::Text, ctl::kLabelOptions, ids::kOptionLabel},
+    {TextStep::Text, ctl::kLabelComment, ids::kCommentLabel},
+    {TextStep::Text, ctl::kArp, ids::kArpCheck},
+    {TextStep::Text, ctl::kDhcp, ids::kDhcpCheck},
+    {TextStep::Text, ctl::kPppoe, ids::kPppoeCheck},
+    {TextStep::Text, ctl::kRemoteSearch, ids::kRemoteSearchCheck},
+    {TextStep::Text, ctl::kWlanCfg, ids::kWlanCfgCheck},
+    {TextStep::Text, ctl::kTavcfg, ids::kTavcfgCheck},
+    {TextStep::Text, ctl::kTelnet, ids::kTelnetCheck},
+    {TextStep::Text, ctl::kMultiConn, ids::kMultiConnCheck},
+    {TextStep::Text, ctl::kSecure, ids::kSecureCheck},
+    {TextStep::Text, ctl::kOpen, ids::kOpenButton},
+    {TextStep::Text, ctl::kClose, ids::kCloseButton},
+    {TextStep::Text, ctl::kRead, ids::kReadButton},
+    {TextStep::Text, ctl::kWrite, ids::kWriteButton},
+    {TextStep::Text, ctl::kExit, ids::kExitButton},
+    {TextStep::Text, ctl::kInitEnv, ids::kFactoryResetButton},
+    {TextStep::Text, ctl::kEapId, ids::kEapIdButton},
+    {TextStep::Text, ctl::kChangePwd, ids::kSetPassword},
+};
+
+// Edits, lists and address controls, each named for screen readers by the label beside it.
+struct LabelledControl {
+    int control;
+    int label;
+};
+
+constexpr LabelledControl kLabelledControls[] = {
+    {ctl::kLocalIp, ctl::kLabelLocalIp},
+    {ctl::kSubnetMask, ctl::kLabelSubnetMask},
+    {ctl::kGatewayIp, ctl::kLabelGatewayIp},
+    {ctl::kPeerIp, ctl::kLabelPeerIp},
+    {ctl::kMode, ctl::kLabelMode},
+    {ctl::kLocalPort, ctl::kLabelLocalPort},
+    {ctl::kTimeout, ctl::kLabelTimeout},
+    {ctl::kWaterMark, ctl::kLabelWaterMark},
+    {ctl::kPeerPort, ctl::kLabelPeerPort},
+    {ctl::kSerialType, ctl::kLabelSerialType},
+    {ctl::kBaudrate, ctl::kLabelBaudrate},
+    {ctl::kParity, ctl::kLabelParity},
+    {ctl::kDataBits, ctl::kLabelDataBits},
+    {ctl::kStopBit, ctl::kLabelStopBit},
+    {ctl::kFlowControl, ctl::kLabelFlowControl},
+    {ctl::kWlanMode, ctl::kLabelWlanMode},
+    {ctl::kSsid, ctl::kLabelSsid},
+    {ctl::kChannel, ctl::kLabelChannel},
+    {ctl::kWep, ctl::kLabelWep},
+    {ctl::kAuthentication, ctl::kLabelAuthentication},
+    {ctl::kComment, ctl::kLabelComment},
+};
+
+// Labels whose text the form rules change, with every text they can get: each is given the
+// width of its longest, so the window does not change size under the user.
+struct AlternatingLabel {
+    int label;
+    std::initializer_list<int> strings;
+};
+
+const AlternatingLabel kAlternatingLabels[] = {
+    {ctl::kLabelPeerIp, {ids::kPeerIpLabel, ids::kAllowedIpLabel}},
+    {ctl::kLabelTimeout, {ids::kTimeoutLabel, ids::kBlockIntervalLabel}},
+    {ctl::kLabelWaterMark, {ids::kEventByteLabel, ids::kBlockSizeLabel}},
+};
+
+QString StripMnemonic(QString text) {
+    return text.remove(QLatin1Char('&'));
+}
+
+}  // namespace
+
+CRallycfgDlg::CRallycfgDlg(QWidget* parent, const DeviceSession::PortOpsWrap& wrap)
+    : CDialogWithUi(IDD, parent),
+      m_icon(RallyconfIcon()),
+      m_progressDlg(std::make_unique<ProgressWindowOwner>(this)),
+      session_(*this, *this, wrap) {
+    aboutAction_ = new QAction(this);
+    aboutAction_->setShortcut(QKeySequence::HelpContents);
+    aboutAction_->setShortcutContext(Qt::WindowShortcut);
+    connect(aboutAction_, &QAction::triggered, this, [this] { OnAboutCommand(); });
+    addAction(aboutAction_);
+
+    OnClicked(ctl::kOpen, [this] { OnOpenCommand(); });
+    OnClicked(ctl::kClose, [this] { session_.ClosePort(); });
+    OnClicked(ctl::kRead, [this] { session_.Read(); });
+    OnClicked(ctl::kWrite, [this] { session_.Write(); });
+    OnClicked(ctl::kInitEnv, [this] { session_.InitializeEnv(); });
+    OnClicked(ctl::kExit, [this] { OnExit(); });
+    OnClicked(ctl::kChangePwd,
+              [this] { command::OnChangePassword(*this, m_title, session_.Image()); });
+    OnClicked(ctl::kWepKey,
+              [this] { command::OnWepKey(*this, m_title, m_wepCombo.GetCurSel(), Form()); });
+    OnClicked(ctl::kEapId, [this] { command::OnEapId(*this, m_title, Form()); });
+    OnClicked(ctl::kStartOption, [this] { command::OnStartOption(*this, Form()); });
+    OnClicked(ctl::kDhcp, [this] { session_.ApplyFormRules(); });
+    OnClicked(ctl::kEapol, [this] { session_.ApplyFormRules(); });
+    OnClicked(ctl::kTavcfg, [this] { OnTavcfgClicked(); });
+    OnClicked(ctl::kMultiConn, [this] { OnMultiConnClicked(); });
+    OnKillFocus(ctl::kLocalPort, [this] { OnPortLimit(&MainForm::m_localPort); });
+    OnKillFocus(ctl::kPeerPort, [this] { OnPortLimit(&MainForm::m_peerPort); });
+    OnKillFocus(ctl::kTimeout, [this] { OnTimeoutLimit(); });
+    OnKillFocus(ctl::kWaterMark, [this] { OnWaterMarkLimit(); });
+    OnKillFocus(ctl::kComment, [this] { OnCommentLimit(); });
+    OnSelChange(ctl::kMode, [this] { session_.ApplyFormRules(); });
+    OnSelChange(ctl::kWlanMode, [this] { session_.ApplyFormRules(); });
+    OnSelChange(ctl::kSerialType, [this] { OnSerialTypeChanged(); });
+    OnSelChange(ctl::kComPort, [this] { Form().portSel = m_portCombo.GetCurSel(); });
+    // The WEP list does nothing when it changes: the WEP Key button reads it when pressed.
+}
+
+CRallycfgDlg::~CRallycfgDlg() = default;
+
+void CRallycfgDlg::DoDataExchange(CDataExchange& dx) {
+    CDialog::DoDataExchange(dx);
+    DDX_Control(dx, ctl::kAuthentication, m_authCombo);
+    DDX_Control(dx, ctl::kSerialType, m_serialTypeCombo);
+    DDX_Control(dx, ctl::kStopBit, m_stopBitCombo);
+    DDX_Control(dx, ctl::kChannel, m_channelCombo);
+    DDX_Control(dx, ctl::kWep, m_wepCombo);
+    DDX_Control(dx, ctl::kWlanMode, m_wlanModeCombo);
+    DDX_Control(dx, ctl::kComPort, m_portCombo);
+    DDX_Control(dx, ctl::kSubnetMask, m_subnetIp);
+    DDX_Control(dx, ctl::kFlowControl, m_flowCombo);
+    DDX_Control(dx, ctl::kPeerIp, m_peerIp);
+    DDX_Control(dx, ctl::kParity, m_parityCombo);
+    DDX_Control(dx, ctl::kMode, m_modeCombo);
+    DDX_Control(dx, ctl::kLocalIp, m_localIp);
+    DDX_Control(dx, ctl::kGatewayIp, m_gatewayIp);
+    DDX_Control(dx, ctl::kDataBits, m_dataBitsCombo);
+    DDX_Control(dx, ctl::kBaudrate, m_baudCombo);
+    // The lists and addresses keep their state in the controls the whole time: they go first,
+    // so they are read even when a field after them refuses. The COM port list is not among
+    // them: it is the port's, and no form refresh moves it off the port the user opened.
+    ExchangeLists(dx);
+
+    MainForm& f = Form();
+    DDX_Check(dx, ctl::kArp, f.m_arp);
+    DDX_Check(dx, ctl::kDhcp, f.m_dhcp);
+    DDX_Check(dx, ctl::kEapol, f.m_eapol);
+    DDX_Check(dx, ctl::kTavcfg, f.m_tavcfg);
+    DDX_Check(dx, ctl::kTelnet, f.m_telnet);
+    DDX_Text(dx, ctl::kLocalPort, f.m_localPort);
+    DDX_Text(dx, ctl::kPeerPort, f.m_peerPort);
+    DDX_Text(dx, ctl::kTimeout, f.m_timeout);
+    DDX_Text(dx, ctl::kWaterMark, f.m_waterMark);
+    DDX_Text(dx, ctl::kMacText, f.m_macText);
+    DDX_Text(dx, ctl::kSsid, f.m_ssid);
+    DDV_MaxChars(dx, f.m_ssid, limits::kMaxSsidBytes);
+    DDX_Check(dx, ctl::kPowerDown, f.m_powerDown);
+    DDX_Check(dx, ctl::kWlanCfg, f.m_wlanCfg);
+    DDX_Text(dx, ctl::kComment, f.m_comment);
+    DDV_MaxChars(dx, f.m_comment, limits::kMaxCommentBytes);
+    DDX_Check(dx, ctl::kRemoteSearch, f.m_remoteSearch);
+    DDX_Check(dx, ctl::kMultiConn, f.m_multiConn);
+    DDX_Check(dx, ctl::kSecure, f.m_secure);
+    DDX_Text(dx, ctl::kVersionText, f.m_versionText);
+}
+
+void CRallycfgDlg::ExchangeLists(CDataExchange& dx) {
+    MainForm& f = Form();
+    if (!dx.m_bSaveAndValidate && !dx.auditing()) {
+        // The Flow Control list carries "XON/XOFF" only on devices that have it.
+        while (m_flowCombo.GetCount() > f.FlowItems())
+            m_flowCombo.DeleteString(m_flowCombo.GetCount() - 1);
+        if (m_flowCombo.GetCount() < f.FlowItems())
+            m_flowCombo.AddString(QString::fromLatin1(form::kXonXoffItem));
+    }
+    DDX_CBIndex(dx, ctl::kMode, f.modeSel);
+    DDX_CBIndex(dx, ctl::kSerialType, f.serialTypeSel);
+    DDX_CBIndex(dx, ctl::kBaudrate, f.baudSel);
+    DDX_CBIndex(dx, ctl::kParity, f.paritySel);
+    DDX_CBIndex(dx, ctl::kDataBits, f.dataBitsSel);
+    DDX_CBIndex(dx, ctl::kStopBit, f.stopBitSel);
+    DDX_CBIndex(dx, ctl::kFlowControl, f.flowSel);
+    DDX_CBIndex(dx, ctl::kWlanMode, f.wlanModeSel);
+    DDX_CBIndex(dx, ctl::kChannel, f.channelSel);
+    DDX_CBIndex(dx, ctl::kWep, f.wepSel);
+    DDX_CBIndex(dx, ctl::kAuthentication, f.authSel);
+    DDX_IPAddress(dx, ctl::kLocalIp, f.m_localIp);
+    DDX_IPAddress(dx, ctl::kSubnetMask, f.m_subnetIp);
+    DDX_IPAddress(dx, ctl::kGatewayIp, f.m_gatewayIp);
+    DDX_IPAddress(dx, ctl::kPeerIp, f.m_peerIp);
+}
+
+bool CRallycfgDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    setWindowIcon(m_icon);
+    FillPortList();
+    m_title = LoadString(ids::kTitle);
+    SetWindowText(m_title);
+    PlaceTexts();
+    aboutAction_->setText(LoadString(ids::kAboutCommand));
+
+    // The start-up image into the form, the form rules, Close disabled, the line settings.
+    session_.Initialize();
+
+    ApplyDialogFont(*this);
+    ReserveTextRoom();
+    FixDialogFrame(*this, CloseBox::Offered);  // title and close box; no resizing, no minimising
+    return true;
+}
+
+void CRallycfgDlg::FillPortList() {
+    CCommLib enumerator;  // the list of lines is the process's: Open resolves against it
+    const std::vector<PortListEntry> ports = ListComPorts(enumerator);
+    MainForm& f = Form();
+    m_portCombo.ResetContent();
+    f.portCount = static_cast<int>(ports.size());
+    f.portSel = form::kNoSelection;
+    if (ports.empty()) {
+        EnableControl(ctl::kComPort, false);
+        return;
+    }
+    QComboBox* list = m_portCombo.combo();
+    for (const PortListEntry& port : ports) {
+        const int index = m_portCombo.AddString(port.text);
+        if (!port.canOpen && list != nullptr) {
+            // Still offered (the user may fix it and retry), but marked, with the reason.
+            list->setItemIcon(index, style()->standardIcon(QStyle::SP_MessageBoxWarning));
+            list->setItemData(index, port.accessHint, Qt::ToolTipRole);
+        }
+    }
+    f.portSel = m_portCombo.SetCurSel(0);
+}
+
+void CRallycfgDlg::PlaceTexts() {
+    for (const TextStep& step : kTextSteps) {
+        const QString text = LoadString(step.string);
+        if (step.kind == TextStep::Text) {
+            SetDlgItemText(step.control, text);
+        } else if (auto* list = GetDlgItemAs<QComboBox>(step.control)) {
+            const int before = list->currentIndex();
+            list->addItem(text);
+            list->setCurrentIndex(before);
+        }
+    }
+    SyncAccessibleNames();
+}
+
+void CRallycfgDlg::SyncAccessibleNames() {
+    for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
+        if (ControlId(button) != -1)
+            button->setAccessibleName(StripMnemonic(button->text()));
+    }
+    for (const LabelledControl& pair : kLabelledControls) {
+        QWidget* control = GetDlgItem(pair.control);
+        if (control == nullptr)
+            continue;
+        const QString name = StripMnemonic(GetDlgItemText(pair.label));
+        control->setAccessibleName(name);
+        if (auto* ip = qobject_cast<IpAddressEdit*>(control)) {
+            // "Local IP Address, Octet 1 of 4": which address, and which of its fields.
+            for (int i = 0; i < 4; ++i) {
+                ip->fieldEdit(i)->setAccessibleName(
+                    QStringLiteral("%1, %2").arg(name, LoadString(ids::kIpOctet).arg(i + 1)));
+            }
+        }
+    }
+    if (QWidget* ports = GetDlgItem(ctl::kComPort))
+        ports->setAccessibleName(LoadString(ids::kSpokenComPortList));
+}
+
+void CRallycfgDlg::ReserveTextRoom() {
+    for (const AlternatingLabel& alternating : kAlternatingLabels) {
+        auto* label = GetDlgItemAs<QLabel>(alternating.label);
+        if (label == nullptr)
+            continue;
+        const QFontMetrics metrics(label->font());
+        int width = 0;
+        for (int string : alternating.strings)
+            width = std::max(width, metrics.horizontalAdvance(LoadString(string)));
+        label->setMinimumWidth(width);
+    }
+    // The Flow Control list gets "XON/XOFF" for some devices: its room too.
+    if (QComboBox* flow = m_flowCombo.combo(); flow != nullptr && flow->count() < 3) {
+        flow->addItem(QString::fromLatin1(form::kXonXoffItem));
+        const int width = flow->sizeHint().width();
+        flow->removeItem(flow->count() - 1);
+        flow->setMinimumWidth(width);
+    }
+    // The MAC and version lines are empty until a device has been read: keep their room, as
+    // the label itself measures (a glyph's overhang can add a pixel to the advance widths).
+    const QString version = LoadString(ids::kVersion);
+    const std::pair<int, QStringList> identity[] = {
+        {ctl::kMacText,
+         {QStringLiteral("00:00:00:00:00:00"), QStringLiteral("FE:DC:BA:98:76:5E"),
+          QStringLiteral("AF:AF:AF:AF:AF:AF")}},
+        {ctl::kVersionText,
+         {version + QStringLiteral(":7.15W"), version + QStringLiteral(":0.0M")}}};
+    for (const auto& [id, samples] : identity) {
+        auto* label = GetDlgItemAs<QLabel>(id);
+        if (label == nullptr)
+            continue;
+        const QString shown = label->text();
+        QSize room(0, 0);
+        for (const QString& sample : samples) {
+            label->setText(sample);
+            room = room.expandedTo(label->sizeHint());
+        }
+        label->setText(shown);
+        label->setMinimumSize(room);
+    }
+}
+
+// ---- rules the window applies itself
+
+void CRallycfgDlg::OnTavcfgClicked() {
+    UpdateData(true);
+    if (Form().m_tavcfg == 0) {
+        const int answer = MessageBoxA(LoadString(ids::kTavcfgWarning), m_title,
+                                       win::MB_ICONWARNING | win::MB_YESNO);
+        if (answer == win::IDNO)
+            Form().m_tavcfg = 1;
+    }
+    UpdateData(false);
+}
+
+void CRallycfgDlg::OnSerialTypeChanged() {
+    const FlowControlRule rule = FlowControlRuleFor(m_serialTypeCombo.GetCurSel());
+    if (rule.selectNone)
+        m_flowCombo.SetCurSel(0);
+    m_flowCombo.EnableWindow(rule.enabled);
+}
+
+void CRallycfgDlg::OnMultiConnClicked() {
+    UpdateData(true);
+    ApplyMultiConnRule(Form());
+    UpdateData(false);
+    session_.ApplyFormRules();
+}
+
+void CRallycfgDlg::OnPortLimit(int MainForm::*member) {
+    UpdateData(true);
+    Form().*member = LimitPort(Form().*member);
+    UpdateData(false);
+}
+
+void CRallycfgDlg::OnTimeoutLimit() {
+    UpdateData(true);
+    Form().m_timeout = LimitTimeout(Form().m_timeout, Device().extendedRange);
+    UpdateData(false);
+}
+
+void CRallycfgDlg::OnWaterMarkLimit() {
+    UpdateData(true);
+    Form().m_waterMark =
+        LimitWaterMark(Form().m_waterMark, Device().extendedRange, Device().productCode);
+    UpdateData(false);
+}
+
+void CRallycfgDlg::OnCommentLimit() {
+    UpdateData(true);
+    const CommentLimit limit =
+        LimitComment(Form().m_comment, codepage::Interface() == codepage::CodePage::Korean);
+    if (limit.warn) {
+        MessageBoxA(QString::fromLatin1(kCommentTooLongMessage), QString(),
+                    win::MB_ICONWARNING | win::MB_OK);
+        Form().m_comment = limit.text;
+    }
+    UpdateData(false);
+}
+
+// ---- the port and the device
+
+void CRallycfgDlg::OnOpenCommand() {
+    const std::optional<uint16_t> number =
+        PortNumberFromName(m_portCombo.GetWindowText().toStdString());
+    session_.OpenPort(number.value_or(0));
+}
+
+void CRallycfgDlg::OnMessage(uint32_t message, intptr_t lParam) {
+    if (!session_.OnMessage(message, lParam))
+        CDialog::OnMessage(message, lParam);
+}
+
+void CRallycfgDlg::OnTimer(int id) {
+    if (!session_.OnTimer(id))
+        CDialog::OnTimer(id);
+}
+
+// ---- what the session shows
+
+CMsgDlg* CRallycfgDlg::progressDlg() const {
+    return m_progressDlg->progressDlg();
+}
+
+void CRallycfgDlg::ShowProgress(const std::string* text) {
+    if (text != nullptr)
+        m_progressDlg->ShowProgress(QString::fromStdString(*text));
+    else
+        m_progressDlg->ShowProgress();
+    progressPainted_.start();
+}
+
+void CRallycfgDlg::SetProgressText(const std::string& text) {
+    m_progressDlg->SetProgressText(QString::fromStdString(text));
+}
+
+void CRallycfgDlg::CloseProgress() {
+    CMsgDlg* dialog = m_progressDlg->progressDlg();
+    const bool hadFocus = dialog != nullptr && dialog->isActiveWindow();
+    m_progressDlg->CloseProgress();
+    // The focus goes back where the user left it, as it would from an owned window.
+    if (hadFocus && isVisible())
+        activateWindow();
+}
+
+void CRallycfgDlg::SetProgressRange(int minimum, int maximum) {
+    m_progressDlg->SetProgressRange(minimum, maximum);
+}
+
+void CRallycfgDlg::SetProgressPos(int position) {
+    // The bar repaints itself at once when its value changes; the engine sets a position as a
+    // reply is accepted, just before it sends the next command. So the position goes to the bar
+    // on the next turn of the event loop, while that command is on the line.
+    pendingProgressPos_ = position;
+    if (!progressUpdateQueued_) {
+        progressUpdateQueued_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { ShowPendingProgress(); }, Qt::QueuedConnection);
+    }
+}
+
+void CRallycfgDlg::RepaintProgress() {
+    // Only a long stretch of work without a turn of the event loop (a slow parse of the whole
+    // image) needs the bar painted from here; otherwise it is painted within the millisecond.
+    if (progressUpdateQueued_ && progressPainted_.isValid() &&
+        progressPainted_.elapsed() >= kProgressPaintGapMs)
+        ShowPendingProgress();
+}
+
+void CRallycfgDlg::ShowPendingProgress() {
+    progressUpdateQueued_ = false;
+    progressPainted_.start();
+    if (CMsgDlg* dialog = m_progressDlg->progressDlg())
+        dialog->m_progress.SetPos(pendingProgressPos_);
+}
+
+void CRallycfgDlg::ApplyControls(const ControlDecisions& decisions) {
+    for (const ControlEnable& e : decisions.enables)
+        EnableControl(e.id, e.enabled);
+    for (const ControlLabel& l : decisions.labels)
+        SetDlgItemText(l.id, LoadString(l.stringId));
+    if (!decisions.labels.empty())
+        SyncAccessibleNames();
+}
+
+void CRallycfgDlg::FocusControl(int id) {
+    GotoDlgCtrl(id);
+}
+
+std::string CRallycfgDlg::Title() {
+    return m_title.toStdString();
+}
+
+void CRallycfgDlg::ReportEncoderMessage(const std::string& message) {
+    MessageBoxA(QString::fromStdString(message), AppName(), win::MB_ICONERROR);
+}
+
+void CRallycfgDlg::OperationEnded(bool complete) {
+    emit operationEnded(complete);
+}
+
+// ---- ending
+
+void CRallycfgDlg::OnExit() {
+    PostQuitMessage(0);
+}
+
+void CRallycfgDlg::OnClose() {
+    EndDialog(0);
+}
+
+void CRallycfgDlg::OnDestroy() {
+    CDialog::OnDestroy();
+    session_.Shutdown();  // the port closed, the watcher joined, the timers stopped
+    m_progressDlg->CloseProgress();
+}
+
+void CRallycfgDlg::OnAboutCommand() {
+    CAboutDlg about(this);
+    about.DoModal();
+}
+
+void CRallycfgDlg::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.addAction(aboutAction_);
+    menu.exec(event->globalPos());
+}

@@ -1,0 +1,133 @@
+#pragma once
+// CRallycfgDlg: the main window. One form shows every setting of a device; beside it the COM
+// port and the commands. The window is thin: its controls are bound to the device session's
+// form model, clicks and notifications go to the session and the form rules, and it applies
+// what they decide (one ControlDecisions value at a time). It runs modally for the program's
+// whole working life; Enter and Escape do nothing, the close box ends it with 0 and Exit ends
+// the program. About is F1 and the window's context menu: the desktop gives a dialog no
+// system menu to extend.
+
+#include <QElapsedTimer>
+#include <QIcon>
+#include <QString>
+#include <memory>
+
+#include "config/form_model.h"
+#include "console/device_session.h"
+#include "console/session_view.h"
+#include "framework/dialog.h"
+
+namespace Ui {
+class MainDialog;
+}
+class CMsgDlg;
+class ProgressWindowOwner;
+class QAction;
+class QContextMenuEvent;
+
+class CRallycfgDlg : public CDialogWithUi<Ui::MainDialog>, public SessionView {
+    Q_OBJECT
+public:
+    static constexpr int IDD = 102;
+
+    // `wrap`: port operations around the session's own (a bench counting the wire); the
+    // program passes none.
+    explicit CRallycfgDlg(QWidget* parent = nullptr,
+                          const DeviceSession::PortOpsWrap& wrap = nullptr);
+    ~CRallycfgDlg() override;
+
+    DeviceSession& Session() { return session_; }
+    const DeviceSession& Session() const { return session_; }
+    // The form model and the device state decoded with it (the session's).
+    MainForm& Form() { return session_.Form(); }
+    const MainForm& Form() const { return session_.Form(); }
+    const DeviceState& Device() const { return session_.Device(); }
+    // The open progress window, null when none.
+    CMsgDlg* progressDlg() const;
+
+    // The About command (F1 and the window's context menu).
+    void OnAboutCommand();
+
+    // Control objects, in binding order.
+    CComboBox m_authCombo;
+    CComboBox m_serialTypeCombo;
+    CComboBox m_stopBitCombo;
+    CComboBox m_channelCombo;
+    CComboBox m_wepCombo;
+    CComboBox m_wlanModeCombo;
+    CComboBox m_portCombo;
+    CIPAddressCtrl m_subnetIp;
+    CComboBox m_flowCombo;
+    CIPAddressCtrl m_peerIp;
+    CComboBox m_parityCombo;
+    CComboBox m_modeCombo;
+    CIPAddressCtrl m_localIp;
+    CIPAddressCtrl m_gatewayIp;
+    CComboBox m_dataBitsCombo;
+    CComboBox m_baudCombo;
+
+    QIcon m_icon;
+    QString m_title;
+
+    // SessionView: what the session and its engine show through the window.
+    void ShowProgress(const std::string* text) override;
+    void SetProgressText(const std::string& text) override;
+    void CloseProgress() override;
+    void SetProgressRange(int minimum, int maximum) override;
+    void SetProgressPos(int position) override;
+    void RepaintProgress() override;
+    bool UpdateData(bool saveAndValidate = true) override {
+        return CDialog::UpdateData(saveAndValidate);
+    }
+    void ApplyControls(const ControlDecisions& decisions) override;
+    void FocusControl(int id) override;
+    std::string Title() override;
+    void ReportEncoderMessage(const std::string& message) override;
+    void OperationEnded(bool complete) override;
+
+signals:
+    // A Read, Write or Initialize ENV that started has ended (after its last message).
+    void operationEnded(bool complete);
+
+protected:
+    void DoDataExchange(CDataExchange& dx) override;
+    bool OnInitDialog() override;
+    // Enter and Escape leave the window open.
+    void OnOK() override {}
+    void OnCancel() override {}
+    // The close box (and Alt+F4) end the run with 0.
+    void OnClose() override;
+    void OnDestroy() override;
+    void OnMessage(uint32_t message, intptr_t lParam) override;
+    void OnTimer(int id) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void FillPortList();
+    void PlaceTexts();
+    void SyncAccessibleNames();
+    void ReserveTextRoom();
+    void ExchangeLists(CDataExchange& dx);
+
+    void OnOpenCommand();
+    void ShowPendingProgress();
+
+    // What the window decides itself.
+    void OnTavcfgClicked();
+    void OnSerialTypeChanged();
+    void OnMultiConnClicked();
+    void OnPortLimit(int MainForm::*member);
+    void OnTimeoutLimit();
+    void OnWaterMarkLimit();
+    void OnCommentLimit();
+    void OnExit();
+
+    QAction* aboutAction_ = nullptr;
+    std::unique_ptr<ProgressWindowOwner> m_progressDlg;
+    // The position for the progress bar, shown on the next turn of the event loop.
+    int pendingProgressPos_ = 0;
+    bool progressUpdateQueued_ = false;
+    QElapsedTimer progressPainted_;
+    // Last: it goes first, while the window it talks to is still whole.
+    DeviceSession session_;
+};

@@ -1,0 +1,487 @@
+// window-bench: what the main window costs on top of the device session it runs, against the
+// paced device simulator, offscreen.
+//
+//  1. Read and Write through the real window (the buttons clicked, the progress window shown
+//     and repainted) and through a headless session (tests/support/session_rig.h) on the same
+//     simulator in the same run, alternately; the median of each and their ratio. The window
+//     must not slow the wire: target ratio <= 1.02.
+//  2. Process start to the main window shown: this program started again as a probe that runs
+//     the application's whole start-up (settings, language, fonts, translations, the main window
+//     with its COM list and start-up image) and reports the first Show of the main window.
+//     Median of the runs; target < 300 ms.
+//  3. In one more probe: resident memory after a Read (target < 60 MB), and the CPU share of
+//     an idle main window with the port closed and with it open (target < 0.5 % of a core).
+//
+// Usage: window-bench [--runs N] [--starts N]      (defaults 5 and 11)
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/rallycfg_app.h"
+#include "app/rallycfg_dlg.h"
+#include "config/control_ids.h"
+#include "framework/dialog.h"
+#include "framework/message_box.h"
+#include "support/forwarding_port_ops.h"
+#include "support/session_rig.h"
+#include "support/sim_process.h"
+
+extern char** environ;
+
+namespace {
+
+double Median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+// VmRSS and VmHWM of this process, in MB.
+std::pair<double, double> ResidentMb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    double rss = 0, hwm = 0;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            rss = std::atof(line.c_str() + 6) / 1024.0;
+        if (line.rfind("VmHWM:", 0) == 0)
+            hwm = std::atof(line.c_str() + 6) / 1024.0;
+    }
+    return {rss, hwm};
+}
+
+// The share of a core this process uses while its event loop runs for `ms`.
+double IdleCpuShare(int ms) {
+    const double cpu = CpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return (CpuSeconds() - cpu) / (static_cast<double>(clock.nsecsElapsed()) * 1e-9);
+}
+
+int ItemFor(QComboBox* ports, int com) {
+    for (int i = 0; i < ports->count(); ++i) {
+        if ((ports->itemText(i) + ' ').startsWith(QStringLiteral("COM%1 ").arg(com)))
+            return i;
+    }
+    return -1;
+}
+
+// Where an operation's time goes on this side of the line: from the start to the first command
+// queued, the gaps from the last byte taken in to the next command queued, and from the last
+// byte taken in to the end.
+class TimingOps final : public ForwardingPortOps {
+public:
+    explicit TimingOps(PortOps& inner) : ForwardingPortOps(inner) {}
+
+    void Start() {
+        clock_.start();
+        first_ = -1;
+        gaps_ = 0;
+        lastIn_ = -1;
+    }
+    // Milliseconds: start to first command, the sum of the gaps, last byte to `endNs`.
+    double FirstMs() const { return static_cast<double>(first_) * 1e-6; }
+    double GapsMs() const { return static_cast<double>(gaps_) * 1e-6; }
+    double TailMs(qint64 endNs) const {
+        return lastIn_ < 0 ? 0 : static_cast<double>(endNs - lastIn_) * 1e-6;
+    }
+    qint64 Now() const { return clock_.isValid() ? clock_.nsecsElapsed() : 0; }
+
+    int PutBytes(const uint8_t* bytes, int length) override {
+        const qint64 now = Now();
+        if (first_ < 0)
+            first_ = now;
+        else if (lastIn_ >= 0)
+            gaps_ += now - lastIn_;
+        lastIn_ = -1;
+        return ForwardingPortOps::PutBytes(bytes, length);
+    }
+    int GetByte(uint8_t& out) override {
+        const int got = ForwardingPortOps::GetByte(out);
+        if (got)
+            lastIn_ = Now();
+        return got;
+    }
+
+private:
+    QElapsedTimer clock_;
+    qint64 first_ = -1;
+    qint64 gaps_ = 0;
+    qint64 lastIn_ = -1;
+};
+
+// A session's port operations wrapped in TimingOps, kept for the session's life.
+struct Timed {
+    std::unique_ptr<TimingOps> ops;
+    DeviceSession::PortOpsWrap Wrap() {
+        return [this](CommPortOps& real) -> PortOps& {
+            ops = std::make_unique<TimingOps>(real);
+            return *ops;
+        };
+    }
+};
+
+// ---- the window as a user drives it
+
+// One operation's figures, in ms: the whole, and its parts on this side of the line.
+struct Sample {
+    double total = -1, first = 0, gaps = 0, tail = 0;
+};
+
+Sample Measure(TimingOps* timing, const std::function<bool()>& run) {
+    QElapsedTimer clock;
+    clock.start();
+    if (timing != nullptr)
+        timing->Start();
+    const bool ok = run();
+    Sample s;
+    if (!ok)
+        return s;
+    s.total = static_cast<double>(clock.nsecsElapsed()) * 1e-6;
+    if (timing != nullptr) {
+        s.first = timing->FirstMs();
+        s.gaps = timing->GapsMs();
+        s.tail = timing->TailMs(timing->Now());
+    }
+    return s;
+}
+
+class WindowDriver {
+public:
+    explicit WindowDriver(CRallycfgDlg& dlg) : dlg_(dlg) {
+        QObject::connect(&dlg_, &CRallycfgDlg::operationEnded, [this](bool complete) {
+            ended_ = true;
+            complete_ = complete;
+        });
+    }
+
+    bool Open(int com) {
+        auto* ports = dlg_.GetDlgItemAs<QComboBox>(ctl::kComPort);
+        const int item = ItemFor(ports, com);
+        if (item < 0)
+            return false;
+        ports->setCurrentIndex(item);
+        Press(ctl::kOpen);
+        return RunEventLoopUntil([this] { return dlg_.Session().PortInService(); }, 5000);
+    }
+    bool Close() {
+        Press(ctl::kClose);
+        return RunEventLoopUntil([this] { return !dlg_.Session().Port().isOpen; }, 5000);
+    }
+    // Clicks `button` and runs the event loop until the operation ends; true when it completed.
+    bool Run(int button) {
+        ended_ = false;
+        Press(button);
+        QEventLoop loop;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        const auto quit =
+            QObject::connect(&dlg_, &CRallycfgDlg::operationEnded, &loop, &QEventLoop::quit);
+        if (!ended_) {
+            deadline.start(20000);
+            loop.exec();
+        }
+        QObject::disconnect(quit);
+        return ended_ && complete_;
+    }
+
+private:
+    void Press(int id) {
+        if (auto* b = dlg_.GetDlgItemAs<QAbstractButton>(id))
+            b->click();
+    }
+
+    CRallycfgDlg& dlg_;
+    bool ended_ = false;
+    bool complete_ = false;
+};
+
+// Lets what an operation left on the line (the shell read's closing "C1") go out before the
+// next one starts, in both paths alike.
+void Settle() {
+    RunEventLoopUntil([] { return false; }, 50);
+}
+
+struct Figures {
+    std::vector<Sample> window, headless;
+    int failed = 0;
+    void Add(std::vector<Sample>& into, const Sample& s) {
+        if (s.total < 0)
+            ++failed;
+        else
+            into.push_back(s);
+    }
+};
+
+double MedianOf(const std::vector<Sample>& samples, double Sample::*part) {
+    std::vector<double> v;
+    for (const Sample& s : samples)
+        v.push_back(s.*part);
+    return Median(v);
+}
+
+void CompareOperations(const char* dialect, int runs) {
+    SimProcess sim({"--dialect", dialect});
+    if (!sim.started()) {
+        std::fprintf(stderr, "simulator: %s\n", sim.error().c_str());
+        return;
+    }
+    Figures read, write;
+    Timed windowTiming;
+    CRallycfgDlg dlg(nullptr, windowTiming.Wrap());
+    dlg.Create();
+    WindowDriver window(dlg);
+    for (int i = 0; i < runs; ++i) {
+        {
+            Timed timing;
+            SessionRig rig(timing.Wrap());
+            if (rig.Open(sim.comNumber())) {
+                const auto op = [&rig](bool (SessionRig::*command)(int)) {
+                    return [&rig, command] {
+                        return (rig.*command)(20000) && rig.session.ImageValid();
+                    };
+                };
+                read.Add(read.headless, Measure(timing.ops.get(), op(&SessionRig::Read)));
+                Settle();
+                write.Add(write.headless, Measure(timing.ops.get(), op(&SessionRig::Write)));
+                Settle();
+                rig.Close();
+            } else {
+                ++read.failed;
+            }
+        }
+        if (window.Open(sim.comNumber())) {
+            TimingOps* timing = windowTiming.ops.get();
+            read.Add(read.window, Measure(timing, [&] { return window.Run(ctl::kRead); }));
+            Settle();
+            write.Add(write.window, Measure(timing, [&] { return window.Run(ctl::kWrite); }));
+            Settle();
+            window.Close();
+        } else {
+            ++read.failed;
+        }
+    }
+    dlg.DestroyWindow();
+    for (const auto& [op, f] : {std::pair<const char*, Figures&>{"read", read}, {"write", write}}) {
+        const double w = MedianOf(f.window, &Sample::total);
+        const double h = MedianOf(f.headless, &Sample::total);
+        std::printf(
+            "%-6s %-8s %5zu %9.1f %9.1f %7.3f   %5.2f %5.2f   %5.2f %5.2f   %5.2f %5.2f%s\n", op,
+            dialect, f.window.size(), w, h, h > 0 ? w / h : 0.0, MedianOf(f.window, &Sample::first),
+            MedianOf(f.headless, &Sample::first), MedianOf(f.window, &Sample::gaps),
+            MedianOf(f.headless, &Sample::gaps), MedianOf(f.window, &Sample::tail),
+            MedianOf(f.headless, &Sample::tail), f.failed ? "  SOME RUNS FAILED" : "");
+    }
+}
+
+// ---- the probe: the application's own start-up, reporting on a pipe
+
+int g_probeCom = 0;
+
+class ShownWatcher : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* dlg = qobject_cast<CRallycfgDlg*>(watched);
+        if (dlg == nullptr || event->type() != QEvent::Show || seen_)
+            return false;
+        seen_ = true;
+        std::printf("shown\n");
+        std::fflush(stdout);
+        QTimer::singleShot(0, dlg, [dlg] { Report(*dlg); });
+        return false;
+    }
+
+private:
+    static void Report(CRallycfgDlg& dlg) {
+        if (g_probeCom > 0) {
+            IdleCpuShare(1000);  // the first paint and whatever start-up left behind
+            std::printf("idle-closed %.4f\n", IdleCpuShare(3000));
+            WindowDriver window(dlg);
+            const bool read = window.Open(g_probeCom) && window.Run(ctl::kRead);
+            const auto [rss, hwm] = ResidentMb();
+            std::printf("rss %d %.1f %.1f\n", read ? 1 : 0, rss, hwm);
+            IdleCpuShare(1000);
+            std::printf("idle-open %.4f\n", IdleCpuShare(3000));
+            std::fflush(stdout);
+        }
+        PostQuitMessage(0);
+    }
+    bool seen_ = false;
+};
+
+int Probe() {
+    int argc = 1;
+    char name[] = "window-bench";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    ShownWatcher watcher;
+    app.installEventFilter(&watcher);
+    CRallycfgApp theApp;
+    return theApp.Run();
+}
+
+struct ProbeResult {
+    double shownMs = -1;
+    std::vector<std::string> lines;
+};
+
+// Starts this program as a probe and reads what it reports.
+ProbeResult RunProbe(const char* self, int com) {
+    ProbeResult result;
+    int out[2];
+    if (pipe(out) != 0)
+        return result;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const std::string comText = std::to_string(com);
+    std::vector<char*> args{const_cast<char*>(self), const_cast<char*>("--probe"),
+                            const_cast<char*>(comText.c_str()), nullptr};
+    QElapsedTimer clock;
+    clock.start();
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, self, &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+        close(out[0]);
+        return result;
+    }
+    FILE* in = fdopen(out[0], "r");
+    char line[256];
+    while (std::fgets(line, sizeof line, in) != nullptr) {
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        if (text == "shown" && result.shownMs < 0)
+            result.shownMs = static_cast<double>(clock.nsecsElapsed()) * 1e-6;
+        else
+            result.lines.push_back(text);
+    }
+    std::fclose(in);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = 5, starts = 11;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--probe") == 0 && i + 1 < argc) {
+            g_probeCom = std::atoi(argv[i + 1]);
+            return Probe();
+        } else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--starts") == 0 && i + 1 < argc) {
+            starts = std::max(1, std::atoi(argv[++i]));
+        } else {
+            std::printf(
+                "Usage: window-bench [--runs N] [--starts N]\n"
+                "Read and Write through the main window against a headless session (N runs each,\n"
+                "default 5), process start to the main window shown (N starts, default 11), and\n"
+                "the memory and idle CPU of the window, against the device simulator, "
+                "offscreen.\n");
+            return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
+        }
+    }
+
+    // Everything in a folder of its own: the simulator's links, the probe's settings (the
+    // disclaimer taken as accepted, so the probe goes straight to the main window).
+    QTemporaryDir home;
+    setenv("XDG_CONFIG_HOME", qPrintable(home.path()), 1);
+    setenv("XDG_CONFIG_DIRS", qPrintable(home.filePath("etc")), 1);
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+        QDir().mkpath(home.filePath("runtime"));
+        QFile::setPermissions(home.filePath("runtime"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        setenv("XDG_RUNTIME_DIR", qPrintable(home.filePath("runtime")), 1);
+    }
+    QSettings(home.filePath("QuilmarkSystems/window-bench.conf"), QSettings::IniFormat)
+        .setValue("SETTINGS/AGREEMENT", 1);
+
+    {
+        QApplication app(argc, argv);
+        ScriptedMessageBoxes boxes;  // a failure shows in the figures, not in a box
+        std::printf(
+            "Read and Write through the main window (win) and a headless session (hl), ms,\n"
+            "medians: the whole operation and their ratio (target <= 1.02); then this\n"
+            "side's parts: to the first command, the gaps from a reply to the next\n"
+            "command, from the last byte to the end\n");
+        std::printf("%-6s %-8s %5s %9s %9s %7s   %5s %5s   %5s %5s   %5s %5s\n", "op", "dialect",
+                    "runs", "win", "hl", "ratio", "first", "hl", "gaps", "hl", "tail", "hl");
+        CompareOperations("monitor", runs);
+        CompareOperations("shell", runs);
+    }
+
+    std::vector<double> shown;
+    for (int i = 0; i < starts; ++i) {
+        const ProbeResult r = RunProbe(argv[0], 0);
+        if (r.shownMs >= 0)
+            shown.push_back(r.shownMs);
+    }
+    std::printf(
+        "start to main window shown: median %.1f ms of %zu starts, min %.1f, max %.1f "
+        "(target < 300 ms)\n",
+        Median(shown), shown.size(),
+        shown.empty() ? 0.0 : *std::min_element(shown.begin(), shown.end()),
+        shown.empty() ? 0.0 : *std::max_element(shown.begin(), shown.end()));
+
+    SimProcess sim({"--dialect", "monitor"});
+    if (!sim.started()) {
+        std::fprintf(stderr, "simulator: %s\n", sim.error().c_str());
+        return 1;
+    }
+    const ProbeResult r = RunProbe(argv[0], sim.comNumber());
+    for (const std::string& line : r.lines) {
+        double share = 0, rss = 0, hwm = 0;
+        int read = 0;
+        if (std::sscanf(line.c_str(), "idle-closed %lf", &share) == 1)
+            std::printf("idle, port closed: CPU %.3f%% of a core (target < 0.5%%)\n", 100 * share);
+        else if (std::sscanf(line.c_str(), "idle-open %lf", &share) == 1)
+            std::printf("idle, port open:   CPU %.3f%% of a core (target < 0.5%%)\n", 100 * share);
+        else if (std::sscanf(line.c_str(), "rss %d %lf %lf", &read, &rss, &hwm) == 3)
+            std::printf("after a Read%s: resident %.1f MB, peak %.1f MB (target < 60 MB)\n",
+                        read ? "" : " (FAILED)", rss, hwm);
+    }
+    return 0;
+}

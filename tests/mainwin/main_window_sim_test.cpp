@@ -1,0 +1,454 @@
+// The whole main window against the device simulator over a pseudo-terminal, in both console
+// dialects and both interface languages: Open, Read, edits, Write, Initialize ENV, Close, the
+// window's own rules on a loaded device, and a device that goes away mid-read.
+#include <QAccessible>
+#include <QCheckBox>
+#include <QProgressBar>
+#include <QtTest>
+
+#include "config/field_limits.h"
+#include "dialogs/msg_dlg.h"
+#include "framework/ip_address_edit.h"
+#include "framework/prompts.h"
+#include "modal_driver.h"
+#include "platform/qt_codepage.h"
+#include "sim_window.h"
+
+namespace {
+
+struct Dialect {
+    const char* name;
+    bool monitor;
+};
+const Dialect kMonitor{"monitor", true};
+const Dialect kShell{"shell", false};
+
+std::vector<std::string> DialectArgs(const Dialect& d) {
+    return {"--dialect", d.name};
+}
+
+void AddDialectLanguageRows() {
+    QTest::addColumn<InterfaceLanguage>("language");
+    QTest::addColumn<bool>("monitor");
+    QTest::newRow("monitor, korean") << InterfaceLanguage::Korean << true;
+    QTest::newRow("shell, english") << InterfaceLanguage::English << false;
+    QTest::newRow("shell, korean") << InterfaceLanguage::Korean << false;
+    QTest::newRow("monitor, english") << InterfaceLanguage::English << true;
+}
+
+std::vector<std::string> Args(bool monitor) {
+    return DialectArgs(monitor ? kMonitor : kShell);
+}
+
+QString Ip(uint32_t a) {
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(a >> 24)
+        .arg((a >> 16) & 255)
+        .arg((a >> 8) & 255)
+        .arg(a & 255);
+}
+
+}  // namespace
+
+class MainWindowSimTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { boxes_ = std::make_unique<ScriptedMessageBoxes>(); }
+    void cleanup() { boxes_.reset(); }
+
+    void readShowsTheDevice_data() { AddDialectLanguageRows(); }
+    void readShowsTheDevice();
+    void progressWhileReadingAndWriting();
+    void editsThenWriteReachTheDevice_data() { AddDialectLanguageRows(); }
+    void editsThenWriteReachTheDevice();
+    void initializeEnvWritesTheFactoryValues();
+    void closeDisablesTheDeviceCommands();
+    void fieldLimitsWhenLeavingAField_data();
+    void fieldLimitsWhenLeavingAField();
+    void tavcfgWarning_data();
+    void tavcfgWarning();
+    void serialTypeGovernsFlowControl();
+    void multipleConnectionResetsTheLists();
+    void overLongKoreanComment();
+    void deviceThatDiesMidRead();
+    void workedThroughAccessibilityActions();
+
+private:
+    std::unique_ptr<ScriptedMessageBoxes> boxes_;
+};
+
+void MainWindowSimTest::readShowsTheDevice() {
+    QFETCH(InterfaceLanguage, language);
+    QFETCH(bool, monitor);
+    SimWindow w(language, Args(monitor));
+    QVERIFY2(w.started(), w.sim().error().c_str());
+    const QSize size = w.dlg.size();
+    QVERIFY(w.Open());
+    QVERIFY(!w.Enabled(ctl::kOpen));
+    QVERIFY(!w.Enabled(ctl::kComPort));
+    QVERIFY(w.Enabled(ctl::kClose));
+    QVERIFY(w.Read());
+    QCOMPARE(boxes_->count(), 0);
+    QVERIFY(w.dlg.progressDlg() == nullptr);
+
+    const EnvImage device = sim::DefaultImage();
+    QCOMPARE(w.Text(ctl::kMacText), QString("00:1A:2B:3C:4D:5E"));
+    QCOMPARE(w.Text(ctl::kVersionText), Str(1054) + ":1.2B");
+    // The COM list still shows the port that is open.
+    QVERIFY(w.Text(ctl::kComPort).startsWith(QStringLiteral("COM%1 ").arg(w.sim().comNumber())));
+    QCOMPARE(w.Text(ctl::kLocalIp), Ip(device.LocalIp()));
+    QCOMPARE(w.Text(ctl::kSubnetMask), Ip(device.SubnetMask()));
+    QCOMPARE(w.Text(ctl::kGatewayIp), QString("10.0.0.254"));
+    QCOMPARE(w.Text(ctl::kMode), Str(1050));
+    QCOMPARE(w.Text(ctl::kBaudrate), QString("19200"));
+    QCOMPARE(w.Text(ctl::kParity), QString("NONE"));
+    QCOMPARE(w.Text(ctl::kDataBits), QString("8"));
+    QCOMPARE(w.Text(ctl::kStopBit), QString("1Bit"));
+    QCOMPARE(w.Text(ctl::kSerialType), QString("RS-232"));
+    QCOMPARE(w.List(ctl::kFlowControl)->count(), 3);  // the device has XON/XOFF
+    QCOMPARE(w.Text(ctl::kFlowControl), QString("NONE"));
+    QCOMPARE(w.Text(ctl::kTimeout), QString("5"));
+    QCOMPARE(w.Text(ctl::kWaterMark), QString("512"));
+    QCOMPARE(w.Text(ctl::kLocalPort), QString("1470"));
+    QCOMPARE(w.Text(ctl::kPeerPort), QString("0"));
+    QCOMPARE(w.Text(ctl::kSsid), QString("TavlinkNet"));
+    QCOMPARE(w.Text(ctl::kComment), QString("Simulated Tavlink"));
+    QCOMPARE(w.Text(ctl::kWlanMode), Str(1063));
+    QCOMPARE(w.Text(ctl::kChannel), QString("6"));
+    QCOMPARE(w.Text(ctl::kWep), Str(1071));
+    QCOMPARE(w.Text(ctl::kAuthentication), Str(1069));
+    QCOMPARE(w.Checked(ctl::kTavcfg), 1);
+    QCOMPARE(w.Checked(ctl::kArp), 0);
+    QCOMPARE(w.Checked(ctl::kDhcp), 0);
+    QCOMPARE(w.Checked(ctl::kTelnet), 0);
+
+    // Labels for mode T2S on a device without the allowed-IP flag.
+    QCOMPARE(w.Text(ctl::kLabelPeerIp), Str(106));
+    QCOMPARE(w.Text(ctl::kLabelTimeout), Str(1046));
+    QCOMPARE(w.Text(ctl::kLabelWaterMark), Str(1045));
+    // What a product 9 device in T2S offers; the dialect decides EAPoL and Power Down.
+    for (int id : {ctl::kWrite, ctl::kInitEnv, ctl::kChangePwd, ctl::kWepKey, ctl::kTelnet,
+                   ctl::kStopBit, ctl::kSerialType, ctl::kMultiConn, ctl::kDhcp, ctl::kComment,
+                   ctl::kRemoteSearch, ctl::kLocalIp, ctl::kLocalPort, ctl::kTimeout})
+        QVERIFY2(w.Enabled(id), qPrintable(QString::number(id)));
+    for (int id : {ctl::kWaterMark, ctl::kPeerIp, ctl::kPeerPort, ctl::kPppoe, ctl::kSecure,
+                   ctl::kWlanCfg, ctl::kEapId})
+        QVERIFY2(!w.Enabled(id), qPrintable(QString::number(id)));
+    QCOMPARE(w.Enabled(ctl::kEapol), !monitor);
+    QCOMPARE(w.Enabled(ctl::kPowerDown), monitor);
+    QCOMPARE(w.Enabled(ctl::kStartOption), monitor);
+
+    // Mode U2S relabels Timeout and Water Mark, and their names for screen readers follow.
+    w.Choose(ctl::kMode, 3);
+    QCOMPARE(w.Text(ctl::kLabelTimeout), Str(1049));
+    QCOMPARE(w.Text(ctl::kLabelWaterMark), Str(1048));
+    QCOMPARE(w.Item(ctl::kTimeout)->accessibleName(), Str(1049));
+    QVERIFY(w.Enabled(ctl::kWaterMark));
+    QVERIFY(w.Enabled(ctl::kPeerIp));
+    w.Choose(ctl::kMode, 0);
+    QCOMPARE(w.Text(ctl::kLabelTimeout), Str(1046));
+    QCOMPARE(w.Item(ctl::kWaterMark)->accessibleName(), Str(1045));
+    // Nothing of the device's made the window change size under the user.
+    QApplication::processEvents();
+    QCOMPARE(w.dlg.size(), size);
+}
+
+void MainWindowSimTest::progressWhileReadingAndWriting() {
+    SimWindow w(InterfaceLanguage::English, Args(true));
+    QVERIFY(w.Open());
+    for (int command : {ctl::kRead, ctl::kWrite}) {
+        QSignalSpy ended(&w.dlg, &CRallycfgDlg::operationEnded);
+        std::vector<int> shown;
+        QString text;
+        w.Click(command);
+        QVERIFY(w.dlg.progressDlg() != nullptr);
+        QProgressBar* bar = w.dlg.progressDlg()->m_progress.bar();
+        text = w.dlg.progressDlg()->Message();
+        QObject::connect(bar, &QProgressBar::valueChanged, [&](int v) { shown.push_back(v); });
+        QVERIFY(ended.wait(15000));
+        QVERIFY(w.dlg.progressDlg() == nullptr);
+        // The bar moved forward while the image crossed the line.
+        QVERIFY2(shown.size() >= 3, qPrintable(QString::number(shown.size())));
+        QVERIFY(std::is_sorted(shown.begin(), shown.end()));
+        if (command == ctl::kRead) {
+            QCOMPARE(text, Str(1110));
+        } else {
+            QCOMPARE(text, Str(1111) + "\r\nMAC address 00:1A:2B:3C:4D:5E");
+        }
+    }
+}
+
+void MainWindowSimTest::editsThenWriteReachTheDevice() {
+    QFETCH(InterfaceLanguage, language);
+    QFETCH(bool, monitor);
+    SimWindow w(language, Args(monitor));
+    QVERIFY(w.Open());
+    QVERIFY(w.Read());
+
+    const QString comment = language == InterfaceLanguage::Korean ? QString::fromUtf8("새 설명")
+                                                                  : QString("New comment");
+    w.Type(ctl::kLocalPort, "1234");
+    w.Type(ctl::kComment, comment);
+    w.ClickCheck(ctl::kTelnet);
+    w.Choose(ctl::kBaudrate, 8);
+    auto* ip = w.dlg.GetDlgItemAs<IpAddressEdit>(ctl::kLocalIp);
+    ip->setFieldFocus(3);
+    QTest::keyClicks(ip->fieldEdit(3), "7");
+    QVERIFY(w.Run(ctl::kWrite));
+    QCOMPARE(boxes_->count(), 0);
+
+    QCOMPARE(w.sim().Stop(), 0);
+    const std::optional<EnvImage> saved = w.sim().SavedImage();
+    QVERIFY(saved.has_value());
+    // The device holds exactly the encoded form (offsets 0-31 are its own, never written).
+    const EnvImage& encoded = w.dlg.Session().Image();
+    QVERIFY(std::equal(saved->bytes.begin() + env::kFirstWritten, saved->bytes.end(),
+                       encoded.bytes.begin() + env::kFirstWritten));
+    QCOMPARE(saved->U16(env::kLocalPort), 1234);
+    QCOMPARE(saved->BaudRate(), 115200u);
+    QCOMPARE(saved->Get(env::kTelnet), 1u);
+    QCOMPARE(saved->LocalIp(), 0x0A010007u);
+    QCOMPARE(saved->Text(env::kComment, env::kCommentSize),
+             codepage::Encode(comment, codepage::Interface()));
+    // Untouched settings travel unchanged.
+    const EnvImage before = sim::DefaultImage();
+    QCOMPARE(saved->Text(env::kSsid, env::kSsidSize), before.Text(env::kSsid, env::kSsidSize));
+    QCOMPARE(saved->bytes[95], before.bytes[95]);
+}
+
+void MainWindowSimTest::initializeEnvWritesTheFactoryValues() {
+    SimWindow w(InterfaceLanguage::English, Args(true));
+    QVERIFY(w.Open());
+    QVERIFY(w.Read());
+    w.Type(ctl::kLocalPort, "999");
+    QVERIFY(w.Run(ctl::kInitEnv));
+    // The monitor write refreshes the form from what was written.
+    QCOMPARE(w.Text(ctl::kLocalPort), QString("1470"));
+    QCOMPARE(w.Text(ctl::kComment), QString());
+    QCOMPARE(w.sim().Stop(), 0);
+    const std::optional<EnvImage> saved = w.sim().SavedImage();
+    QVERIFY(saved.has_value());
+    QCOMPARE(saved->U16(env::kLocalPort), 1470);
+    QCOMPARE(saved->U8(env::kCommMode), 0);
+    QCOMPARE(saved->BaudRate(), 19200u);
+    QCOMPARE(saved->Get(env::kTelnet), 1u);  // product 9
+    QCOMPARE(saved->Text(env::kComment, env::kCommentSize), std::string());
+    QCOMPARE(saved->LocalIp(), 0x0A010001u);
+}
+
+void MainWindowSimTest::closeDisablesTheDeviceCommands() {
+    SimWindow w(InterfaceLanguage::Korean, Args(false));
+    QVERIFY(w.Open());
+    QVERIFY(w.Read());
+    QVERIFY(w.Close());
+    QTRY_VERIFY(w.Enabled(ctl::kOpen));
+    QVERIFY(w.Enabled(ctl::kComPort));
+    for (int id : {ctl::kClose, ctl::kRead, ctl::kWrite, ctl::kChangePwd, ctl::kInitEnv})
+        QVERIFY2(!w.Enabled(id), qPrintable(QString::number(id)));
+    QVERIFY(!w.dlg.Session().ImageValid());
+    // And it opens again.
+    QVERIFY(w.Open());
+    QVERIFY(w.Read());
+}
+
+void MainWindowSimTest::fieldLimitsWhenLeavingAField_data() {
+    QTest::addColumn<int>("product");
+    QTest::addColumn<bool>("extended");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("local port 70000") << 9 << false << int(ctl::kLocalPort) << "70000"
+                                      << "65535";
+    QTest::newRow("local port 65535") << 9 << false << int(ctl::kLocalPort) << "65535"
+                                      << "65535";
+    QTest::newRow("local port -5") << 9 << false << int(ctl::kLocalPort) << "-5"
+                                   << "-5";
+    QTest::newRow("peer port 70000") << 9 << false << int(ctl::kPeerPort) << "70000"
+                                     << "65535";
+    QTest::newRow("timeout 5000") << 9 << false << int(ctl::kTimeout) << "5000"
+                                  << "3600";
+    QTest::newRow("timeout 5000, extended") << 3 << true << int(ctl::kTimeout) << "5000"
+                                            << "5000";
+    QTest::newRow("timeout 40000, extended") << 3 << true << int(ctl::kTimeout) << "40000"
+                                             << "30000";
+    QTest::newRow("water mark 1000, product 9") << 9 << false << int(ctl::kWaterMark) << "1000"
+                                                << "1000";
+    QTest::newRow("water mark 1000, product 3") << 3 << false << int(ctl::kWaterMark) << "1000"
+                                                << "512";
+    QTest::newRow("water mark 1000, extended") << 3 << true << int(ctl::kWaterMark) << "1000"
+                                               << "1000";
+    QTest::newRow("water mark 3000, extended") << 9 << true << int(ctl::kWaterMark) << "3000"
+                                               << "2048";
+    QTest::newRow("not a number") << 9 << false << int(ctl::kTimeout) << "12x"
+                                  << "5";
+}
+
+void MainWindowSimTest::fieldLimitsWhenLeavingAField() {
+    QFETCH(int, product);
+    QFETCH(bool, extended);
+    QFETCH(int, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    // Mode U2S: all four numeric fields can be edited.
+    SimWindow w(InterfaceLanguage::English, Args(true),
+                DeviceImage(static_cast<uint8_t>(product), extended, 3));
+    QVERIFY(w.Open());
+    QVERIFY(w.Read());
+    QVERIFY(w.Enabled(field));
+    w.Type(field, typed);
+    QCOMPARE(w.Text(field), shown);
+    QCOMPARE(boxes_->count(), typed == "12x" ? 1 : 0);  // the standard prompt
+}
+
+void MainWindowSimTest::tavcfgWarning_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("ticked");
+    QTest::newRow("yes") << int(win::IDYES) << 0;
+    QTest::newRow("no") << int(win::IDNO) << 1;
+}
+
+void MainWindowSimTest::tavcfgWarning() {
+    QFETCH(int, answer);
+    QFETCH(int, ticked);
+    SimWindow w(InterfaceLanguage::Korean, Args(true));
+    QVERIFY(w.Open());
+    QVERIFY(w.Read());
+    QCOMPARE(w.Checked(ctl::kTavcfg), 1);
+    boxes_->Answer(answer);
+    w.ClickCheck(ctl::kTavcfg);
+    QCOMPARE(boxes_->count(), 1);
+    QCOMPARE(boxes_->last().text, Str(1108));
+    QCOMPARE(boxes_->last().caption, Str(102));
+    QCOMPARE(boxes_->last().icon(), MessageBoxRequest::Icon::Warning);
+    QVERIFY(boxes_->last().isYesNo());
+    QCOMPARE(w.Checked(ctl::kTavcfg), ticked);
+    QCOMPARE(w.dlg.Form().m_tavcfg, ticked);
+    if (ticked == 0) {
+        w.ClickCheck(ctl::kTavcfg);  // ticking it again asks nothing
+        QCOMPARE(boxes_->count(), 1);
+        QCOMPARE(w.Checked(ctl::kTavcfg), 1);
+    }
+}
+
+void MainWindowSimTest::serialTypeGovernsFlowControl() {
+    SimWindow w(InterfaceLanguage::English, Args(true));
+    QVERIFY(w.Open());
+    QVERIFY(w.Read());
+    w.Choose(ctl::kFlowControl, 1);
+    QCOMPARE(w.Text(ctl::kFlowControl), QString("RTS/CTS"));
+    w.Choose(ctl::kSerialType, 1);  // RS-422
+    QCOMPARE(w.Text(ctl::kFlowControl), QString("NONE"));
+    QVERIFY(!w.Enabled(ctl::kFlowControl));
+    w.Choose(ctl::kSerialType, 2);  // RS-485
+    QVERIFY(!w.Enabled(ctl::kFlowControl));
+    w.Choose(ctl::kSerialType, 0);  // RS-232
+    QVERIFY(w.Enabled(ctl::kFlowControl));
+    QCOMPARE(w.Text(ctl::kFlowControl), QString("NONE"));
+}
+
+void MainWindowSimTest::multipleConnectionResetsTheLists() {
+    SimWindow w(InterfaceLanguage::English, Args(true));
+    QVERIFY(w.Open());
+    QVERIFY(w.Read());
+    w.Choose(ctl::kFlowControl, 1);
+    w.Choose(ctl::kSerialType, 2);
+    QVERIFY(w.Enabled(ctl::kMultiConn));
+    w.ClickCheck(ctl::kMultiConn);
+    QCOMPARE(w.Checked(ctl::kMultiConn), 1);
+    QCOMPARE(w.dlg.m_modeCombo.GetCurSel(), 0);
+    QCOMPARE(w.Text(ctl::kFlowControl), QString("NONE"));
+    QCOMPARE(w.Text(ctl::kSerialType), QString("RS-232"));
+    // Product 9 with Multi Conn.: mode, Flow Control and Serial Type are not to be touched.
+    QVERIFY(!w.Enabled(ctl::kMode));
+    QVERIFY(!w.Enabled(ctl::kFlowControl));
+    QVERIFY(!w.Enabled(ctl::kSerialType));
+    QVERIFY(w.Enabled(ctl::kStopBit));
+    // Clearing it changes no list.
+    w.Choose(ctl::kStopBit, 1);
+    w.ClickCheck(ctl::kMultiConn);
+    QCOMPARE(w.Checked(ctl::kMultiConn), 0);
+    QVERIFY(w.Enabled(ctl::kSerialType));
+    QCOMPARE(w.Text(ctl::kStopBit), QString("2Bit"));
+    QCOMPARE(w.dlg.m_modeCombo.GetCurSel(), 0);
+}
+
+void MainWindowSimTest::overLongKoreanComment() {
+    SimWindow w(InterfaceLanguage::Korean, Args(true));
+    QVERIFY(w.Open());
+    QVERIFY(w.Read());
+    QLineEdit* edit = w.Edit(ctl::kComment);
+
+    // Exactly 32 bytes: 16 syllables. Typed, it passes without a word.
+    const QString sixteen = QString::fromUtf8("가나다라마바사아자차카타파하거너");
+    w.Type(ctl::kComment, sixteen + QString::fromUtf8("더"));  // the 17th does not fit
+    QCOMPARE(edit->text(), sixteen);
+    QCOMPARE(boxes_->count(), 0);
+
+    // 17 syllables (34 bytes) reaching the edit another way: the standard prompt of the
+    // refused field, then the comment's own warning, and the text is cut.
+    edit->setFocus(Qt::MouseFocusReason);
+    SetControlText(edit, sixteen + QString::fromUtf8("더"));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QCOMPARE(boxes_->count(), 2);
+    QCOMPARE(boxes_->shown().front().text, prompt::TooLong(32));
+    QCOMPARE(boxes_->last().text, QString::fromLatin1(kCommentTooLongMessage));
+    QCOMPARE(boxes_->last().caption, QString());
+    QCOMPARE(boxes_->last().icon(), MessageBoxRequest::Icon::Warning);
+    QCOMPARE(edit->text(), sixteen);
+    QCOMPARE(w.dlg.Form().m_comment.size(), std::size_t{32});
+}
+
+void MainWindowSimTest::deviceThatDiesMidRead() {
+    // The probe and the first chunk are answered, then the line hangs up.
+    SimWindow w(InterfaceLanguage::English, {"--dialect", "monitor", "--die-after", "2"});
+    QVERIFY(w.Open());
+    QVERIFY(!w.Read());
+    QCOMPARE(boxes_->count(), 1);
+    QCOMPARE(boxes_->last().text, Str(1104));
+    QCOMPARE(boxes_->last().caption, Str(102));
+    QCOMPARE(boxes_->last().icon(), MessageBoxRequest::Icon::Error);
+    QVERIFY(w.dlg.progressDlg() == nullptr);
+    QVERIFY(!w.dlg.Session().ImageValid());
+    QVERIFY(!w.Enabled(ctl::kWrite));
+    QVERIFY(!w.Enabled(ctl::kInitEnv));
+    QTRY_VERIFY(w.Enabled(ctl::kOpen));  // the port that went away is closed
+    QCOMPARE(w.Text(ctl::kMacText), QString());
+}
+
+void MainWindowSimTest::workedThroughAccessibilityActions() {
+    SimWindow w(InterfaceLanguage::Korean, Args(true));
+    QVERIFY(w.started());
+    QComboBox* ports = w.List(ctl::kComPort);
+    for (int i = 0; i < ports->count(); ++i) {
+        if ((ports->itemText(i) + ' ')
+                .startsWith(QStringLiteral("COM%1 ").arg(w.sim().comNumber())))
+            ports->setCurrentIndex(i);
+    }
+    QVERIFY(DoAccessibleAction(w.Item(ctl::kOpen), QAccessibleActionInterface::pressAction()));
+    QTRY_VERIFY(w.Enabled(ctl::kRead));
+    QSignalSpy ended(&w.dlg, &CRallycfgDlg::operationEnded);
+    QVERIFY(DoAccessibleAction(w.Item(ctl::kRead), QAccessibleActionInterface::pressAction()));
+    QVERIFY(ended.wait(15000));
+    QCOMPARE(w.Text(ctl::kMacText), QString("00:1A:2B:3C:4D:5E"));
+    // A check box toggled by a screen reader runs its rule like a click: the Tavcfg warning.
+    boxes_->Answer(win::IDNO);
+    QVERIFY(DoAccessibleAction(w.Item(ctl::kTavcfg), QAccessibleActionInterface::toggleAction()));
+    QTRY_COMPARE(boxes_->count(), 1);
+    QCOMPARE(w.Checked(ctl::kTavcfg), 1);
+    // A list changed by a screen reader runs its rule too: RS-422 puts Flow Control on NONE.
+    w.Choose(ctl::kFlowControl, 1);
+    QAccessibleInterface* serial = QAccessible::queryAccessibleInterface(w.Item(ctl::kSerialType));
+    QAccessibleInterface* list = serial->childCount() > 0 ? serial->child(0) : nullptr;
+    QVERIFY(list != nullptr && list->childCount() >= 2);
+    QAccessibleActionInterface* item = list->child(1)->actionInterface();
+    QVERIFY(item != nullptr);
+    item->doAction(item->actionNames().contains(QAccessibleActionInterface::pressAction())
+                       ? QAccessibleActionInterface::pressAction()
+                       : item->actionNames().value(0));
+    QTRY_COMPARE(w.Text(ctl::kSerialType), QString("RS-422"));
+    QCOMPARE(w.Text(ctl::kFlowControl), QString("NONE"));
+    QVERIFY(!w.Enabled(ctl::kFlowControl));
+}
+
+QTEST_MAIN(MainWindowSimTest)
+#include "main_window_sim_test.moc"

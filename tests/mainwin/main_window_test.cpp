@@ -1,0 +1,341 @@
+// The main window as it opens (the start-up image, no device): texts, values, what may be
+// touched, names for screen readers, tab order, fit, and the ways it ends or stays open.
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QtTest>
+#include <set>
+
+#include "app/rallycfg_dlg.h"
+#include "config/control_ids.h"
+#include "dialogs/about_dlg.h"
+#include "dialogs/window_test_support.h"
+#include "framework/ip_address_edit.h"
+#include "modal_driver.h"
+
+namespace {
+
+// The tab order of the form, by control ID.
+const std::vector<int> kTabOrder{1051, 1030, 1007, 1008, 1010, 1013, 1039, 1038, 1040, 1042, 1020,
+                                 1023, 1021, 1022, 1024, 1037, 1041, 1019, 1014, 1015, 1016, 1034,
+                                 1017, 1029, 1027, 1004, 1001, 1003, 1005, 1026, 1032, 1028, 1033,
+                                 1035, 1031, 1036, 1006, 1047, 1048, 1049, 1009, 1052, 1074};
+
+// Control -> string its text comes from at opening.
+const std::map<int, int> kRunTimeTexts{
+    {1075, 103},  {1076, 104},  {1077, 105},  {1078, 108},  {1079, 109},  {1082, 1047},
+    {1083, 1055}, {1084, 1056}, {1085, 1057}, {1086, 1058}, {1087, 1059}, {1088, 1060},
+    {1089, 1061}, {1090, 1064}, {1091, 1065}, {1092, 1066}, {1026, 1067}, {1093, 1068},
+    {1032, 1074}, {1100, 1084}, {1101, 1095}, {1038, 1085}, {1039, 1086}, {1040, 1087},
+    {1048, 1088}, {1029, 1089}, {1037, 1090}, {1041, 1091}, {1047, 1092}, {1042, 1094},
+    {1051, 1096}, {1052, 1097}, {1030, 1098}, {1033, 1099}, {1036, 1103}, {1074, 1100},
+    {1035, 1101}, {1031, 1102}, {1044, 106},  {1080, 1046}, {1081, 1045}};
+
+const std::map<int, std::vector<int>> kListItems{{1020, {1050, 1051, 1052, 1053}},
+                                                 {1004, {1062, 1063}},
+                                                 {1005, {1071, 1072, 1073}},
+                                                 {1009, {1069, 1070}}};
+
+QStringList Items(QComboBox* combo) {
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    return items;
+}
+
+// The control ID a widget belongs to (a field of an address control counts as the control).
+int OwnerId(const CDialog& dlg, QWidget* w) {
+    for (; w != nullptr && w != &dlg; w = w->parentWidget()) {
+        const int id = dlg.ControlId(w);
+        if (id != -1)
+            return id;
+    }
+    return -1;
+}
+
+class Fixture {
+public:
+    explicit Fixture(InterfaceLanguage language) : scope_(language) { dlg.Create(); }
+    ~Fixture() { dlg.DestroyWindow(); }
+    CRallycfgDlg dlg;
+
+    QString Text(int id) const { return dlg.GetDlgItemText(id); }
+    bool Enabled(int id) const { return dlg.IsControlEnabled(id); }
+
+private:
+    LanguageScope scope_;
+};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { boxes_ = std::make_unique<ScriptedMessageBoxes>(); }
+    void cleanup() { boxes_.reset(); }
+
+    void opensOnTheStartupImage_data();
+    void opensOnTheStartupImage();
+    void onlyThePortCommandsAndExitCanBeUsed_data();
+    void onlyThePortCommandsAndExitCanBeUsed();
+    void everyControlIsNamedForScreenReaders_data();
+    void everyControlIsNamedForScreenReaders();
+    void tabOrderAndFirstFocus();
+    void everyTextFits_data();
+    void everyTextFits();
+    void enterAndEscapeLeaveItOpenTheCloseBoxEndsIt();
+    void exitEndsTheProgram();
+    void aboutFromF1AndTheContextMenu();
+
+private:
+    std::unique_ptr<ScriptedMessageBoxes> boxes_;
+};
+
+void MainWindowTest::opensOnTheStartupImage_data() {
+    AddInterfaceLanguageRows();
+}
+
+void MainWindowTest::opensOnTheStartupImage() {
+    QFETCH(InterfaceLanguage, language);
+    Fixture f(language);
+    CRallycfgDlg& dlg = f.dlg;
+    QCOMPARE(dlg.windowTitle(), Str(102));
+    QVERIFY(!dlg.windowIcon().isNull());
+    QVERIFY(OffersOnly(dlg, true));
+
+    for (const auto& [control, string] : kRunTimeTexts)
+        QCOMPARE(f.Text(control), Str(string));
+    for (const auto& [control, strings] : kListItems) {
+        QStringList expected;
+        for (int s : strings)
+            expected << Str(s);
+        QCOMPARE(Items(dlg.GetDlgItemAs<QComboBox>(control)), expected);
+    }
+    // Template texts no opening step replaces.
+    QCOMPARE(f.Text(ctl::kEapol), QString("EAPoL"));
+    QCOMPARE(f.Text(ctl::kPowerDown), QString("Power Down"));
+    if (language == InterfaceLanguage::Korean)
+        QVERIFY(HasHangul(f.Text(ctl::kLabelLocalIp)));
+
+    // The start-up image: mode ATC, 19200 8N1, RS-232, 10.1.0.1/255.0.0.0, ARP and Tavcfg,
+    // Water Mark 1, Infrastructure, channel 0, WEP None, Open System; nothing of a device.
+    QCOMPARE(dlg.m_modeCombo.GetCurSel(), 1);
+    QCOMPARE(dlg.m_baudCombo.GetLBText(dlg.m_baudCombo.GetCurSel()), QString("19200"));
+    QCOMPARE(f.Text(ctl::kParity), QString("NONE"));
+    QCOMPARE(f.Text(ctl::kDataBits), QString("8"));
+    QCOMPARE(f.Text(ctl::kStopBit), QString("1Bit"));
+    QCOMPARE(f.Text(ctl::kSerialType), QString("RS-232"));
+    QCOMPARE(f.Text(ctl::kFlowControl), QString("NONE"));
+    QCOMPARE(f.Text(ctl::kLocalIp), QString("10.1.0.1"));
+    QCOMPARE(f.Text(ctl::kSubnetMask), QString("255.0.0.0"));
+    QCOMPARE(f.Text(ctl::kGatewayIp), QString("0.0.0.0"));
+    QCOMPARE(dlg.IsDlgButtonChecked(ctl::kArp), 1);
+    QCOMPARE(dlg.IsDlgButtonChecked(ctl::kTavcfg), 1);
+    QCOMPARE(dlg.IsDlgButtonChecked(ctl::kDhcp), 0);
+    QCOMPARE(f.Text(ctl::kWaterMark), QString("1"));
+    QCOMPARE(f.Text(ctl::kTimeout), QString("0"));
+    QCOMPARE(f.Text(ctl::kLocalPort), QString("0"));
+    QCOMPARE(dlg.m_wlanModeCombo.GetCurSel(), 1);
+    QCOMPARE(dlg.m_channelCombo.GetCurSel(), 0);
+    QCOMPARE(dlg.m_wepCombo.GetCurSel(), 0);
+    QCOMPARE(dlg.m_authCombo.GetCurSel(), 0);
+    QCOMPARE(f.Text(ctl::kSsid), QString());
+    QCOMPARE(f.Text(ctl::kComment), QString());
+    QCOMPARE(f.Text(ctl::kMacText), QString());
+    QCOMPARE(f.Text(ctl::kVersionText), QString());
+
+    // The COM port list holds what was found, the first selected.
+    auto* ports = dlg.GetDlgItemAs<QComboBox>(ctl::kComPort);
+    QCOMPARE(ports->count(), dlg.Form().portCount);
+    if (ports->count() > 0) {
+        QCOMPARE(ports->currentIndex(), 0);
+        for (const QString& item : Items(ports))
+            QVERIFY2(item.startsWith("COM"), qPrintable(item));
+    } else {
+        QVERIFY(!ports->isEnabled());
+    }
+
+    // The dialog font of the language everywhere.
+    const QFont* font = CurrentDialogFont();
+    QVERIFY(font != nullptr);
+    for (QWidget* child : dlg.findChildren<QWidget*>())
+        QCOMPARE(child->font().family(), font->family());
+}
+
+void MainWindowTest::onlyThePortCommandsAndExitCanBeUsed_data() {
+    opensOnTheStartupImage_data();
+}
+
+void MainWindowTest::onlyThePortCommandsAndExitCanBeUsed() {
+    QFETCH(InterfaceLanguage, language);
+    Fixture f(language);
+    const bool ports = f.dlg.Form().portCount > 0;
+    for (int id : kTabOrder) {
+        const bool expected =
+            id == ctl::kExit || (ports && (id == ctl::kOpen || id == ctl::kComPort));
+        QVERIFY2(f.Enabled(id) == expected, qPrintable(QString::number(id)));
+    }
+}
+
+void MainWindowTest::everyControlIsNamedForScreenReaders_data() {
+    opensOnTheStartupImage_data();
+}
+
+void MainWindowTest::everyControlIsNamedForScreenReaders() {
+    QFETCH(InterfaceLanguage, language);
+    Fixture f(language);
+    std::set<QString> objectNames;
+    for (int id : kTabOrder) {
+        QWidget* w = f.dlg.GetDlgItem(id);
+        QVERIFY(w != nullptr);
+        QVERIFY2(objectNames.insert(w->objectName()).second, qPrintable(w->objectName()));
+        const QString name = w->accessibleName();
+        QVERIFY2(!name.isEmpty(), qPrintable(QString::number(id)));
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            QCOMPARE(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name),
+                     button->text());
+        }
+        if (language == InterfaceLanguage::Korean && id != ctl::kEapol && id != ctl::kPowerDown &&
+            id != ctl::kComPort && id != ctl::kSsid && id != ctl::kWep)
+            QVERIFY2(HasHangul(name), qPrintable(name));
+    }
+    // Edits, lists and addresses are named by their labels, which the form rules may change.
+    QCOMPARE(f.dlg.GetDlgItem(ctl::kLocalIp)->accessibleName(), f.Text(ctl::kLabelLocalIp));
+    QCOMPARE(f.dlg.GetDlgItem(ctl::kPeerIp)->accessibleName(), f.Text(ctl::kLabelPeerIp));
+    QCOMPARE(f.dlg.GetDlgItem(ctl::kTimeout)->accessibleName(), f.Text(ctl::kLabelTimeout));
+    QCOMPARE(f.dlg.GetDlgItem(ctl::kComment)->accessibleName(), f.Text(ctl::kLabelComment));
+    QCOMPARE(f.dlg.GetDlgItem(ctl::kMode)->accessibleName(), f.Text(ctl::kLabelMode));
+    // Screen readers on Linux find a list's or an edit's name through its label.
+    for (int id : {ctl::kSerialType, ctl::kTimeout, ctl::kLocalIp}) {
+        const auto labels = QAccessible::queryAccessibleInterface(f.dlg.GetDlgItem(id))
+                                ->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.front().first->text(QAccessible::Name),
+                 f.dlg.GetDlgItem(id)->accessibleName());
+    }
+    auto* ip = f.dlg.GetDlgItemAs<IpAddressEdit>(ctl::kSubnetMask);
+    QVERIFY(ip->fieldEdit(0)->accessibleName().startsWith(f.Text(ctl::kLabelSubnetMask)));
+}
+
+void MainWindowTest::tabOrderAndFirstFocus() {
+    LanguageScope scope(InterfaceLanguage::English);
+    CRallycfgDlg dlg;
+    RunModal(dlg, [&] {
+        std::vector<int> order;
+        for (QWidget* w = dlg.nextInFocusChain(); w != &dlg; w = w->nextInFocusChain()) {
+            const int id = OwnerId(dlg, w);
+            if (id != -1 && (w->focusPolicy() & Qt::TabFocus) &&
+                (order.empty() || order.back() != id))
+                order.push_back(id);
+        }
+        QCOMPARE(order, kTabOrder);
+        if (dlg.Form().portCount > 0)
+            QCOMPARE(OwnerId(dlg, dlg.focusWidget()), ctl::kOpen);
+        dlg.close();
+    });
+}
+
+void MainWindowTest::everyTextFits_data() {
+    opensOnTheStartupImage_data();
+}
+
+void MainWindowTest::everyTextFits() {
+    QFETCH(InterfaceLanguage, language);
+    Fixture f(language);
+    f.dlg.show();
+    QApplication::processEvents();
+    const QRect window = f.dlg.rect();
+    for (QWidget* w : f.dlg.findChildren<QWidget*>()) {
+        if (!w->isVisible())
+            continue;
+        const QString what = w->objectName() + " " + ControlText(w);
+        const QRect inWindow(w->mapTo(&f.dlg, QPoint(0, 0)), w->size());
+        QVERIFY2(window.contains(inWindow), qPrintable(what));
+        if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
+            qobject_cast<QComboBox*>(w)) {
+            QVERIFY2(w->width() >= w->minimumSizeHint().width(), qPrintable(what));
+            QVERIFY2(w->height() >= w->minimumSizeHint().height(), qPrintable(what));
+        }
+    }
+    // The labels the form rules change are wide enough for every text they can get.
+    for (int label : {1044, 1080, 1081}) {
+        auto* l = f.dlg.GetDlgItemAs<QLabel>(label);
+        for (int s : {106, 107, 1046, 1049, 1045, 1048})
+            if (label == 1044   ? (s == 106 || s == 107)
+                : label == 1080 ? (s == 1046 || s == 1049)
+                                : (s == 1045 || s == 1048))
+                QVERIFY(l->width() >= l->fontMetrics().horizontalAdvance(Str(s)));
+    }
+}
+
+void MainWindowTest::enterAndEscapeLeaveItOpenTheCloseBoxEndsIt() {
+    LanguageScope scope(InterfaceLanguage::English);
+    CRallycfgDlg dlg;
+    const int result = RunModal(dlg, [&] {
+        for (QWidget* target : {static_cast<QWidget*>(&dlg), dlg.GetDlgItem(ctl::kOpen),
+                                dlg.GetDlgItem(ctl::kComPort)}) {
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_Return);
+            QTest::keyClick(target, Qt::Key_Enter);
+            QTest::keyClick(target, Qt::Key_Escape);
+            QVERIFY(dlg.isVisible());
+        }
+        QCOMPARE(boxes_->count(), 0);
+        dlg.close();
+    });
+    QCOMPARE(result, 0);
+}
+
+void MainWindowTest::exitEndsTheProgram() {
+    LanguageScope scope(InterfaceLanguage::English);
+    CRallycfgDlg dlg;
+    const int result = RunModal(dlg, [&] {
+        QTest::mouseClick(dlg.GetDlgItem(ctl::kExit), Qt::LeftButton);
+        QTRY_VERIFY(!dlg.isVisible());
+    });
+    QCOMPARE(result, -1);
+    QCOMPARE(QuitCode(), std::optional<int>(0));
+}
+
+void MainWindowTest::aboutFromF1AndTheContextMenu() {
+    LanguageScope scope(InterfaceLanguage::Korean);
+    CRallycfgDlg dlg;
+    ModalDriver driver;
+    int abouts = 0;
+    driver.On("CRallycfgDlg", [](CDialog&) {});
+    driver.On("CAboutDlg", [&](CDialog& about) {
+        ++abouts;
+        QCOMPARE(about.windowTitle(), Str(102));
+        about.EndDialog(1);
+    });
+    const int result = RunModal(dlg, [&] {
+        dlg.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QTest::keyClick(dlg.GetDlgItem(ctl::kOpen), Qt::Key_F1);
+        QTRY_COMPARE(abouts, 1);
+        // The context menu of the window's background offers the same command.
+        QTimer::singleShot(0, &dlg, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr)
+                return;
+            QCOMPARE(menu->actions().size(), 1);
+            QVERIFY(HasHangul(menu->actions().front()->text()));
+            QCOMPARE(menu->actions().front()->shortcut(), QKeySequence(Qt::Key_F1));
+            menu->actions().front()->trigger();
+            menu->close();
+        });
+        QWidget* frame = dlg.findChild<QWidget*>("optionsFrame");
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2),
+                                frame->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(frame, &event);
+        QTRY_COMPARE(abouts, 2);
+        dlg.close();
+    });
+    QCOMPARE(result, 0);
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
