@@ -18,13 +18,13 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 # translations (Korean message-box buttons).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-nanum-coding, fonts-liberation, qt6-translations-l10n")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configuration tool for Tavlink serial device servers")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "configuration tool for Tavlink serial device servers
- Rallyconf reads, edits and writes the configuration of a Tavlink device server (a box that
- bridges RS-232, RS-422 or RS-485 to TCP/IP) through its serial console, in both console
- dialects, byte for byte. rallyconf is the desktop program, rallyconf-cli reads, writes and
- configures many devices from scripts, and tavlink-sim simulates a device on a
- pseudo-terminal.
- .
- Opening a serial port needs membership of the dialout group: run
- 'sudo adduser USER dialout' and log in again.")
+# CPack puts the summary first and indents this below it; an empty line is a paragraph break.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Rallyconf reads, edits and writes the configuration of a Tavlink device server
+(a box that bridges RS-232, RS-422 or RS-485 to TCP/IP) through its serial
+console, in both console dialects, byte for byte. rallyconf is the desktop
+program, rallyconf-cli reads, writes and configures many devices from scripts,
+and tavlink-sim simulates a device on a pseudo-terminal.
+
+Opening a serial port needs membership of the dialout group: run
+'sudo adduser USER dialout' and log in again.")
 include(CPack)
