@@ -455,9 +455,15 @@ void CDialog::keyPressEvent(QKeyEvent* event) {
     const auto mods = event->modifiers() & ~Qt::KeypadModifier;
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         mods == Qt::NoModifier) {
-        // The template's default button, or OK when it has none. (Qt would make the first
-        // push button the default, which would let Enter open a port on the main form.)
-        if (defaultButton_ != nullptr) {
+        // A push button with the focus is pressed, as the keyboard user expects (a button that
+        // is not auto-default leaves the key to us). Elsewhere the template's default button,
+        // or OK when it has none. (Qt would make the first push button the default, which
+        // would let Enter in a field open a port on the main form.)
+        auto* focused = qobject_cast<QPushButton*>(focusWidget());
+        if (focused != nullptr && isAncestorOf(focused)) {
+            if (focused->isEnabled())
+                focused->click();
+        } else if (defaultButton_ != nullptr) {
             if (defaultButton_->isEnabled() && defaultButton_->isVisible())
                 defaultButton_->click();
         } else {

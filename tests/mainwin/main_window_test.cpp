@@ -87,6 +87,7 @@ private slots:
     void everyTextFits_data();
     void everyTextFits();
     void enterAndEscapeLeaveItOpenTheCloseBoxEndsIt();
+    void exitEndsTheProgram_data();
     void exitEndsTheProgram();
     void aboutFromF1AndTheContextMenu();
 
@@ -275,8 +276,8 @@ void MainWindowTest::enterAndEscapeLeaveItOpenTheCloseBoxEndsIt() {
     LanguageScope scope(InterfaceLanguage::English);
     CRallycfgDlg dlg;
     const int result = RunModal(dlg, [&] {
-        for (QWidget* target : {static_cast<QWidget*>(&dlg), dlg.GetDlgItem(ctl::kOpen),
-                                dlg.GetDlgItem(ctl::kComPort)}) {
+        for (QWidget* target :
+             {static_cast<QWidget*>(&dlg), dlg.GetDlgItem(ctl::kComPort)}) {
             target->setFocus();
             QTest::keyClick(target, Qt::Key_Return);
             QTest::keyClick(target, Qt::Key_Enter);
@@ -289,11 +290,27 @@ void MainWindowTest::enterAndEscapeLeaveItOpenTheCloseBoxEndsIt() {
     QCOMPARE(result, 0);
 }
 
+void MainWindowTest::exitEndsTheProgram_data() {
+    QTest::addColumn<int>("key");  // 0: a mouse click
+    QTest::newRow("click") << 0;
+    QTest::newRow("Space") << int(Qt::Key_Space);
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+}
+
 void MainWindowTest::exitEndsTheProgram() {
+    QFETCH(int, key);
     LanguageScope scope(InterfaceLanguage::English);
     CRallycfgDlg dlg;
     const int result = RunModal(dlg, [&] {
-        QTest::mouseClick(dlg.GetDlgItem(ctl::kExit), Qt::LeftButton);
+        QWidget* exit = dlg.GetDlgItem(ctl::kExit);
+        if (key == 0) {
+            QTest::mouseClick(exit, Qt::LeftButton);
+        } else {
+            dlg.GotoDlgCtrl(ctl::kExit);
+            QTRY_VERIFY(exit->hasFocus());
+            QTest::keyClick(exit, Qt::Key(key));
+        }
         QTRY_VERIFY(!dlg.isVisible());
     });
     QCOMPARE(result, -1);
