@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -110,11 +111,46 @@ bool Holds(const std::string& pid, const std::string& device) {
     return holds;
 }
 
-// Who has `device` open: this process, or the first other one that can be seen.
+// The process that holds an exclusive flock on `device` (as a serial program takes it), from
+// /proc/locks: "1: FLOCK  ADVISORY  WRITE 4242 00:1b:3 0 EOF", the device as major:minor of
+// its file system in hex and the inode. Empty when none does.
+std::string LockHolder(const std::string& device) {
+    struct stat st {};
+    if (stat(device.c_str(), &st) != 0)
+        return {};
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        char kind[16] = {};
+        char pid[16] = {};
+        unsigned major = 0, minor = 0;
+        unsigned long inode = 0;
+        if (std::sscanf(line.c_str(), "%*[^:]: %15s %*s %*s %15s %x:%x:%lu", kind, pid, &major,
+                        &minor, &inode) == 5 &&
+            std::string(kind) == "FLOCK" && IsNumber(pid) && inode == st.st_ino &&
+            makedev(major, minor) == st.st_dev)
+            return pid;
+    }
+    return {};
+}
+
+std::string ProcessText(const std::string& pid) {
+    std::string name;
+    std::getline(std::ifstream("/proc/" + pid + "/comm"), name);
+    return name.empty() ? "pid " + pid : name + " (pid " + pid + ")";
+}
+
+// Who has `device` open: this process, or the one that locked it, or the first other one
+// that can be seen. The lock comes first: a simulator keeps its own end of a pseudo-terminal
+// open, and the program in the way is the one using the line.
 void FindHolder(const std::string& device, DeviceNodeFacts& facts) {
     const std::string self = std::to_string(getpid());
     if (Holds(self, device)) {
         facts.heldHere = true;
+        return;
+    }
+    if (const std::string locker = LockHolder(device); !locker.empty() && locker != self) {
+        facts.holder = ProcessText(locker);
         return;
     }
     DIR* proc = opendir("/proc");
@@ -123,10 +159,7 @@ void FindHolder(const std::string& device, DeviceNodeFacts& facts) {
     while (const dirent* e = readdir(proc)) {
         if (!IsNumber(e->d_name) || self == e->d_name || !Holds(e->d_name, device))
             continue;
-        std::string name;
-        std::getline(std::ifstream("/proc/" + std::string(e->d_name) + "/comm"), name);
-        facts.holder = (name.empty() ? std::string("pid ") : name + " (pid ") + e->d_name +
-                       (name.empty() ? "" : ")");
+        facts.holder = ProcessText(e->d_name);
         break;
     }
     closedir(proc);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -163,6 +164,44 @@ TEST_F(DeviceNodeFactsTest, NamesTheProgramThatHoldsTheDevice) {
     ASSERT_GE(mine, 0);
     EXPECT_TRUE(ReadDeviceNodeFacts(node, true).heldHere);
     close(mine);
+}
+
+// A simulator keeps its own end of the line open; the program in the way is the one that took
+// the line's lock, whichever of them the process list shows first.
+TEST_F(DeviceNodeFactsTest, NamesTheProgramThatLockedTheDeviceBeforeOneThatOnlyHasItOpen) {
+    const fs::path node = dir_ / "ttyFAKE2";
+    std::ofstream(node) << "";
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    pid_t children[2] = {};
+    for (int i = 0; i < 2; ++i) {  // the first only opens, the second opens and locks
+        children[i] = fork();
+        ASSERT_GE(children[i], 0);
+        if (children[i] == 0) {
+            const int fd = open(node.c_str(), O_RDWR);
+            char byte = fd >= 0 && (i == 0 || flock(fd, LOCK_EX | LOCK_NB) == 0) ? 'y' : 'n';
+            (void)!write(ready[1], &byte, 1);
+            (void)!read(release[0], &byte, 1);
+            _exit(0);
+        }
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        ASSERT_EQ(byte, 'y');
+    }
+
+    const DeviceNodeFacts facts = ReadDeviceNodeFacts(node, true);
+    EXPECT_NE(facts.holder.find("(pid " + std::to_string(children[1]) + ")"), std::string::npos)
+        << facts.holder;
+
+    ASSERT_EQ(write(release[1], "xx", 2), 2);
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+    }
+    for (int fd : {ready[0], ready[1], release[0], release[1]})
+        close(fd);
 }
 
 }  // namespace
