@@ -334,8 +334,12 @@ void CRallycfgDlg::SyncAccessibleNames() {
             }
         }
     }
-    if (QWidget* ports = GetDlgItem(ctl::kComPort))
+    if (QWidget* ports = GetDlgItem(ctl::kComPort)) {
+        // A list's name on Linux is its current item and its label names it; the COM list
+        // has no label, so what it is goes into its description too.
         ports->setAccessibleName(LoadString(ids::kSpokenComPortList));
+        ports->setAccessibleDescription(LoadString(ids::kSpokenComPortList));
+    }
 }
 
 void CRallycfgDlg::ReserveTextRoom() {

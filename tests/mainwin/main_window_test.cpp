@@ -217,6 +217,14 @@ void MainWindowTest::everyControlIsNamedForScreenReaders() {
         QCOMPARE(labels.front().first->text(QAccessible::Name),
                  f.dlg.GetDlgItem(id)->accessibleName());
     }
+    // A list tells its name as its current item there: each one has a label or says what it
+    // is in its description.
+    for (QComboBox* list : f.dlg.findChildren<QComboBox*>()) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(list);
+        const bool labelled = !a->relations(QAccessible::Label).isEmpty();
+        QVERIFY2(labelled || a->text(QAccessible::Description) == list->accessibleName(),
+                 qPrintable(list->objectName()));
+    }
     auto* ip = f.dlg.GetDlgItemAs<IpAddressEdit>(ctl::kSubnetMask);
     QVERIFY(ip->fieldEdit(0)->accessibleName().startsWith(f.Text(ctl::kLabelSubnetMask)));
 }
