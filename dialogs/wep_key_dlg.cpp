@@ -84,8 +84,12 @@ bool CWepKeyDlg::OnInitDialog() {
         const auto i = static_cast<std::size_t>(key);
         dialog_texts::NameAfterLabel(*this, design_.keyEdits[i], kKeyLabelIds[i]);
         if (QWidget* list = GetDlgItem(design_.formatLists[i])) {
-            list->setAccessibleName(KeyName(key) + ' ' + LoadString(kHexString) + '/' +
-                                    LoadString(kAsciiString));
+            // No label of its own, and on Linux a list's name is its current item: which key it
+            // is for goes into its description too.
+            const QString what =
+                KeyName(key) + ' ' + LoadString(kHexString) + '/' + LoadString(kAsciiString);
+            list->setAccessibleName(what);
+            list->setAccessibleDescription(what);
         }
     }
     dialog_texts::NameAfterLabel(*this, design_.keyIdList, kKeyIdLabelId);

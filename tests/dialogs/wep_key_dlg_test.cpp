@@ -2,6 +2,7 @@
 // HEX/ASCII switch per key, the length check at OK, and what the form keeps after OK and
 // Cancel, up to the bytes and the key ID the encoder writes.
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QtTest>
@@ -128,6 +129,8 @@ void WepKeyDlgTest::opening() {
             QCOMPARE(list->itemText(1), Str(1081));
             QCOMPARE(list->currentIndex(), 0);
             QVERIFY(list->accessibleName().startsWith(name + ' '));
+            QCOMPARE(QAccessible::queryAccessibleInterface(list)->text(QAccessible::Description),
+                     list->accessibleName());  // what a screen reader on Linux hears of it
             QLineEdit* edit = KeyEdit(dlg, bits, key);
             QCOMPARE(edit->text(), Q(SampleKeys(bits).m_keyText[static_cast<std::size_t>(key)].str()));
             QCOMPARE(AccessibleName(edit), name);
