@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -378,11 +379,23 @@ int RunScan(const Options& o, Terminal& term) {
 }
 
 int RunRead(const Options& o, Terminal& term, const FieldContext& context) {
-    const bool toDirectory = !o.output.empty() && (o.ports.size() > 1 || IsDirectory(o.output));
-    if (o.ports.size() > 1 && !o.output.empty() && !IsDirectory(o.output)) {
-        term.Error("-o " + o.output + ": several ports need a folder to save their images in");
-        return kExitUsage;
+    // A folder is named by a trailing slash, or by several ports; a missing one is made, so
+    // "-o site/" works on the first run as on the next.
+    const bool slash = !o.output.empty() && o.output.back() == '/';
+    const bool toDirectory =
+        !o.output.empty() && (o.ports.size() > 1 || slash || IsDirectory(o.output));
+    if (toDirectory && !IsDirectory(o.output)) {
+        std::error_code error;
+        std::filesystem::create_directories(o.output, error);
+        if (!IsDirectory(o.output)) {
+            term.Error("-o " + o.output + ": cannot make a folder to save the images in" +
+                       (error ? ": " + error.message() : std::string()));
+            return kExitFailure;
+        }
     }
+    std::string folder = o.output;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
     JobSet set(term, true);
     for (const PortName& p : o.ports)
         set.Add(p, NeedsPrefix(o));
@@ -398,7 +411,7 @@ int RunRead(const Options& o, Terminal& term, const FieldContext& context) {
                         std::replace(port.begin(), port.end(), '/', '_');
                         name = FormatMac(v.image, "") + "-" + port + ".img";
                     }
-                    const std::string path = toDirectory ? o.output + "/" + name : o.output;
+                    const std::string path = toDirectory ? folder + "/" + name : o.output;
                     std::string error;
                     if (!SaveImageFile(path, v.image, error))
                         return job.Fail(kExitFailure, error);

@@ -269,6 +269,13 @@ TEST_F(CliSim, ReadJsonScanAndDiff) {
     }
     EXPECT_EQ(objects, 2);
 
+    // A folder that is not there yet, named as the README names it.
+    const std::string site = Path("site") + "/";
+    const Result saved = Cli({"read", Com(monitor), Com(shell), "-o", site});
+    ASSERT_EQ(saved.code, cli::kExitOk) << saved.err;
+    EXPECT_TRUE(std::filesystem::is_regular_file(site + "001A2B3C4D31.img"));
+    EXPECT_TRUE(Contains(saved.err, "image saved to " + site + "001A2B3C4D32.img")) << saved.err;
+
     // The simulators only: a scan of every listed port would probe the machine's own lines.
     const Result scan = Cli({"scan", Com(monitor), Com(shell)});
     EXPECT_EQ(scan.code, cli::kExitOk) << scan.err;
