@@ -40,6 +40,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication app(argc, argv);
+    // The desktop entry this window belongs to (its icon and name in the shell's dock).
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.quilmark.Rallyconf"));
     CRallycfgApp theApp;
     return theApp.Run();
 }

@@ -45,6 +45,12 @@ out=$("$root/usr/bin/tavlink-sim" --version) || fail "tavlink-sim --version"
 "$root/usr/bin/tavlink-sim" --help | grep -q -- '--dialect' || fail "tavlink-sim --help"
 
 desktop-file-validate "$root/usr/share/applications/$app.desktop" || fail "desktop entry"
+# A desktop shell ties the window to its entry (icon, name) by the window's class, which Qt
+# takes from the program's file name.
+entry="$root/usr/share/applications/$app.desktop"
+exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+grep -qx "StartupWMClass=$(basename "$exec_name")" "$entry" ||
+    fail "StartupWMClass is not the window class $(basename "$exec_name")"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$app.metainfo.xml" ||
     fail "AppStream metadata"
 echo "package $(basename "$deb"): $(wc -l <"$work/files") entries, all checks passed"
