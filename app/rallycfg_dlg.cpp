@@ -286,6 +286,8 @@ void CRallycfgDlg::FillPortList() {
     f.portCount = static_cast<int>(ports.size());
     f.portSel = form::kNoSelection;
     if (ports.empty()) {
+        // Nothing to offer (none found, or only numbers above COM30): an empty list is of no
+        // use, so it is disabled; Open stays, and says it cannot open COM0.
         EnableControl(ctl::kComPort, false);
         return;
     }

@@ -82,6 +82,8 @@ bool DeviceSession::Busy() const {
 }
 
 bool DeviceSession::Start(void (ConsoleEngine::*command)()) {
+    // The commands stay clickable while the progress window shows: a second one would cut
+    // the running exchange short, and without the watcher no reply could ever come.
     if (Busy() || !PortInService())
         return false;
     (engine_.*command)();

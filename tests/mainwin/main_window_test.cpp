@@ -15,6 +15,9 @@
 #include "dialogs/window_test_support.h"
 #include "framework/ip_address_edit.h"
 #include "modal_driver.h"
+#include "platform/port_paths.h"
+#include "serial/port_list.h"
+#include "serial/serial_tree.h"
 
 namespace {
 
@@ -56,6 +59,23 @@ int OwnerId(const CDialog& dlg, QWidget* w) {
     return -1;
 }
 
+// Port discovery looks at a tree of the test's own for as long as it lives: comN links in the
+// user's folder, no line of the machine's.
+class PortTree {
+public:
+    explicit PortTree(const QStringList& links) {
+        for (const QString& link : links)
+            tree_.Link(link.toStdString(), tree_.node("missing-" + link.toStdString()));
+        UseSerialPortRoots(tree_.roots());
+    }
+    ~PortTree() { UseSerialPortRoots(std::nullopt); }
+    PortTree(const PortTree&) = delete;
+    PortTree& operator=(const PortTree&) = delete;
+
+private:
+    SerialTree tree_;
+};
+
 class Fixture {
 public:
     explicit Fixture(InterfaceLanguage language) : scope_(language) { dlg.Create(); }
@@ -81,6 +101,9 @@ private slots:
     void opensOnTheStartupImage();
     void onlyThePortCommandsAndExitCanBeUsed_data();
     void onlyThePortCommandsAndExitCanBeUsed();
+    void comPortListFromWhatIsFound_data();
+    void comPortListFromWhatIsFound();
+    void openWithNoPortFound();
     void everyControlIsNamedForScreenReaders_data();
     void everyControlIsNamedForScreenReaders();
     void tabOrderAndFirstFocus();
@@ -172,13 +195,61 @@ void MainWindowTest::onlyThePortCommandsAndExitCanBeUsed_data() {
 
 void MainWindowTest::onlyThePortCommandsAndExitCanBeUsed() {
     QFETCH(InterfaceLanguage, language);
-    Fixture f(language);
-    const bool ports = f.dlg.Form().portCount > 0;
-    for (int id : kTabOrder) {
-        const bool expected =
-            id == ctl::kExit || (ports && (id == ctl::kOpen || id == ctl::kComPort));
-        QVERIFY2(f.Enabled(id) == expected, qPrintable(QString::number(id)));
+    // Open stays usable with no port found: it then tries COM0 and says it cannot.
+    for (const QStringList& links : {QStringList{}, QStringList{"com1"}}) {
+        PortTree tree(links);
+        Fixture f(language);
+        const bool ports = !links.empty();
+        for (int id : kTabOrder) {
+            const bool expected = id == ctl::kExit || id == ctl::kOpen ||
+                                  (ports && id == ctl::kComPort);
+            QVERIFY2(f.Enabled(id) == expected,
+                     qPrintable(QStringLiteral("%1 with %2 ports").arg(id).arg(links.size())));
+        }
     }
+}
+
+void MainWindowTest::comPortListFromWhatIsFound_data() {
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QList<int>>("offered");
+    QTest::newRow("none found") << QStringList{} << QList<int>{};
+    QTest::newRow("ascending") << QStringList{"com3", "com10", "com1"} << QList<int>{1, 3, 10};
+    QTest::newRow("above 30 found, not offered")
+        << QStringList{"com31", "com2", "com30"} << QList<int>{2, 30};
+    QTest::newRow("only above 30") << QStringList{"com31"} << QList<int>{};
+}
+
+void MainWindowTest::comPortListFromWhatIsFound() {
+    QFETCH(QStringList, links);
+    QFETCH(QList<int>, offered);
+    PortTree tree(links);
+    Fixture f(InterfaceLanguage::English);
+    auto* list = f.dlg.GetDlgItemAs<QComboBox>(ctl::kComPort);
+    QList<int> numbers;
+    for (const QString& item : Items(list))
+        numbers.push_back(PortNumberFromName(item.toStdString()).value_or(-1));
+    QCOMPARE(numbers, offered);
+    QCOMPARE(list->currentIndex(), offered.empty() ? -1 : 0);
+    QCOMPARE(list->isEnabled(), !offered.empty());
+    QVERIFY(f.Enabled(ctl::kOpen));
+}
+
+void MainWindowTest::openWithNoPortFound() {
+    PortTree tree(QStringList{});
+    Fixture f(InterfaceLanguage::English);
+    QVERIFY(!f.Enabled(ctl::kComPort));
+    QTest::mouseClick(f.dlg.GetDlgItem(ctl::kOpen), Qt::LeftButton);
+    QTRY_COMPARE(boxes_->count(), 1);
+    QVERIFY2(boxes_->last().text.startsWith(QStringLiteral("Cannot open COM0\n")),
+             qPrintable(boxes_->last().text));
+    QCOMPARE(boxes_->last().caption, QStringLiteral("Error"));
+    QCOMPARE(boxes_->last().icon(), MessageBoxRequest::Icon::Warning);
+    // The deferred close that follows gives the empty list back, with Open.
+    QTRY_VERIFY(f.Enabled(ctl::kComPort));
+    QCOMPARE(f.dlg.GetDlgItemAs<QComboBox>(ctl::kComPort)->count(), 0);
+    QVERIFY(f.Enabled(ctl::kOpen));
+    QVERIFY(!f.Enabled(ctl::kClose));
+    QVERIFY(!f.Enabled(ctl::kRead));
 }
 
 void MainWindowTest::everyControlIsNamedForScreenReaders_data() {
