@@ -115,4 +115,7 @@ inline constexpr int kSpokenComPortList = 2106;      // the main window's COM po
 inline constexpr int kAboutCommand = 2201;  // the About command of the window's context menu
 inline constexpr int kSimulatorPort = 2202;  // what the simulator's port is, after its COM name
 
+// The About box's own text.
+inline constexpr int kAboutTagline = 2301;  // the line under the version line
+
 }  // namespace ids

@@ -122,6 +122,8 @@ constexpr Entry kEnglish[] = {
     // The main window's own texts.
     {ids::kAboutCommand, "About Rallyconf"},
     {ids::kSimulatorPort, "simulator"},
+    // The About box's own text.
+    {ids::kAboutTagline, "Configuration tool for Tavlink device servers"},
 };
 
 constexpr Entry kKorean[] = {
@@ -230,6 +232,8 @@ constexpr Entry kKorean[] = {
     // The main window's own texts.
     {ids::kAboutCommand, "Rallyconf 정보"},
     {ids::kSimulatorPort, "시뮬레이터"},
+    // The About box's own text.
+    {ids::kAboutTagline, "Tavlink 디바이스 서버 설정 도구"},
 };
 
 template <std::size_t N, std::size_t M>

@@ -21,6 +21,7 @@ bool CAboutDlg::OnInitDialog() {
     const QString title = LoadString(ids::kTitle);
     SetWindowText(title);
     SetDlgItemText(kVersionId, title);
+    ui()->tagline->setText(LoadString(ids::kAboutTagline));
     ApplyDialogFont(*this);
     FixDialogFrame(*this, CloseBox::Offered);
     return true;

@@ -33,6 +33,11 @@ void AboutDlgTest::showsAndEnds() {
         QCOMPARE(dlg.windowTitle(), Str(102));
         QCOMPARE(dlg.GetDlgItemText(CAboutDlg::kVersionId), Str(102));
         QVERIFY(!dlg.GetDlgItemText(CAboutDlg::kVersionId).isEmpty());
+        // The line under it in the interface language.
+        auto* tagline = dlg.findChild<QLabel*>(QStringLiteral("tagline"));
+        QVERIFY(tagline != nullptr);
+        QCOMPARE(tagline->text(), Str(2301));
+        QCOMPARE(HasHangul(tagline->text()), language == InterfaceLanguage::Korean);
         const QList<QLabel*> labels = dlg.findChildren<QLabel*>();
         const auto icon = std::find_if(labels.begin(), labels.end(), [](QLabel* l) {
             return l->pixmap().size() == QSize(32, 32) && !l->pixmap().isNull();
