@@ -171,8 +171,11 @@ bool IpAddressEdit::eventFilter(QObject* watched, QEvent* event) {
                 leaveControl(false);
                 return true;
             case Qt::Key_Period:
-                // '.' closes a field that holds a number; in an empty one it does nothing.
-                if (!f->text().isEmpty() && i + 1 < kFields)
+                // '.' closes a field the user has typed into (the caret after its number); in
+                // an empty one, or one whose old value is still selected (as it is just after
+                // a full field moved on), it does nothing.
+                if (!f->text().isEmpty() && !f->hasSelectedText() &&
+                    f->cursorPosition() == f->text().size() && i + 1 < kFields)
                     setFieldFocus(i + 1);
                 return true;
             case Qt::Key_Backspace:

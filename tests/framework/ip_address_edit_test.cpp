@@ -69,34 +69,47 @@ void IpAddressEditTest::keyboard_data() {
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QStringList>("fields");
     QTest::addColumn<int>("focus");
+    QTest::addColumn<uint32_t>("start");  // the address the control holds, its first field
+                                          // selected; 0: a blank control
 
     QTest::newRow("dots between octets")
-        << "192.168.1.20" << QStringList{"192", "168", "1", "20"} << 3;
+        << "192.168.1.20" << QStringList{"192", "168", "1", "20"} << 3 << 0u;
     QTest::newRow("a full field moves on")
-        << "192168010" << QStringList{"192", "168", "10", ""} << 3;
-    QTest::newRow("above 255 becomes 255") << "300" << QStringList{"255", "", "", ""} << 1;
-    QTest::newRow("digits only") << "1a-2 b" << QStringList{"12", "", "", ""} << 0;
+        << "192168010" << QStringList{"192", "168", "10", ""} << 3 << 0u;
+    QTest::newRow("above 255 becomes 255") << "300" << QStringList{"255", "", "", ""} << 1 << 0u;
+    QTest::newRow("digits only") << "1a-2 b" << QStringList{"12", "", "", ""} << 0 << 0u;
     QTest::newRow("dot in an empty field does nothing")
-        << ".1..2" << QStringList{"1", "2", "", ""} << 1;
+        << ".1..2" << QStringList{"1", "2", "", ""} << 1 << 0u;
     QTest::newRow("dot in the last field does nothing")
-        << "1.2.3.4.5" << QStringList{"1", "2", "3", "45"} << 3;
+        << "1.2.3.4.5" << QStringList{"1", "2", "3", "45"} << 3 << 0u;
     QTest::newRow("backspace in an empty field moves back")
-        << "1.23.\b\b" << QStringList{"1", "2", "", ""} << 1;
+        << "1.23.\b\b" << QStringList{"1", "2", "", ""} << 1 << 0u;
     QTest::newRow("backspace at the first field stays")
-        << "\b\b7" << QStringList{"7", "", "", ""} << 0;
-    QTest::newRow("tab leaves the control") << "1.2\t" << QStringList{"1", "2", "", ""} << -1;
+        << "\b\b7" << QStringList{"7", "", "", ""} << 0 << 0u;
+    QTest::newRow("tab leaves the control") << "1.2\t" << QStringList{"1", "2", "", ""} << -1 << 0u;
     QTest::newRow("shift+tab leaves backwards")
-        << "1.2.3\x01" << QStringList{"1", "2", "3", ""} << -2;
+        << "1.2.3\x01" << QStringList{"1", "2", "3", ""} << -2 << 0u;
+    // Typed over a device's address: a dot right after a full field has moved on is the end of
+    // that field, not of the next one.
+    QTest::newRow("over an address, with dots")
+        << "192.168.1.20" << QStringList{"192", "168", "1", "20"} << 3 << 0x0A000001u;
+    QTest::newRow("over an address, a dot in a selected field does nothing")
+        << ".7" << QStringList{"7", "0", "0", "1"} << 0 << 0x0A000001u;
 }
 
 void IpAddressEditTest::keyboard() {
     QFETCH(QString, keys);
     QFETCH(QStringList, fields);
     QFETCH(int, focus);
+    QFETCH(uint32_t, start);
     Form form;
     QVERIFY(QTest::qWaitForWindowActive(&form.window));
     form.ip->setFocus();
     QTRY_COMPARE(form.focus(), 0);
+    if (start != 0) {
+        form.ip->setAddress(start);
+        form.ip->fieldEdit(0)->selectAll();
+    }
     Press(keys);
     QCOMPARE(form.texts(), fields);
     QCOMPARE(form.focus(), focus);
