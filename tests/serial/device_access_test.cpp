@@ -129,37 +129,56 @@ TEST_F(DeviceNodeFactsTest, ALinkToNothingNamesTheMissingEnd) {
               (dir_ / "gone").string() + ": no such device");
 }
 
+// Another process that opens a file (and locks it, when asked) and holds it until destroyed.
+class HoldingProcess {
+public:
+    HoldingProcess(const fs::path& node, bool lock) {
+        if (pipe(ready_) != 0 || pipe(release_) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int fd = open(node.c_str(), O_RDWR);
+            char byte = fd >= 0 && (!lock || flock(fd, LOCK_EX | LOCK_NB) == 0) ? 'y' : 'n';
+            (void)!write(ready_[1], &byte, 1);
+            (void)!read(release_[0], &byte, 1);  // until the test has looked
+            _exit(0);
+        }
+        char byte = 0;
+        holding_ = pid_ > 0 && read(ready_[0], &byte, 1) == 1 && byte == 'y';
+    }
+    ~HoldingProcess() {
+        if (pid_ > 0) {
+            (void)!write(release_[1], "x", 1);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+        for (int fd : {ready_[0], ready_[1], release_[0], release_[1]})
+            if (fd >= 0)
+                close(fd);
+    }
+    HoldingProcess(const HoldingProcess&) = delete;
+    HoldingProcess& operator=(const HoldingProcess&) = delete;
+
+    bool holding() const { return holding_; }
+    std::string PidText() const { return "(pid " + std::to_string(pid_) + ")"; }
+
+private:
+    int ready_[2] = {-1, -1};
+    int release_[2] = {-1, -1};
+    pid_t pid_ = -1;
+    bool holding_ = false;
+};
+
 TEST_F(DeviceNodeFactsTest, NamesTheProgramThatHoldsTheDevice) {
     const fs::path node = dir_ / "ttyFAKE1";
     std::ofstream(node) << "";
-    int ready[2];
-    int release[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(release), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const int fd = open(node.c_str(), O_RDWR);
-        char byte = fd >= 0 ? 'y' : 'n';
-        (void)!write(ready[1], &byte, 1);
-        (void)!read(release[0], &byte, 1);  // until the parent has looked
-        _exit(0);
+    {
+        const HoldingProcess other(node, false);
+        ASSERT_TRUE(other.holding());
+        const DeviceNodeFacts facts = ReadDeviceNodeFacts(node, true);
+        EXPECT_FALSE(facts.heldHere);
+        EXPECT_NE(facts.holder.find(other.PidText()), std::string::npos) << facts.holder;
     }
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    ASSERT_EQ(byte, 'y');
-
-    const DeviceNodeFacts facts = ReadDeviceNodeFacts(node, true);
-    EXPECT_FALSE(facts.heldHere);
-    const std::string pid = "(pid " + std::to_string(child) + ")";
-    EXPECT_NE(facts.holder.find(pid), std::string::npos) << facts.holder;
-
-    ASSERT_EQ(write(release[1], "x", 1), 1);
-    int status = 0;
-    waitpid(child, &status, 0);
-    for (int fd : {ready[0], ready[1], release[0], release[1]})
-        close(fd);
-
     const int mine = open(node.c_str(), O_RDWR);
     ASSERT_GE(mine, 0);
     EXPECT_TRUE(ReadDeviceNodeFacts(node, true).heldHere);
@@ -171,37 +190,11 @@ TEST_F(DeviceNodeFactsTest, NamesTheProgramThatHoldsTheDevice) {
 TEST_F(DeviceNodeFactsTest, NamesTheProgramThatLockedTheDeviceBeforeOneThatOnlyHasItOpen) {
     const fs::path node = dir_ / "ttyFAKE2";
     std::ofstream(node) << "";
-    int ready[2];
-    int release[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(release), 0);
-    pid_t children[2] = {};
-    for (int i = 0; i < 2; ++i) {  // the first only opens, the second opens and locks
-        children[i] = fork();
-        ASSERT_GE(children[i], 0);
-        if (children[i] == 0) {
-            const int fd = open(node.c_str(), O_RDWR);
-            char byte = fd >= 0 && (i == 0 || flock(fd, LOCK_EX | LOCK_NB) == 0) ? 'y' : 'n';
-            (void)!write(ready[1], &byte, 1);
-            (void)!read(release[0], &byte, 1);
-            _exit(0);
-        }
-        char byte = 0;
-        ASSERT_EQ(read(ready[0], &byte, 1), 1);
-        ASSERT_EQ(byte, 'y');
-    }
-
+    const HoldingProcess opened(node, false);
+    const HoldingProcess locked(node, true);
+    ASSERT_TRUE(opened.holding() && locked.holding());
     const DeviceNodeFacts facts = ReadDeviceNodeFacts(node, true);
-    EXPECT_NE(facts.holder.find("(pid " + std::to_string(children[1]) + ")"), std::string::npos)
-        << facts.holder;
-
-    ASSERT_EQ(write(release[1], "xx", 2), 2);
-    for (pid_t child : children) {
-        int status = 0;
-        waitpid(child, &status, 0);
-    }
-    for (int fd : {ready[0], ready[1], release[0], release[1]})
-        close(fd);
+    EXPECT_NE(facts.holder.find(locked.PidText()), std::string::npos) << facts.holder;
 }
 
 }  // namespace
