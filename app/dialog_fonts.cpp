@@ -9,11 +9,11 @@ namespace {
 const DialogFonts* g_current = nullptr;
 }
 
-DialogFontSpec KoreanDialogFontSpec() {
+DialogFontParams KoreanDialogFontParams() {
     return {12, 400, QStringLiteral("굴림체"), QStringLiteral("NanumGothicCoding")};
 }
 
-DialogFontSpec DefaultDialogFontSpec() {
+DialogFontParams DefaultDialogFontParams() {
     return {14, 400, QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")};
 }
 
@@ -40,7 +40,7 @@ bool Usable(const QString& family) {
 
 }  // namespace
 
-QFont CreateDialogFont(const DialogFontSpec& params) {
+QFont CreateDialogFont(const DialogFontParams& params) {
     QString family = params.face;
     if (!Usable(params.face) && Usable(params.substitute)) {
         family = params.substitute;
@@ -63,8 +63,8 @@ QFont CreateDialogFont(const DialogFontSpec& params) {
 }
 
 DialogFonts::DialogFonts()
-    : korean_(CreateDialogFont(KoreanDialogFontSpec())),
-      default_(CreateDialogFont(DefaultDialogFontSpec())) {
+    : korean_(CreateDialogFont(KoreanDialogFontParams())),
+      default_(CreateDialogFont(DefaultDialogFontParams())) {
     g_current = this;
     SetMessageBoxFontSource(&CurrentDialogFont);
 }

@@ -8,7 +8,7 @@
 
 #include "config/string_table.h"
 
-struct DialogFontSpec {
+struct DialogFontParams {
     int cellHeight;      // pixels from the top of the tallest glyph to the bottom of the lowest
     int weight;          // 100..900, 400 normal
     QString face;        // the face asked for
@@ -16,16 +16,16 @@ struct DialogFontSpec {
 };
 
 // Height 12, weight 400, "굴림체" (NanumGothicCoding where it is missing).
-DialogFontSpec KoreanDialogFontSpec();
+DialogFontParams KoreanDialogFontParams();
 // Height 14, weight 400, "Courier New" (Liberation Mono where it is missing).
-DialogFontSpec DefaultDialogFontSpec();
+DialogFontParams DefaultDialogFontParams();
 
 // The face when installed, else the substitute when installed, else the face (the font system
 // then falls back on a fixed-pitch face of its own). Either counts as installed only when its
 // Latin letters are all of one width, whatever name the font system lists it under in the
 // session's language. The pixel size is the largest whose line height (ascent plus
 // descent) does not exceed the cell height. Needs a QGuiApplication.
-QFont CreateDialogFont(const DialogFontSpec& params);
+QFont CreateDialogFont(const DialogFontParams& params);
 
 class DialogFonts {
 public:

@@ -64,13 +64,13 @@ std::optional<std::string> Unquote(std::string_view s, std::size_t& end, std::st
 }
 
 // The entries a value stands for: one for a plain or quoted text, several for a list.
-struct ValueSpec {
+struct ValueEntries {
     bool list = false;
     std::vector<std::string> items;
 };
 
-std::optional<ValueSpec> ParseValueSpec(std::string_view value, std::string& error) {
-    ValueSpec spec;
+std::optional<ValueEntries> ParseValueEntries(std::string_view value, std::string& error) {
+    ValueEntries entries;
     if (!value.empty() && value.front() == '"') {
         std::size_t end = 0;
         auto text = Unquote(value, end, error);
@@ -80,14 +80,14 @@ std::optional<ValueSpec> ParseValueSpec(std::string_view value, std::string& err
             error = "text after the closing quote";
             return std::nullopt;
         }
-        spec.items.push_back(*text);
-        return spec;
+        entries.items.push_back(*text);
+        return entries;
     }
     if (value.empty() || value.front() != '[') {
-        spec.items.emplace_back(value);
-        return spec;
+        entries.items.emplace_back(value);
+        return entries;
     }
-    spec.list = true;
+    entries.list = true;
     std::size_t i = 1;
     for (;;) {
         while (i < value.size() && IsSpace(value[i]))
@@ -96,7 +96,7 @@ std::optional<ValueSpec> ParseValueSpec(std::string_view value, std::string& err
             error = "a list is not closed with ]";
             return std::nullopt;
         }
-        if (value[i] == ']' && spec.items.empty()) {
+        if (value[i] == ']' && entries.items.empty()) {
             ++i;
             break;
         }
@@ -119,7 +119,7 @@ std::optional<ValueSpec> ParseValueSpec(std::string_view value, std::string& err
             item = std::string(Trim(value.substr(i, stop - i)));
             i = stop;
         }
-        spec.items.push_back(item);
+        entries.items.push_back(item);
         if (i < value.size() && value[i] == ',') {
             ++i;
             continue;
@@ -135,11 +135,11 @@ std::optional<ValueSpec> ParseValueSpec(std::string_view value, std::string& err
         error = "text after the list's ]";
         return std::nullopt;
     }
-    if (spec.items.empty()) {
+    if (entries.items.empty()) {
         error = "an empty list";
         return std::nullopt;
     }
-    return spec;
+    return entries;
 }
 
 std::optional<std::string> ExpandPattern(std::string_view pattern, const DeviceSlot& slot,
@@ -307,20 +307,20 @@ bool SamePortName(std::string_view a, std::string_view b) {
 std::optional<std::string> ResolveValue(const Assignment& assignment, const DeviceSlot& slot,
                                         std::string& error) {
     std::string why;
-    auto spec = ParseValueSpec(assignment.value, why);
-    if (spec && spec->list && !assignment.port.empty()) {
+    auto entries = ParseValueEntries(assignment.value, why);
+    if (entries && entries->list && !assignment.port.empty()) {
         why = "a list has no place in a port's own section";
-        spec.reset();
+        entries.reset();
     }
-    if (spec && spec->list && static_cast<int>(spec->items.size()) != slot.count) {
-        why = "the list has " + std::to_string(spec->items.size()) + " entries for " +
+    if (entries && entries->list && static_cast<int>(entries->items.size()) != slot.count) {
+        why = "the list has " + std::to_string(entries->items.size()) + " entries for " +
               std::to_string(slot.count) + " port(s)";
-        spec.reset();
+        entries.reset();
     }
     std::optional<std::string> value;
-    if (spec) {
+    if (entries) {
         const std::string& item =
-            spec->items[spec->list ? static_cast<std::size_t>(slot.index) : 0];
+            entries->items[entries->list ? static_cast<std::size_t>(slot.index) : 0];
         value = ExpandPattern(item, slot, why);
     }
     if (!value)

@@ -33,7 +33,7 @@ void DialogFontsTest::createdFont() {
     QFETCH(bool, korean);
     QFETCH(QString, family);
     QFETCH(int, cellHeight);
-    const DialogFontSpec params = korean ? KoreanDialogFontSpec() : DefaultDialogFontSpec();
+    const DialogFontParams params = korean ? KoreanDialogFontParams() : DefaultDialogFontParams();
     QCOMPARE(params.cellHeight, cellHeight);
     QCOMPARE(params.weight, 400);
     QCOMPARE(params.face, korean ? QStringLiteral("굴림체") : QStringLiteral("Courier New"));
