@@ -2,13 +2,10 @@
 // in English and in Korean to PNG files in
 // the folder given as the only argument, so a person can look at them without a display.
 // Run offscreen through scripts/render-windows.sh.
-#include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QWidget>
 #include <cstdio>
 
-#include "app/dialog_fonts.h"
 #include "config/string_table.h"
 #include "dialogs/about_dlg.h"
 #include "dialogs/agreement_dlg.h"
@@ -19,34 +16,11 @@
 #include "dialogs/start_opt_dlg.h"
 #include "dialogs/wep_key_dlg.h"
 #include "config/form_model.h"
-#include "resources/rallyconf_resources.h"
+#include "support/window_renderer.h"
 
 namespace {
 
-QString g_out;
-int g_failures = 0;
-QtMessageHandler g_previousHandler = nullptr;
-
-// The offscreen platform cannot hand size hints to a window manager (it has none) and says so
-// each time a shown window's size limits change; that notice alone is dropped.
-void DropSizeHintNotice(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (type == QtWarningMsg && qstrcmp(context.category, "default") == 0 &&
-        text == QLatin1String("This plugin does not support propagateSizeHints()")) {
-        return;
-    }
-    g_previousHandler(type, context, text);
-}
-
-void Save(QWidget* window, const QString& name) {
-    QApplication::processEvents();
-    const QString path = QDir(g_out).filePath(name + ".png");
-    if (window->grab().save(path)) {
-        std::printf("%s (%dx%d)\n", qPrintable(path), window->width(), window->height());
-    } else {
-        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
-        ++g_failures;
-    }
-}
+using render::Save;
 
 QString Str(int id) {
     return QString::fromStdString(LoadString(id));
@@ -141,17 +115,8 @@ void RenderAll(InterfaceLanguage language, const QString& suffix) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    g_previousHandler = qInstallMessageHandler(DropSizeHintNotice);
-    QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER\n", argv[0]);
-        return 2;
-    }
-    g_out = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(g_out);
-    InitRallyconfResources();
-    DialogFonts fonts;
-    RenderAll(InterfaceLanguage::English, "en");
-    RenderAll(InterfaceLanguage::Korean, "ko");
-    return g_failures == 0 ? 0 : 1;
+    return render::RunRenderer(argc, argv, [] {
+        RenderAll(InterfaceLanguage::English, "en");
+        RenderAll(InterfaceLanguage::Korean, "ko");
+    });
 }

@@ -2,34 +2,20 @@
 // simulator, to PNG files in the folder given as the only argument (scripts/render-windows.sh).
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <cstdio>
 
-#include "app/dialog_fonts.h"
 #include "app/rallycfg_dlg.h"
 #include "config/control_ids.h"
 #include "config/string_table.h"
-#include "resources/rallyconf_resources.h"
 #include "support/session_rig.h"
 #include "support/sim_process.h"
+#include "support/window_renderer.h"
 
 namespace {
-QString g_out;
-int g_failures = 0;
-
-void Save(QWidget* window, const QString& name) {
-    QApplication::processEvents();
-    const QString path = QDir(g_out).filePath(name + ".png");
-    if (window->grab().save(path)) {
-        std::printf("%s (%dx%d)\n", qPrintable(path), window->width(), window->height());
-    } else {
-        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
-        ++g_failures;
-    }
-}
+using render::Save;
 
 // Opens the simulator's port and reads the device, as a user would.
 bool ReadDevice(CRallycfgDlg& dlg, int comNumber) {
@@ -56,28 +42,21 @@ void Render(InterfaceLanguage language, const QString& suffix, SimProcess& sim) 
         Save(&dlg, "main-read-" + suffix);
     } else {
         std::fprintf(stderr, "could not read the simulator on COM%d\n", sim.comNumber());
-        ++g_failures;
+        render::CountFailure();
     }
     dlg.DestroyWindow();
 }
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER\n", argv[0]);
-        return 2;
-    }
-    g_out = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(g_out);
-    InitRallyconfResources();
-    DialogFonts fonts;
-    SimProcess sim({"--dialect", "shell"});
-    if (!sim.started()) {
-        std::fprintf(stderr, "simulator: %s\n", sim.error().c_str());
-        return 1;
-    }
-    Render(InterfaceLanguage::English, "en", sim);
-    Render(InterfaceLanguage::Korean, "ko", sim);
-    return g_failures == 0 ? 0 : 1;
+    return render::RunRenderer(argc, argv, [] {
+        SimProcess sim({"--dialect", "shell"});
+        if (!sim.started()) {
+            std::fprintf(stderr, "simulator: %s\n", sim.error().c_str());
+            render::CountFailure();
+            return;
+        }
+        Render(InterfaceLanguage::English, "en", sim);
+        Render(InterfaceLanguage::Korean, "ko", sim);
+    });
 }
