@@ -10,6 +10,7 @@ RALLYCONF_PACKAGES=(
     qt6-translations-l10n
     xvfb xauth
     desktop-file-utils appstream dpkg-dev
+    file  # the package build: CPack looks at each binary before dpkg-shlibdeps
 )
 
 rallyconf_ensure_packages() {
