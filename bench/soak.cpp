@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "config/image_codec.h"
+#include "config/string_ids.h"
 #include "config/string_table.h"
 #include "platform/port_paths.h"
 #include "serial/recording_window.h"
@@ -287,7 +288,7 @@ void SoakVanish(int cycles) {
             const bool ended = write ? rig.Write(30000) : rig.Read(30000);
             rig.RunUntil([&] { return !rig.session.Port().isOpen; }, 5000);
             if (ended && rig.host.messages().size() == before + 1 &&
-                rig.host.messages().back().text == LoadString(1104) &&
+                rig.host.messages().back().text == LoadString(ids::kNoResponse) &&
                 rig.session.Engine().imageValid == 0) {
                 ++messages;
             }

@@ -69,7 +69,6 @@ std::optional<bool> FormRulesResult::EnabledState(int id) const {
 ControlDecisions DecisionsOf(const FormRulesResult& result) {
     ControlDecisions d;
     d.enables = result.enables;
-    d.values = {{ctl::kDhcp, result.m_dhcp}, {ctl::kEapol, result.m_eapol}};
     d.labels = {{ctl::kLabelPeerIp, result.labelPeerIp},
                 {ctl::kLabelTimeout, result.labelTimeout},
                 {ctl::kLabelWaterMark, result.labelWaterMark}};
@@ -186,9 +185,9 @@ FormRulesResult ApplyFormRules(const FormRulesInput& in) {
     }
 
     const bool udp = in.imageValid && in.modeSel == 3;
-    result.labelPeerIp = set.Has(ctl::kPeerIp) && in.modeSel == 0 ? 107 : 106;
-    result.labelTimeout = udp ? 1049 : 1046;
-    result.labelWaterMark = udp ? 1048 : 1045;
+    result.labelPeerIp = set.Has(ctl::kPeerIp) && in.modeSel == 0 ? ids::kAllowedIpLabel : ids::kPeerIpLabel;
+    result.labelTimeout = udp ? ids::kBlockIntervalLabel : ids::kTimeoutLabel;
+    result.labelWaterMark = udp ? ids::kBlockSizeLabel : ids::kEventByteLabel;
 
     enables.Set(ctl::kPppoe, false);
     enables.Set(ctl::kSecure, false);

@@ -13,6 +13,7 @@
 #include "config/control_decisions.h"
 #include "config/control_ids.h"
 #include "config/form_model.h"
+#include "config/string_ids.h"
 
 // The controls the rules leave to the port commands.
 inline constexpr int kFormRulesNeverTouched[] = {ctl::kOpen, ctl::kClose, ctl::kExit,
@@ -42,9 +43,9 @@ struct FormRulesResult {
     int m_dhcp = 0;
     int m_eapol = 0;
     // String IDs of labels 1044, 1080 and 1081.
-    int labelPeerIp = 106;
-    int labelTimeout = 1046;
-    int labelWaterMark = 1045;
+    int labelPeerIp = ids::kPeerIpLabel;
+    int labelTimeout = ids::kTimeoutLabel;
+    int labelWaterMark = ids::kEventByteLabel;
 
     // The state the rules give control `id`, or none when they leave it alone.
     std::optional<bool> EnabledState(int id) const;

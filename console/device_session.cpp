@@ -9,13 +9,6 @@
 
 namespace {
 constexpr int kPortNumberMax = 65535;
-
-// Line settings of the console, set when the window opens (115,200 baud is set again by every
-// open and every command).
-constexpr uint16_t kParityNone = 3;
-constexpr uint16_t kDataBits8 = 4;
-constexpr uint16_t kStopBits1 = 1;
-constexpr uint16_t kFlowNone = 3;
 }  // namespace
 
 DeviceSession::DeviceSession(HostWindow& window, SessionView& view, const PortOpsWrap& wrap)
@@ -40,11 +33,10 @@ void DeviceSession::Initialize() {
     view_.UpdateData(false);
     engine_.ApplyFormRules();
     view_.ApplyControls({.enables = {{ctl::kClose, false}}});
-    settings_.baudCode = dialect::kMonitorBaudCode;
-    settings_.parityCode = kParityNone;
-    settings_.dataBitsCode = kDataBits8;
-    settings_.stopBitsCode = kStopBits1;
-    settings_.flowCode = kFlowNone;
+    // The console's line: 8N1 without flow control (CommSettings' defaults), 115,200 baud,
+    // which every open and every command sets again.
+    settings_ = CommSettings{.portNumber = settings_.portNumber,
+                             .baudCode = dialect::kMonitorBaudCode};
 }
 
 void DeviceSession::OpenPort(int comNumber) {

@@ -15,7 +15,7 @@
 //
 //   class CRallycfgDlg : public CDialogWithUi<Ui::MainDialog>, public SessionView {
 //       DeviceSession m_session{*this, *this};   // the window is the HostWindow and the view
-//       bool OnInitDialog() override;  // the COM list from m_session.EnumeratePorts and
+//       bool OnInitDialog() override;  // the COM list from CCommLib::EnumeratePorts and
 //                                      // PortListItems (serial/port_list.h), then Initialize()
 //       void OnMessage(uint32_t m, intptr_t l) override {
 //           if (!m_session.OnMessage(m, l)) CDialog::OnMessage(m, l);
@@ -80,12 +80,6 @@ public:
     // form rules applied (the device commands disabled), Close disabled, the line settings
     // set to 115,200 baud 8N1 without flow control.
     void Initialize();
-
-    // The COM numbers of this machine, at most `capacity`, ascending (CCommLib::EnumeratePorts):
-    // what the window's COM port list is filled from.
-    int EnumeratePorts(uint16_t* numbers, int capacity) {
-        return lib_.EnumeratePorts(numbers, capacity);
-    }
 
     // The Open command for COMn (a number outside 0..65535 opens COM0, which no port is):
     // 115,200 baud; when that port is already open only its settings are

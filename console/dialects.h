@@ -30,7 +30,6 @@ inline constexpr int kMonitorWriteStart = 0x40;
 inline constexpr int kMonitorEnd = 0x200;
 inline constexpr int kMonitorReadChunkMax = 128;
 inline constexpr int kMonitorAddressOffset = 0x20;
-inline constexpr std::string_view kMonitorReadReply = "701";
 inline constexpr int kMonitorReadWaitMs = 5000;
 inline constexpr std::string_view kMonitorWriteReply = "\r\n701\r\n";
 inline constexpr int kMonitorWriteWaitMs = 1000;

@@ -503,7 +503,6 @@ void ConsoleEngine::StepReadMonitor() {
         }
         readChunk = std::min(endAddress - address, dialect::kMonitorReadChunkMax);
         const std::string command = dialect::MonitorReadCommand(address, readChunk);
-        commandLength = static_cast<int32_t>(command.size());
         SendCommand(command, dialect::kMonitorReadWaitMs);
         return;
     }

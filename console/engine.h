@@ -116,7 +116,6 @@ public:
 
     // State (window members).
     int32_t writeChunk = 0;
-    int32_t commandLength = 0;
     int32_t readChunk = 0;
     int32_t endAddress = 0;
     int32_t address = 0;

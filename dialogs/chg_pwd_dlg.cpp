@@ -2,15 +2,9 @@
 
 #include "app/dialog_fonts.h"
 #include "config/scramble.h"
+#include "config/string_ids.h"
 #include "dialogs/dialog_texts.h"
 #include "ui_chg_pwd.h"
-
-namespace {
-constexpr int kCaptionString = 1102;
-constexpr int kNewPasswordString = 1112;
-constexpr int kRetypeString = 1113;
-constexpr int kDeleteString = 1114;
-}  // namespace
 
 CChgPwd::CChgPwd(QWidget* parent) : CDialogWithUi(IDD, parent) {
     OnClicked(kDeleteId, [this] { OnDeleteClicked(); });
@@ -28,10 +22,10 @@ void CChgPwd::DoDataExchange(CDataExchange& dx) {
 
 bool CChgPwd::OnInitDialog() {
     CDialog::OnInitDialog();
-    SetWindowText(LoadString(kCaptionString));
-    dialog_texts::SetTexts(*this, {{kNewLabelId, kNewPasswordString},
-                                   {kRetypeLabelId, kRetypeString},
-                                   {kDeleteId, kDeleteString}});
+    SetWindowText(LoadString(ids::kSetPassword));
+    dialog_texts::SetTexts(*this, {{kNewLabelId, ids::kNewPasswordLabel},
+                                   {kRetypeLabelId, ids::kRetypeLabel},
+                                   {kDeleteId, ids::kDeleteCheck}});
     dialog_texts::NameAfterLabel(*this, kNewPasswordId, kNewLabelId);
     dialog_texts::NameAfterLabel(*this, kRetypePasswordId, kRetypeLabelId);
     EnablePasswordEdits();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "config/field_limits.h"
 #include "framework/dialog.h"
 
 namespace Ui {
@@ -24,7 +25,7 @@ public:
     static constexpr int kRetypePasswordId = 1121;
     static constexpr int kDeleteId = 1122;
     // Bytes of the interface's code page: the scramble takes no more.
-    static constexpr int kMaxPasswordBytes = 8;
+    static constexpr int kMaxPasswordBytes = limits::kMaxPasswordBytes;
 
     explicit CChgPwd(QWidget* parent = nullptr);
     ~CChgPwd() override;

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "config/string_ids.h"
 #include "framework/dialog.h"
 
 namespace dialog_texts {
@@ -12,8 +13,8 @@ void SetTexts(CDialog& dialog, std::initializer_list<ControlString> texts) {
     for (const ControlString& t : texts) {
         dialog.SetDlgItemText(t.control, LoadQString(t.string));
     }
-    dialog.SetDlgItemText(win::IDOK, LoadQString(kOkString));
-    dialog.SetDlgItemText(win::IDCANCEL, LoadQString(kCancelString));
+    dialog.SetDlgItemText(win::IDOK, LoadQString(ids::kOk));
+    dialog.SetDlgItemText(win::IDCANCEL, LoadQString(ids::kCancel));
 }
 
 void NameAfterLabel(CDialog& dialog, int control, int label) {
@@ -49,7 +50,7 @@ void FitEditTo(CDialog& dialog, int control, int characters) {
 }
 
 void ShowPasswordMismatch(CDialog& owner, const QString& title) {
-    owner.MessageBoxA(LoadQString(kMismatchString), title, win::MB_OK | win::MB_ICONERROR);
+    owner.MessageBoxA(LoadQString(ids::kPasswordMismatch), title, win::MB_OK | win::MB_ICONERROR);
 }
 
 }  // namespace dialog_texts

@@ -10,10 +10,6 @@ class CDialog;
 
 namespace dialog_texts {
 
-inline constexpr int kOkString = 1082;
-inline constexpr int kCancelString = 1083;
-inline constexpr int kMismatchString = 1107;
-
 struct ControlString {
     int control;
     int string;

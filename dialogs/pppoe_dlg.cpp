@@ -2,15 +2,9 @@
 
 #include "app/dialog_fonts.h"
 #include "config/form_model.h"
+#include "config/string_ids.h"
 #include "dialogs/dialog_texts.h"
 #include "ui_pppoe.h"
-
-namespace {
-constexpr int kCaptionString = 1116;
-constexpr int kIdString = 1117;
-constexpr int kPasswordString = 1115;
-constexpr int kRetypeString = 1113;
-}  // namespace
 
 CPppoeDlg::CPppoeDlg(QWidget* parent) : CDialogWithUi(IDD, parent) {}
 
@@ -27,10 +21,10 @@ void CPppoeDlg::DoDataExchange(CDataExchange& dx) {
 
 bool CPppoeDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    SetWindowText(LoadString(kCaptionString));
-    dialog_texts::SetTexts(*this, {{kIdLabelId, kIdString},
-                                   {kPasswordLabelId, kPasswordString},
-                                   {kRetypeLabelId, kRetypeString}});
+    SetWindowText(LoadString(ids::kAccountTitle));
+    dialog_texts::SetTexts(*this, {{kIdLabelId, ids::kIdLabel},
+                                   {kPasswordLabelId, ids::kPasswordLabel},
+                                   {kRetypeLabelId, ids::kRetypeLabel}});
     dialog_texts::NameAfterLabel(*this, kIdId, kIdLabelId);
     dialog_texts::NameAfterLabel(*this, kPasswordId, kPasswordLabelId);
     dialog_texts::NameAfterLabel(*this, kRetypeId, kRetypeLabelId);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "config/field_limits.h"
 #include "framework/dialog.h"
 
 namespace Ui {
@@ -26,8 +27,8 @@ public:
     static constexpr int kPasswordId = 1111;
     static constexpr int kRetypeId = 1112;
     // Bytes of the interface's code page, the sizes of the image's fields.
-    static constexpr int kMaxIdBytes = 32;
-    static constexpr int kMaxPasswordBytes = 8;
+    static constexpr int kMaxIdBytes = limits::kMaxAccountNameBytes;
+    static constexpr int kMaxPasswordBytes = limits::kMaxAccountPasswordBytes;
 
     explicit CPppoeDlg(QWidget* parent = nullptr);
     ~CPppoeDlg() override;

@@ -2,15 +2,9 @@
 
 #include "app/dialog_fonts.h"
 #include "config/form_model.h"
+#include "config/string_ids.h"
 #include "dialogs/dialog_texts.h"
 #include "ui_start_opt.h"
-
-namespace {
-constexpr int kCaptionString = 1074;
-constexpr int kAdhocString = 1075;
-constexpr int kInfraString = 1076;
-constexpr int kNetworkLineString = 1077;
-}  // namespace
 
 CStartOpt::CStartOpt(QWidget* parent) : CDialogWithUi(IDD, parent) {}
 
@@ -23,10 +17,10 @@ void CStartOpt::DoDataExchange(CDataExchange& dx) {
 
 bool CStartOpt::OnInitDialog() {
     CDialog::OnInitDialog();
-    SetWindowText(LoadString(kCaptionString));
-    dialog_texts::SetTexts(*this, {{kAdhocId, kAdhocString},
-                                   {kInfraId, kInfraString},
-                                   {kNetworkLineId, kNetworkLineString}});
+    SetWindowText(LoadString(ids::kStartOption));
+    dialog_texts::SetTexts(*this, {{kAdhocId, ids::kAdhocStart},
+                                   {kInfraId, ids::kInfraStart},
+                                   {kNetworkLineId, ids::kDefaultNetwork}});
     ApplyDialogFont(*this);
     return true;
 }

@@ -2,16 +2,12 @@
 
 #include "app/dialog_fonts.h"
 #include "config/form_model.h"
+#include "config/string_ids.h"
 #include "dialogs/dialog_texts.h"
 #include "ui_wep_key128.h"
 #include "ui_wep_key64.h"
 
 namespace {
-constexpr int kKeyString = 1078;
-constexpr int kKeyIdString = 1079;
-constexpr int kHexString = 1080;
-constexpr int kAsciiString = 1081;
-constexpr int kSelectLengthString = 1106;
 constexpr std::size_t kKeys = 4;
 }  // namespace
 
@@ -58,7 +54,7 @@ void CWepKeyDlg::DoDataExchange(CDataExchange& dx) {
 }
 
 QString CWepKeyDlg::KeyName(int key) const {
-    return LoadString(kKeyString) + QString::number(key + 1);
+    return LoadString(ids::kKey) + QString::number(key + 1);
 }
 
 bool CWepKeyDlg::OnInitDialog() {
@@ -66,8 +62,8 @@ bool CWepKeyDlg::OnInitDialog() {
     for (std::size_t i = 0; i < kKeys; ++i) {
         CComboBox& list = m_formatCombo[i];
         list.ResetContent();
-        list.AddString(LoadString(kHexString));
-        list.AddString(LoadString(kAsciiString));
+        list.AddString(LoadString(ids::kHex));
+        list.AddString(LoadString(ids::kAscii));
         list.SetCurSel(kKeyFormatHex);
         m_keyFormat[i] = kKeyFormatHex;
     }
@@ -79,7 +75,7 @@ bool CWepKeyDlg::OnInitDialog() {
         m_keyIdCombo.AddString(KeyName(key));
     }
     m_keyIdCombo.SetCurSel(m_keyId);
-    dialog_texts::SetTexts(*this, {{kKeyIdLabelId, kKeyIdString}});
+    dialog_texts::SetTexts(*this, {{kKeyIdLabelId, ids::kKeyId}});
     for (int key = 0; key < static_cast<int>(kKeys); ++key) {
         const auto i = static_cast<std::size_t>(key);
         dialog_texts::NameAfterLabel(*this, design_.keyEdits[i], kKeyLabelIds[i]);
@@ -87,7 +83,7 @@ bool CWepKeyDlg::OnInitDialog() {
             // No label of its own, and on Linux a list's name is its current item: which key it
             // is for goes into its description too.
             const QString what =
-                KeyName(key) + ' ' + LoadString(kHexString) + '/' + LoadString(kAsciiString);
+                KeyName(key) + ' ' + LoadString(ids::kHex) + '/' + LoadString(ids::kAscii);
             list->setAccessibleName(what);
             list->setAccessibleDescription(what);
         }
@@ -176,7 +172,7 @@ void OnWepKey(CDialog& owner, const QString& title, int wepListSelection, MainFo
         dlg = std::make_unique<CWepKey128>(&owner);
         keys = &form.m_wep128Dlg;
     } else {
-        owner.MessageBoxA(LoadQString(kSelectLengthString), title,
+        owner.MessageBoxA(LoadQString(ids::kSelectWepLength), title,
                           win::MB_OK | win::MB_ICONERROR);
         return;
     }
