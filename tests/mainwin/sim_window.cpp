@@ -72,7 +72,14 @@ bool SimWindow::Run(int command, int timeoutMs) {
     Click(command);
     if (ended.isEmpty() && !ended.wait(timeoutMs))
         return false;
-    return ended.front().front().toBool();
+    const bool complete = ended.front().front().toBool();
+    // A shell read ends by sending "C1\r" and awaits nothing. A device on a real line has it
+    // within 2 ms; the simulator on a loaded machine may be scheduled later than the next
+    // command's line settings, and then it ignores the bytes as sent at another rate.
+    // Should it never come, the next command fails and says so.
+    if (complete && command == ctl::kRead && !dlg.Session().MonitorDialect())
+        (void)QTest::qWaitFor([this] { return sim_.Transcript().ends_with("C1\r"); }, 5000);
+    return complete;
 }
 
 bool SimWindow::Close() {
