@@ -20,7 +20,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -33,7 +32,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -46,28 +44,13 @@
 #include "serial/recording_window.h"
 #include "sim/default_image.h"
 #include "support/encoder_fields.h"
+#include "support/process_figures.h"
 #include "support/session_rig.h"
 #include "support/sim_process.h"
 
 extern char** environ;
 
 namespace {
-
-double CpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-long ResidentKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    }
-    return -1;
-}
 
 int OpenDescriptors() {
     int n = 0;
@@ -193,8 +176,8 @@ void SoakGarbage(long bytes) {
         return Verdict("garbage", false, "COM61 did not open");
 
     // Idle: the port takes it all in and the engine does nothing with it.
-    const long rss0 = ResidentKb();
-    double cpu0 = CpuSeconds();
+    const long rss0 = StatusKb("VmRSS");
+    double cpu0 = ProcessCpuSeconds();
     QElapsedTimer wall;
     wall.start();
     watch.Reset();
@@ -203,8 +186,8 @@ void SoakGarbage(long bytes) {
     rig.RunUntil([] { return false; }, 200);  // the last batch in
     const double idleGap = watch.MaxGapMs();
     const double idleSeconds = static_cast<double>(wall.elapsed()) / 1000.0;
-    const double idleCpu = (CpuSeconds() - cpu0) / idleSeconds;
-    const long rss1 = ResidentKb();
+    const double idleCpu = (ProcessCpuSeconds() - cpu0) / idleSeconds;
+    const long rss1 = StatusKb("VmRSS");
     const bool idleOk = rig.session.Engine().operation == ConsoleEngine::OP_IDLE &&
                         rig.host.messages().empty() &&
                         rig.session.Engine().rxTextLength <= ConsoleEngine::kRxTextRoom;
@@ -214,7 +197,7 @@ void SoakGarbage(long bytes) {
         line.sent(), idleSeconds, idleGap, 100 * idleCpu, rss0, rss1);
 
     // During Reads: one Read after another until the garbage has gone; each must end.
-    cpu0 = CpuSeconds();
+    cpu0 = ProcessCpuSeconds();
     wall.restart();
     watch.Reset();
     const long target = line.sent() + bytes;
@@ -230,13 +213,13 @@ void SoakGarbage(long bytes) {
         longest = std::max(longest, one.elapsed());
     }
     const double readSeconds = static_cast<double>(wall.elapsed()) / 1000.0;
-    const long rss2 = ResidentKb();
+    const long rss2 = StatusKb("VmRSS");
     const std::size_t messages = rig.host.messages().size();
     std::printf(
         "garbage      reads: %d started, %d ended (%zu no-response), longest %.1f s, "
         "%.1f s in all, longest loop gap %.1f ms, CPU %.1f %%, RSS %ld -> %ld kB\n",
         reads, ended, messages, static_cast<double>(longest) / 1000.0, readSeconds,
-        watch.MaxGapMs(), 100 * (CpuSeconds() - cpu0) / readSeconds, rss1, rss2);
+        watch.MaxGapMs(), 100 * (ProcessCpuSeconds() - cpu0) / readSeconds, rss1, rss2);
     rig.Close();
 
     std::string why;
@@ -272,9 +255,9 @@ void SoakVanish(int cycles) {
         int reopened = 0;
         for (int n = 0; n < cycles; ++n) {
             if (n == 5) {  // after warm-up
-                rss0 = ResidentKb();
+                rss0 = StatusKb("VmRSS");
                 fds0 = OpenDescriptors();
-                cpu0 = CpuSeconds();
+                cpu0 = ProcessCpuSeconds();
                 wall.start();
             }
             // Hang up after the probe and one chunk (Read), or the probe and the write enables.
@@ -296,9 +279,9 @@ void SoakVanish(int cycles) {
                 rig.Close();
         }
         const double seconds = std::max(0.001, static_cast<double>(wall.elapsed()) / 1000.0);
-        const long rss1 = ResidentKb();
+        const long rss1 = StatusKb("VmRSS");
         const int fds1 = OpenDescriptors();
-        const double cpu = (CpuSeconds() - cpu0) / seconds;
+        const double cpu = (ProcessCpuSeconds() - cpu0) / seconds;
         std::printf(
             "vanish       %s: %d cycles, %d with the message, %d opens; descriptors %d -> %d, "
             "RSS %ld -> %ld kB, CPU %.1f %% over %.1f s (%.0f ms a cycle)\n",
@@ -342,7 +325,7 @@ void SoakImages(int count) {
     std::string first;
     QElapsedTimer wall;
     wall.start();
-    const long rss0 = ResidentKb();
+    const long rss0 = StatusKb("VmRSS");
     for (int n = 0; n < count; ++n) {
         const EnvImage original = RandomWritableImage(rng);
         const std::string path = dir + "/image";
@@ -373,7 +356,7 @@ void SoakImages(int count) {
         "images       %d images (%d shell): %d read exactly, %d written back exact outside the "
         "encoder's fields; %.1f s (%.0f ms an image), RSS %ld -> %ld kB\n",
         count, shells, readExact, writtenExact, seconds, 1000 * seconds / std::max(1, count), rss0,
-        ResidentKb());
+        StatusKb("VmRSS"));
     Verdict("images", readExact == count && writtenExact == count, first);
 }
 
