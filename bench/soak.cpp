@@ -40,7 +40,7 @@
 #include "config/image_codec.h"
 #include "config/string_ids.h"
 #include "config/string_table.h"
-#include "platform/port_paths.h"
+#include "serial/pty_line.h"
 #include "serial/recording_window.h"
 #include "sim/default_image.h"
 #include "support/encoder_fields.h"
@@ -99,28 +99,17 @@ private:
 // set, 10 bits a character, in 1 ms batches, until `budget` bytes have gone.
 class GarbageLine {
 public:
-    explicit GarbageLine(int com) {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
+    explicit GarbageLine(int com) : pty_(com) {
+        if (!pty_.ok())
             return;
-        slavePath_ = ptsname(master_);
-        keepSlave_ = open(slavePath_.c_str(), O_RDWR | O_NOCTTY);  // no hang-up while unused
-        std::filesystem::create_directories(DosDevicesDir());
-        link_ = DosDevicesDir() + "/com" + std::to_string(com);
-        std::filesystem::remove(link_);
-        std::filesystem::create_symlink(slavePath_, link_);
+        // Blocking writes: when the port falls behind, the far end waits instead of dropping.
+        fcntl(pty_.master(), F_SETFL, fcntl(pty_.master(), F_GETFL) & ~O_NONBLOCK);
         thread_ = std::thread([this] { Run(); });
     }
     ~GarbageLine() {
         stop_ = true;
         if (thread_.joinable())
             thread_.join();
-        std::error_code ec;
-        std::filesystem::remove(link_, ec);
-        if (keepSlave_ >= 0)
-            close(keepSlave_);
-        if (master_ >= 0)
-            close(master_);
     }
     bool ok() const { return thread_.joinable(); }
     void Send(long bytes) { budget_ += bytes; }
@@ -135,8 +124,8 @@ private:
         while (!stop_) {
             next += std::chrono::milliseconds(1);
             std::this_thread::sleep_until(next);
-            termios tio{};
-            const speed_t speed = tcgetattr(master_, &tio) == 0 ? cfgetospeed(&tio) : B9600;
+            const termios tio = pty_.Settings();
+            const speed_t speed = cfgetospeed(&tio);
             const double baud = speed == B115200 ? 115200 : speed == B19200 ? 19200 : 9600;
             owed += baud / 10.0 / 1000.0;
             long n = std::min(static_cast<long>(owed), budget_.load() - sent_.load());
@@ -149,16 +138,13 @@ private:
             n = std::min<long>(n, sizeof buf);
             for (long i = 0; i < n; ++i)
                 buf[i] = static_cast<char>(rng());
-            const ssize_t w = write(master_, buf, static_cast<size_t>(n));
+            const ssize_t w = write(pty_.master(), buf, static_cast<size_t>(n));
             if (w > 0)
                 sent_ += w;
         }
     }
 
-    int master_ = -1;
-    int keepSlave_ = -1;
-    std::string slavePath_;
-    std::string link_;
+    PtyLine pty_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<long> budget_{0};
