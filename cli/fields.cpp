@@ -893,13 +893,7 @@ ImageDifference CompareImages(const EnvImage& a, const EnvImage& b, std::size_t 
 }
 
 std::string FormatMac(const EnvImage& image, const char* separator) {
-    std::string out;
-    for (const uint8_t b : image.MacAddress()) {
-        char digits[4];
-        std::snprintf(digits, sizeof digits, "%02X", b);
-        out += (out.empty() ? "" : separator) + std::string(digits);
-    }
-    return out;
+    return MacAddressText(image, separator);
 }
 
 std::string FormatIpv4(uint32_t a) {
@@ -910,12 +904,7 @@ std::string FormatIpv4(uint32_t a) {
 }
 
 std::string FirmwareText(const DeviceState& device) {
-    if (device.productCode == 0)
-        return {};
-    char text[16];
-    std::snprintf(text, sizeof text, "%d.%d%c", device.majorVersion, device.minorVersion,
-                  static_cast<char>('A' + device.revision));
-    return text;
+    return device.productCode == 0 ? std::string() : VersionNumberText(device);
 }
 
 }  // namespace cli
