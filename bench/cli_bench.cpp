@@ -19,18 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "support/process_figures.h"
 #include "support/sim_process.h"
 
 namespace {
 
 constexpr double kTarget = 1.1;
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    if (v.empty())
-        return 0;
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 // Wall time of one run in ms, or a negative value when it failed.
 double TimeRun(const QStringList& args) {

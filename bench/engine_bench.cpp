@@ -29,8 +29,6 @@
 // in to the next command queued. What is left between the ratio and 1 beyond it is the line's
 // far end (the simulator wakes at most once a millisecond and sends what fell due meanwhile).
 
-#include <time.h>
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -46,16 +44,11 @@
 
 #include "console/dialects.h"
 #include "support/forwarding_port_ops.h"
+#include "support/process_figures.h"
 #include "support/session_rig.h"
 #include "support/sim_process.h"
 
 namespace {
-
-double CpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
 
 // Counts what crosses the line per exchange (one command and what comes back before the next).
 class CountingPortOps final : public ForwardingPortOps {
@@ -143,13 +136,6 @@ double BoundMs(const std::vector<CountingPortOps::Exchange>& exchanges, bool she
     return ms;
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    if (v.empty())
-        return 0;
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 class Bench {
 public:
     Bench()
@@ -165,11 +151,11 @@ public:
         counting_->turnarounds.clear();
         const std::size_t messagesBefore = rig_.host.messages().size();
         QElapsedTimer wall;
-        const double cpu0 = CpuSeconds();
+        const double cpu0 = ProcessCpuSeconds();
         wall.start();
         const bool closed = write ? rig_.Write(20000) : rig_.Read(20000);
         const double wallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
-        const double cpu = CpuSeconds() - cpu0;
+        const double cpu = ProcessCpuSeconds() - cpu0;
         Run r;
         r.ok = closed && rig_.host.messages().size() == messagesBefore && rig_.session.ImageValid();
         r.wallMs = wallMs;
@@ -193,11 +179,7 @@ public:
 
     // CPU share of an open port with nothing to do, over `ms`.
     double IdleCpuShare(int ms) {
-        const double cpu0 = CpuSeconds();
-        QElapsedTimer wall;
-        wall.start();
-        Settle(ms);
-        return (CpuSeconds() - cpu0) / (static_cast<double>(wall.nsecsElapsed()) / 1e9);
+        return CpuShareWhile([&] { Settle(ms); });
     }
 
     SessionRig& rig() { return rig_; }

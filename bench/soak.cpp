@@ -20,7 +20,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -33,7 +32,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -42,32 +40,17 @@
 #include "config/image_codec.h"
 #include "config/string_ids.h"
 #include "config/string_table.h"
-#include "platform/port_paths.h"
+#include "serial/pty_line.h"
 #include "serial/recording_window.h"
 #include "sim/default_image.h"
 #include "support/encoder_fields.h"
+#include "support/process_figures.h"
 #include "support/session_rig.h"
 #include "support/sim_process.h"
 
 extern char** environ;
 
 namespace {
-
-double CpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-long ResidentKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    }
-    return -1;
-}
 
 int OpenDescriptors() {
     int n = 0;
@@ -116,28 +99,17 @@ private:
 // set, 10 bits a character, in 1 ms batches, until `budget` bytes have gone.
 class GarbageLine {
 public:
-    explicit GarbageLine(int com) {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
+    explicit GarbageLine(int com) : pty_(com) {
+        if (!pty_.ok())
             return;
-        slavePath_ = ptsname(master_);
-        keepSlave_ = open(slavePath_.c_str(), O_RDWR | O_NOCTTY);  // no hang-up while unused
-        std::filesystem::create_directories(DosDevicesDir());
-        link_ = DosDevicesDir() + "/com" + std::to_string(com);
-        std::filesystem::remove(link_);
-        std::filesystem::create_symlink(slavePath_, link_);
+        // Blocking writes: when the port falls behind, the far end waits instead of dropping.
+        fcntl(pty_.master(), F_SETFL, fcntl(pty_.master(), F_GETFL) & ~O_NONBLOCK);
         thread_ = std::thread([this] { Run(); });
     }
     ~GarbageLine() {
         stop_ = true;
         if (thread_.joinable())
             thread_.join();
-        std::error_code ec;
-        std::filesystem::remove(link_, ec);
-        if (keepSlave_ >= 0)
-            close(keepSlave_);
-        if (master_ >= 0)
-            close(master_);
     }
     bool ok() const { return thread_.joinable(); }
     void Send(long bytes) { budget_ += bytes; }
@@ -152,8 +124,8 @@ private:
         while (!stop_) {
             next += std::chrono::milliseconds(1);
             std::this_thread::sleep_until(next);
-            termios tio{};
-            const speed_t speed = tcgetattr(master_, &tio) == 0 ? cfgetospeed(&tio) : B9600;
+            const termios tio = pty_.Settings();
+            const speed_t speed = cfgetospeed(&tio);
             const double baud = speed == B115200 ? 115200 : speed == B19200 ? 19200 : 9600;
             owed += baud / 10.0 / 1000.0;
             long n = std::min(static_cast<long>(owed), budget_.load() - sent_.load());
@@ -166,16 +138,13 @@ private:
             n = std::min<long>(n, sizeof buf);
             for (long i = 0; i < n; ++i)
                 buf[i] = static_cast<char>(rng());
-            const ssize_t w = write(master_, buf, static_cast<size_t>(n));
+            const ssize_t w = write(pty_.master(), buf, static_cast<size_t>(n));
             if (w > 0)
                 sent_ += w;
         }
     }
 
-    int master_ = -1;
-    int keepSlave_ = -1;
-    std::string slavePath_;
-    std::string link_;
+    PtyLine pty_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<long> budget_{0};
@@ -193,8 +162,8 @@ void SoakGarbage(long bytes) {
         return Verdict("garbage", false, "COM61 did not open");
 
     // Idle: the port takes it all in and the engine does nothing with it.
-    const long rss0 = ResidentKb();
-    double cpu0 = CpuSeconds();
+    const long rss0 = StatusKb("VmRSS");
+    double cpu0 = ProcessCpuSeconds();
     QElapsedTimer wall;
     wall.start();
     watch.Reset();
@@ -203,8 +172,8 @@ void SoakGarbage(long bytes) {
     rig.RunUntil([] { return false; }, 200);  // the last batch in
     const double idleGap = watch.MaxGapMs();
     const double idleSeconds = static_cast<double>(wall.elapsed()) / 1000.0;
-    const double idleCpu = (CpuSeconds() - cpu0) / idleSeconds;
-    const long rss1 = ResidentKb();
+    const double idleCpu = (ProcessCpuSeconds() - cpu0) / idleSeconds;
+    const long rss1 = StatusKb("VmRSS");
     const bool idleOk = rig.session.Engine().operation == ConsoleEngine::OP_IDLE &&
                         rig.host.messages().empty() &&
                         rig.session.Engine().rxTextLength <= ConsoleEngine::kRxTextRoom;
@@ -214,7 +183,7 @@ void SoakGarbage(long bytes) {
         line.sent(), idleSeconds, idleGap, 100 * idleCpu, rss0, rss1);
 
     // During Reads: one Read after another until the garbage has gone; each must end.
-    cpu0 = CpuSeconds();
+    cpu0 = ProcessCpuSeconds();
     wall.restart();
     watch.Reset();
     const long target = line.sent() + bytes;
@@ -230,13 +199,13 @@ void SoakGarbage(long bytes) {
         longest = std::max(longest, one.elapsed());
     }
     const double readSeconds = static_cast<double>(wall.elapsed()) / 1000.0;
-    const long rss2 = ResidentKb();
+    const long rss2 = StatusKb("VmRSS");
     const std::size_t messages = rig.host.messages().size();
     std::printf(
         "garbage      reads: %d started, %d ended (%zu no-response), longest %.1f s, "
         "%.1f s in all, longest loop gap %.1f ms, CPU %.1f %%, RSS %ld -> %ld kB\n",
         reads, ended, messages, static_cast<double>(longest) / 1000.0, readSeconds,
-        watch.MaxGapMs(), 100 * (CpuSeconds() - cpu0) / readSeconds, rss1, rss2);
+        watch.MaxGapMs(), 100 * (ProcessCpuSeconds() - cpu0) / readSeconds, rss1, rss2);
     rig.Close();
 
     std::string why;
@@ -272,9 +241,9 @@ void SoakVanish(int cycles) {
         int reopened = 0;
         for (int n = 0; n < cycles; ++n) {
             if (n == 5) {  // after warm-up
-                rss0 = ResidentKb();
+                rss0 = StatusKb("VmRSS");
                 fds0 = OpenDescriptors();
-                cpu0 = CpuSeconds();
+                cpu0 = ProcessCpuSeconds();
                 wall.start();
             }
             // Hang up after the probe and one chunk (Read), or the probe and the write enables.
@@ -296,9 +265,9 @@ void SoakVanish(int cycles) {
                 rig.Close();
         }
         const double seconds = std::max(0.001, static_cast<double>(wall.elapsed()) / 1000.0);
-        const long rss1 = ResidentKb();
+        const long rss1 = StatusKb("VmRSS");
         const int fds1 = OpenDescriptors();
-        const double cpu = (CpuSeconds() - cpu0) / seconds;
+        const double cpu = (ProcessCpuSeconds() - cpu0) / seconds;
         std::printf(
             "vanish       %s: %d cycles, %d with the message, %d opens; descriptors %d -> %d, "
             "RSS %ld -> %ld kB, CPU %.1f %% over %.1f s (%.0f ms a cycle)\n",
@@ -342,7 +311,7 @@ void SoakImages(int count) {
     std::string first;
     QElapsedTimer wall;
     wall.start();
-    const long rss0 = ResidentKb();
+    const long rss0 = StatusKb("VmRSS");
     for (int n = 0; n < count; ++n) {
         const EnvImage original = RandomWritableImage(rng);
         const std::string path = dir + "/image";
@@ -373,7 +342,7 @@ void SoakImages(int count) {
         "images       %d images (%d shell): %d read exactly, %d written back exact outside the "
         "encoder's fields; %.1f s (%.0f ms an image), RSS %ld -> %ld kB\n",
         count, shells, readExact, writtenExact, seconds, 1000 * seconds / std::max(1, count), rss0,
-        ResidentKb());
+        StatusKb("VmRSS"));
     Verdict("images", readExact == count && writtenExact == count, first);
 }
 

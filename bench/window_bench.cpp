@@ -15,9 +15,7 @@
 // Usage: window-bench [--runs N] [--starts N]      (defaults 5 and 11)
 
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -34,7 +32,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,6 +42,7 @@
 #include "framework/dialog.h"
 #include "framework/message_box.h"
 #include "support/forwarding_port_ops.h"
+#include "support/process_figures.h"
 #include "support/session_rig.h"
 #include "support/sim_process.h"
 
@@ -52,44 +50,22 @@ extern char** environ;
 
 namespace {
 
-double Median(std::vector<double> v) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double CpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-
 // VmRSS and VmHWM of this process, in MB.
 std::pair<double, double> ResidentMb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    double rss = 0, hwm = 0;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            rss = std::atof(line.c_str() + 6) / 1024.0;
-        if (line.rfind("VmHWM:", 0) == 0)
-            hwm = std::atof(line.c_str() + 6) / 1024.0;
-    }
-    return {rss, hwm};
+    const auto mb = [](const char* key) {
+        const long kb = StatusKb(key);
+        return kb < 0 ? 0.0 : static_cast<double>(kb) / 1024.0;
+    };
+    return {mb("VmRSS"), mb("VmHWM")};
 }
 
 // The share of a core this process uses while its event loop runs for `ms`.
 double IdleCpuShare(int ms) {
-    const double cpu = CpuSeconds();
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-    return (CpuSeconds() - cpu) / (static_cast<double>(clock.nsecsElapsed()) * 1e-9);
+    return CpuShareWhile([ms] {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    });
 }
 
 int ItemFor(QComboBox* ports, int com) {

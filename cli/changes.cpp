@@ -33,9 +33,8 @@ std::string DeviceDescription(const DeviceView& v) {
     std::string d = "product " + std::to_string(v.device.productCode);
     if (v.monitorDialect)
         d += *v.monitorDialect ? ", monitor dialect" : ", shell dialect";
-    static const char* const kModes[] = {"T2S", "ATC", "COD", "U2S"};
-    if (v.form.modeSel >= 0 && v.form.modeSel < 4)
-        d += std::string(", mode ") + kModes[v.form.modeSel];
+    if (v.form.modeSel >= 0 && v.form.modeSel < form::kModeItems)
+        d += std::string(", mode ") + kModeNames[v.form.modeSel];
     if (v.form.m_dhcp)
         d += ", DHCP on";
     if (v.form.m_multiConn)

@@ -4,6 +4,7 @@
 
 #include "config/string_ids.h"
 #include "config/string_table.h"
+#include "console/dialects.h"
 #include "platform/port_paths.h"
 
 namespace cli {
@@ -17,7 +18,6 @@ constexpr int kSettleTimer = 7001;
 // the driver, so if it followed at once the device might never hear it and stay in its
 // configuration mode, and the next probe would fail. So the step ends when the device's prompt
 // shows it has left the mode (a few ms), or after this long without it.
-constexpr std::string_view kShellPrompt = "msh>";
 constexpr int kShellLeaveWaitMs = 1000;
 
 }  // namespace
@@ -130,7 +130,7 @@ void DeviceLine::OperationEnded(bool complete) {
 void DeviceLine::CheckLeft() {
     const ConsoleEngine& engine = session_.Engine();
     const std::string_view received(engine.rxText, static_cast<std::size_t>(engine.rxTextLength));
-    if (leaving_ && received.find(kShellPrompt) != std::string_view::npos)
+    if (leaving_ && received.find(dialect::kShellPrompt) != std::string_view::npos)
         Left();
 }
 

@@ -416,7 +416,6 @@ std::string ApplyAccountPassword(const Field& f, const FieldValue& value, ApplyT
 // ---------------------------------------------------------------------------------------------
 // The table
 
-constexpr const char* kModes[] = {"T2S", "ATC", "COD", "U2S"};
 constexpr const char* kSerialTypes[] = {"RS-232", "RS-422", "RS-485"};
 constexpr const char* kParities[] = {"NONE", "EVEN", "ODD"};
 constexpr const char* kFlows[] = {"NONE", "RTS/CTS", form::kXonXoffItem};
@@ -550,7 +549,7 @@ std::vector<Field> BuildFields() {
     f.push_back(Bool("arp", G::Network, ctl::kArp, &MainForm::m_arp));
 
     f.push_back(
-        Choice("mode", G::Ports, "T2S, ATC, COD or U2S", ctl::kMode, &MainForm::modeSel, kModes));
+        Choice("mode", G::Ports, "T2S, ATC, COD or U2S", ctl::kMode, &MainForm::modeSel, kModeNames));
     f.push_back(Number("local_port", G::Ports, "a port number, 0 to 65535", ctl::kLocalPort,
                        &MainForm::m_localPort, limits::kMaxPort));
     f.push_back(Number("peer_port", G::Ports, "a port number, 0 to 65535", ctl::kPeerPort,
@@ -893,13 +892,7 @@ ImageDifference CompareImages(const EnvImage& a, const EnvImage& b, std::size_t 
 }
 
 std::string FormatMac(const EnvImage& image, const char* separator) {
-    std::string out;
-    for (const uint8_t b : image.MacAddress()) {
-        char digits[4];
-        std::snprintf(digits, sizeof digits, "%02X", b);
-        out += (out.empty() ? "" : separator) + std::string(digits);
-    }
-    return out;
+    return MacAddressText(image, separator);
 }
 
 std::string FormatIpv4(uint32_t a) {
@@ -910,12 +903,7 @@ std::string FormatIpv4(uint32_t a) {
 }
 
 std::string FirmwareText(const DeviceState& device) {
-    if (device.productCode == 0)
-        return {};
-    char text[16];
-    std::snprintf(text, sizeof text, "%d.%d%c", device.majorVersion, device.minorVersion,
-                  static_cast<char>('A' + device.revision));
-    return text;
+    return device.productCode == 0 ? std::string() : VersionNumberText(device);
 }
 
 }  // namespace cli

@@ -121,6 +121,9 @@ struct ImageDifference {
 };
 ImageDifference CompareImages(const EnvImage& a, const EnvImage& b, std::size_t from);
 
+// The names of the operating modes, in the order of the form's mode list (MainForm::modeSel).
+inline constexpr const char* kModeNames[form::kModeItems] = {"T2S", "ATC", "COD", "U2S"};
+
 // The MAC address of the image: "00:1A:2B:3C:4D:5E" with ":", "001A2B3C4D5E" with "".
 std::string FormatMac(const EnvImage& image, const char* separator = ":");
 

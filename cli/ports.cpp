@@ -1,9 +1,9 @@
 #include "cli/ports.h"
 
-#include <charconv>
 #include <filesystem>
 
 #include "platform/port_paths.h"
+#include "platform/serial_ports.h"
 #include "serial/comm.h"
 #include "serial/port_list.h"
 
@@ -12,13 +12,10 @@ namespace cli {
 std::optional<PortName> ParsePortName(std::string_view text) {
     if (text.size() > 3 && (text[0] == 'c' || text[0] == 'C') &&
         (text[1] == 'o' || text[1] == 'O') && (text[2] == 'm' || text[2] == 'M')) {
-        const std::string_view digits = text.substr(3);
-        int n = 0;
-        const auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-        if (ec == std::errc() && p == digits.data() + digits.size() && n >= 1 && n <= 65535 &&
-            digits.front() != '0') {
-            return PortName{n, {}};
-        }
+        // COMn in any case, n written as the comN link names write it, from 1.
+        const auto n = ComLinkNumber("com" + std::string(text.substr(3)));
+        if (n && *n >= 1)
+            return PortName{*n, {}};
         return std::nullopt;
     }
     if (text.find('/') != std::string_view::npos)

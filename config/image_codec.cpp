@@ -69,6 +69,26 @@ std::string BytesToHex(const uint8_t* bytes, std::size_t count) {
     return text;
 }
 
+std::string MacAddressText(const EnvImage& image, const char* separator) {
+    const auto mac = image.MacAddress();
+    const std::string hex = BytesToHex(mac.data(), mac.size());
+    std::string text;
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        if (i > 0) {
+            text += separator;
+        }
+        text.append(hex, i, 2);
+    }
+    return text;
+}
+
+std::string VersionNumberText(const DeviceState& device) {
+    char numbers[16];
+    std::snprintf(numbers, sizeof numbers, "%d.%d%c", device.majorVersion, device.minorVersion,
+                  static_cast<char>('A' + device.revision));
+    return numbers;
+}
+
 bool HexToBytes(const std::string& text, uint8_t* dest, std::size_t width) {
     const std::size_t pairs = std::min(text.size() / 2, width);
     for (std::size_t j = 0; j < pairs; ++j) {
@@ -85,11 +105,7 @@ bool HexToBytes(const std::string& text, uint8_t* dest, std::size_t width) {
 void DecodeImage(const EnvImage& image, bool imageValid, MainForm& form, DeviceState& device) {
     // MAC line: only for an image read from a device.
     if (imageValid) {
-        const auto mac = image.MacAddress();
-        char line[32];
-        std::snprintf(line, sizeof line, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2],
-                      mac[3], mac[4], mac[5]);
-        form.m_macText = Utf8Text(line);
+        form.m_macText = Utf8Text(MacAddressText(image));
     } else {
         form.m_macText.clear();
     }
@@ -109,10 +125,7 @@ void DecodeImage(const EnvImage& image, bool imageValid, MainForm& form, DeviceS
     device.revision = static_cast<uint8_t>(image.Get(env::kRevision));
 
     if (device.productCode != 0) {
-        char numbers[32];
-        std::snprintf(numbers, sizeof numbers, ":%d.%d%c", device.majorVersion, device.minorVersion,
-                      static_cast<char>('A' + device.revision));
-        form.m_versionText = Utf8Text(LoadString(ids::kVersion) + numbers);
+        form.m_versionText = Utf8Text(LoadString(ids::kVersion) + ":" + VersionNumberText(device));
     } else {
         form.m_versionText.clear();
     }

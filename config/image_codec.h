@@ -39,6 +39,12 @@ bool HexToBytes(const std::string& text, uint8_t* dest, std::size_t width);
 // "%02X" of each byte, in order.
 std::string BytesToHex(const uint8_t* bytes, std::size_t count);
 
+// The image's MAC address as hex digit pairs with `separator` between them ("00:1A:2B:3C:4D:5E").
+std::string MacAddressText(const EnvImage& image, const char* separator = ":");
+// The firmware version of the decoded device state, "%d.%d%c" of major, minor and revision
+// letter ("1.2B").
+std::string VersionNumberText(const DeviceState& device);
+
 // Baud list position for a stored rate (nearest item; -1 at 172800 and above) and back
 // (no selection gives 19200).
 int BaudPositionForRate(uint32_t rate);

@@ -21,7 +21,9 @@ inline constexpr std::string_view kMonitorProbe = "\x72\x0D";  // r CR
 inline constexpr std::string_view kMonitorProbeReply = "\r\n";
 inline constexpr int kMonitorProbeWaitMs = 1000;
 inline constexpr std::string_view kShellProbe = "\x0D\x43\x31\x0D";  // CR C 1 CR
+inline constexpr std::string_view kShellPrompt = "msh>";  // ready for the next command
 inline constexpr std::string_view kShellProbeReply = "C1: unknown command\r\nmsh>";
+static_assert(kShellProbeReply.ends_with(kShellPrompt));
 inline constexpr int kShellProbeWaitMs = 3000;
 
 // Monitor dialect: device address A holds image offset A - 0x20.

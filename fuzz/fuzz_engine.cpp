@@ -14,6 +14,7 @@
 #include <deque>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -133,13 +134,14 @@ std::vector<std::string> MonitorCandidates(const std::string& line, const std::s
 
 std::vector<std::string> ShellCandidates(const std::string& line) {
     std::vector<std::string> out;
-    const std::string tail = "\r\n@701\r\n";
+    constexpr std::string_view tail = dialect::kShellReadAllReply;
+    constexpr size_t digits = dialect::kShellDumpDigits;
     for (size_t at = line.find(tail); at != std::string::npos; at = line.find(tail, at + 1)) {
-        if (at < 960)
+        if (at < digits)
             continue;
         std::string bytes;
         bool ok = true;
-        for (size_t i = at - 960; ok && i < at; i += 2) {
+        for (size_t i = at - digits; ok && i < at; i += 2) {
             const int hi = HexDigitValue(line[i]), lo = HexDigitValue(line[i + 1]);
             ok = hi >= 0 && lo >= 0;
             bytes.push_back(static_cast<char>(hi * 16 + lo));

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -13,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/device_access.h"
 
 namespace sim {
 
@@ -93,12 +94,6 @@ std::string Parent(const std::string& path) {
     return slash == 0 ? "/" : slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-std::string UserName() {
-    if (const passwd* pw = ::getpwuid(::geteuid()))
-        return pw->pw_name;
-    return std::to_string(::geteuid());
-}
-
 std::string UseAnotherFolder() {
     return "set XDG_CONFIG_HOME to a folder of your own (the links then go to "
            "$XDG_CONFIG_HOME/QuilmarkSystems/dosdevices, where Rallyconf looks for them too).";
@@ -110,15 +105,14 @@ std::string Advice(const std::string& folder, int err) {
         std::string who;
         struct stat st {};
         if (::stat(folder.c_str(), &st) == 0) {
-            const passwd* owner = ::getpwuid(st.st_uid);
             char mode[8];
             std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-            who = " (owner " + (owner ? std::string(owner->pw_name) : std::to_string(st.st_uid)) +
-                  ", mode " + mode + ")";
+            who = " (owner " + UserName(st.st_uid) + ", mode " + mode + ")";
         }
-        return folder + " is not writable for " + UserName() + who +
-               ". Fix its owner or permissions (for example: sudo chown " + UserName() + " " +
-               folder + "), or " + UseAnotherFolder();
+        const std::string me = UserName(::geteuid());
+        return folder + " is not writable for " + me + who +
+               ". Fix its owner or permissions (for example: sudo chown " + me + " " + folder +
+               "), or " + UseAnotherFolder();
     }
     if (err == EROFS)
         return folder + " is on a read-only file system: " + UseAnotherFolder();

@@ -2,7 +2,6 @@
 // on Qt Core's event loop as the program runs it.
 
 #include <gtest/gtest.h>
-#include <time.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,6 +15,7 @@
 #include "config/string_table.h"
 #include "console/dialects.h"
 #include "support/session_rig.h"
+#include "support/process_figures.h"
 #include "support/qt_test_app.h"
 #include "support/sim_process.h"
 
@@ -23,12 +23,6 @@ namespace {
 
 const auto* const kQtApp =
     ::testing::AddGlobalTestEnvironment(new QtTestApp("console_engine_sim_test"));
-
-double ProcessCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
 
 // Commands in a transcript: each ends with CR (the shell probe's leading CR stands alone).
 std::vector<std::string> Commands(const std::string& transcript) {

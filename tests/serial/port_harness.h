@@ -3,25 +3,19 @@
 // with the poll tick and the message handling the console engine does.
 
 #include <gtest/gtest.h>
-#include <time.h>
 
 #include <chrono>
 #include <string>
 
 #include "serial/comm.h"
 #include "serial/recording_window.h"
+#include "support/process_figures.h"
 
 inline constexpr PostedMessage kOpened{WM_PORT_OPENED, 0};
 inline constexpr PostedMessage kRxNotice{WM_PORT_NOTIFY, PORT_NOTIFY_RX};
 inline constexpr PostedMessage kCloseNotice{WM_PORT_NOTIFY, PORT_NOTIFY_CLOSE};
 inline constexpr std::chrono::milliseconds kAwait{5000};  // bound for what must happen
 inline constexpr std::chrono::milliseconds kQuiet{150};   // watched for what must not happen
-
-inline double ProcessCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
 
 class PortHarness {
 protected:
