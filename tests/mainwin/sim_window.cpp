@@ -4,6 +4,7 @@
 #include <QListView>
 
 #include "modal_driver.h"
+#include "support/widget_driving.h"
 
 namespace {
 QTemporaryDir& ImageFolder() {
@@ -44,8 +45,7 @@ void SimWindow::Type(int id, const QString& text) {
     edit->setFocus(Qt::MouseFocusReason);
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);
-    for (QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    TypeChars(edit, text);
     QTest::keyClick(edit, Qt::Key_Tab);
 }
 
