@@ -41,6 +41,7 @@
 #include "config/control_ids.h"
 #include "framework/dialog.h"
 #include "framework/message_box.h"
+#include "support/com_item.h"
 #include "support/forwarding_port_ops.h"
 #include "support/process_figures.h"
 #include "support/session_rig.h"
@@ -66,14 +67,6 @@ double IdleCpuShare(int ms) {
         QTimer::singleShot(ms, &loop, &QEventLoop::quit);
         loop.exec();
     });
-}
-
-int ItemFor(QComboBox* ports, int com) {
-    for (int i = 0; i < ports->count(); ++i) {
-        if ((ports->itemText(i) + ' ').startsWith(QStringLiteral("COM%1 ").arg(com)))
-            return i;
-    }
-    return -1;
 }
 
 // Where an operation's time goes on this side of the line: from the start to the first command
@@ -167,7 +160,7 @@ public:
 
     bool Open(int com) {
         auto* ports = dlg_.GetDlgItemAs<QComboBox>(ctl::kComPort);
-        const int item = ItemFor(ports, com);
+        const int item = ComItemFor(ports, com);
         if (item < 0)
             return false;
         ports->setCurrentIndex(item);

@@ -13,19 +13,20 @@ fi
 cmake --build "$build" --target render_windows render_main_window
 mkdir -p "$out"
 
-# Qt wants a private runtime folder; without one of the caller's, a temporary one, removed
-# however the run ends.
+# Qt wants a private runtime folder; without one of the caller's, a temporary one. The main
+# window's simulator puts its COM link in a config folder of its own, not among the user's
+# links. Both temporary folders are removed however the run ends.
 runtime="${XDG_RUNTIME_DIR:-}"
+runtime_tmp=""
 if [ -z "$runtime" ]; then
-    runtime="$(mktemp -d)"
-    runtime_tmp="$runtime"
-    trap 'rm -rf "$runtime"' EXIT
+    runtime_tmp="$(mktemp -d)"
+    runtime="$runtime_tmp"
 fi
+config="$(mktemp -d)"
+trap 'rm -rf -- "$config" ${runtime_tmp:+"$runtime_tmp"}' EXIT
+
 XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen \
     "$build/tests/dialogs/render_windows" "$out"
-# The main window, as it opens and after a Read from a simulator whose COM link lives in a
-# folder of its own, not among the user's links.
-config="$(mktemp -d)"
-trap 'rm -rf "$config" ${runtime_tmp:-}' EXIT
+# The main window, as it opens and after a Read from a simulator.
 XDG_CONFIG_HOME="$config" XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen \
     "$build/tests/mainwin/render_main_window" "$out"

@@ -25,6 +25,7 @@
 #include "rallyconf_version.h"
 #include "sim/default_image.h"
 #include "support/qt_test_app.h"
+#include "support/scratch_dir.h"
 #include "support/sim_process.h"
 
 namespace {
@@ -72,14 +73,9 @@ bool Contains(const std::string& text, const std::string& part) {
 // A folder of its own for each test, removed with it.
 class CliSim : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ =
-            std::filesystem::temp_directory_path() / ("cli-sim-test-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void SetUp() override { ASSERT_TRUE(dir_.ok()) << dir_.error(); }
 
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string Path(const std::string& name) const { return (dir_.path() / name).string(); }
 
     // An image file for a simulator to start from: the default device with another MAC.
     std::string ImageFile(const std::string& name, uint8_t macLast,
@@ -93,7 +89,7 @@ protected:
         return Path(name);
     }
 
-    std::filesystem::path dir_;
+    ScratchDir dir_{"cli-sim-test"};
 };
 
 TEST_F(CliSim, ReadToAFileAndWriteItBackExactly) {

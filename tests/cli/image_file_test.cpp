@@ -2,30 +2,24 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 
 #include "cli/image_file.h"
 #include "sim/default_image.h"
+#include "support/scratch_dir.h"
 
 namespace cli {
 namespace {
 
 class ImageFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/rallyconf-cli-image-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
-    std::string Path(const char* name) const { return dir_ + "/" + name; }
+    void SetUp() override { ASSERT_TRUE(dir_.ok()) << dir_.error(); }
+    std::string Path(const char* name) const { return (dir_.path() / name).string(); }
     void WriteBytes(const std::string& path, std::size_t n) {
         std::ofstream(path, std::ios::binary) << std::string(n, '\x5a');
     }
-    std::string dir_;
+    ScratchDir dir_{"rallyconf-cli-image"};
 };
 
 TEST_F(ImageFiles, SaveAndLoadAreByteForByteAndOwnerOnly) {

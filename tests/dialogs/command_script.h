@@ -3,7 +3,6 @@
 // plays each modal run as it opens, typing like a person, and the accessibility actions.
 
 #include <QAccessible>
-#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QEvent>
 #include <QLineEdit>
@@ -15,6 +14,7 @@
 
 #include "config/string_table.h"
 #include "framework/dialog.h"
+#include "support/widget_driving.h"
 #include "window_test_support.h"
 
 
@@ -73,9 +73,7 @@ inline void TypeInto(QWidget* edit, const QString& text) {
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(edit, Qt::Key_Backspace);
-    for (QChar ch : text) {
-        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
+    TypeChars(edit, text);
 }
 
 inline QString EditText(const CDialog& dialog, int id) {
@@ -92,24 +90,18 @@ inline void ClickCheckBox(QWidget* box) {
 // Runs an accessibility action (press, toggle, ...) on a control, as assistive technology does.
 inline void AccessibleAction(QWidget* control, const QString& action) {
     QVERIFY(control != nullptr);
-    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control);
+    QAccessibleInterface* iface = Accessible(control);
     QVERIFY(iface != nullptr && iface->actionInterface() != nullptr);
-    QVERIFY2(iface->actionInterface()->actionNames().contains(action), qPrintable(action));
-    iface->actionInterface()->doAction(action);
+    QVERIFY2(DoAccessibleAction(iface, action), qPrintable(action));
 }
 
 // Sets a control's whole text through its accessible editable-text interface.
 inline void AccessibleSetText(QWidget* control, const QString& text) {
     QVERIFY(control != nullptr);
-    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control);
+    QAccessibleInterface* iface = Accessible(control);
     QVERIFY(iface != nullptr && iface->editableTextInterface() != nullptr);
     const int length = iface->textInterface()->characterCount();
     iface->editableTextInterface()->replaceText(0, length, text);
-}
-
-inline QString AccessibleName(QWidget* control) {
-    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control);
-    return iface != nullptr ? iface->text(QAccessible::Name) : QString();
 }
 
 // Every control of the window wears `font`'s face.

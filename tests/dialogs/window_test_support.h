@@ -3,7 +3,6 @@
 // language with its dialog font and Qt's own texts for one test, and look at windows as a
 // window manager, a reader and an assistive tool do.
 
-#include <QAccessible>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QRawFont>
@@ -17,6 +16,7 @@
 #include "app/qt_translations.h"
 #include "config/string_table.h"
 #include "framework/dialog.h"
+#include "support/widget_driving.h"
 
 // Runs `dialog` modally; `body` runs inside its loop once the window is up. A body that leaves
 // the dialog running has it ended with -99, so a failing check never hangs the test.
@@ -92,20 +92,4 @@ inline bool OffersOnly(const QWidget& window, bool closeBox) {
            !(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)) &&
            (flags & Qt::CustomizeWindowHint) && (flags & Qt::WindowTitleHint) &&
            bool(flags & Qt::WindowCloseButtonHint) == closeBox;
-}
-
-// The accessible interface of `object` (never null for a widget).
-inline QAccessibleInterface* Accessible(QObject* object) {
-    return QAccessible::queryAccessibleInterface(object);
-}
-
-// Runs an accessibility action (QAccessibleActionInterface::pressAction() and the like) on
-// `object`, as an assistive tool would; false when the object does not offer it.
-inline bool DoAccessibleAction(QObject* object, const QString& action) {
-    QAccessibleActionInterface* actions = Accessible(object)->actionInterface();
-    if (actions == nullptr || !actions->actionNames().contains(action)) {
-        return false;
-    }
-    actions->doAction(action);
-    return true;
 }

@@ -4,13 +4,12 @@
 // Not a test of the suite: scripts/check-windows-x11.sh runs it under Xvfb with a window
 // manager, in English and in Korean. Exit code 0 when every check holds.
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QPointer>
 #include <QProcess>
+#include <QTest>
 #include <QWidget>
 #include <QWindow>
 #include <cstdio>
-#include <functional>
 
 #include "app/dialog_fonts.h"
 #include "app/interface_language.h"
@@ -33,21 +32,9 @@ void Check(bool ok, const QString& what) {
     }
 }
 
-// Turns the event loop until `done` holds or `ms` pass.
-bool WaitFor(const std::function<bool()>& done, int ms) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 // Shown, exposed and framed by the window manager (it reparents before it maps).
 bool WaitUntilFramed(QWidget* window) {
-    return WaitFor(
+    return QTest::qWaitFor(
         [window] {
             return window->isVisible() && window->windowHandle() != nullptr &&
                    window->windowHandle()->isExposed() &&
@@ -87,7 +74,7 @@ bool HintsAskForClose(QWidget* window) {
 void CheckActions(QWidget* window, const QString& name, bool closable) {
     // The manager updates the list once it manages the window; give it a moment to settle.
     QString actions;
-    WaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             actions = AllowedActions(window);
             return actions.contains("_NET_WM_ACTION_MOVE");
@@ -117,7 +104,7 @@ void CheckProgress(bool framed) {
     owner.setGeometry(200, 150, 600, 400);
     owner.show();
     Check(framed ? WaitUntilFramed(&owner)
-                 : WaitFor([&] { return owner.windowHandle()->isExposed(); }, 5000),
+                 : QTest::qWaitFor([&] { return owner.windowHandle()->isExposed(); }, 5000),
           "the owner is shown");
 
     ProgressWindowOwner progress(&owner);
@@ -125,7 +112,7 @@ void CheckProgress(bool framed) {
     CMsgDlg* dlg = progress.progressDlg();
     Check(WaitUntilFramed(dlg), "the progress window gets a frame");
     // Let a late move from the manager arrive before measuring.
-    WaitFor([] { return false; }, 300);
+    QTest::qWait(300);
     const QRect o = owner.frameGeometry();
     const QRect d = dlg->frameGeometry();
     const QPoint offset = d.center() - o.center();
@@ -142,7 +129,7 @@ void CheckProgress(bool framed) {
     // still releases it.
     QPointer<CMsgDlg> held = dlg;
     dlg->windowHandle()->close();
-    WaitFor([&] { return !dlg->isVisible(); }, 2000);
+    (void)QTest::qWaitFor([&] { return !dlg->isVisible(); }, 2000);  // checked below
     Check(progress.progressDlg() == dlg && !dlg->isVisible(), "a close request hides it");
     progress.SetProgressPos(300);
     progress.CloseProgress();

@@ -16,23 +16,23 @@
 #include "config/string_table.h"
 #include "dialogs/agreement_dlg.h"
 #include "framework/ip_address_edit.h"
+#include "support/widget_driving.h"
 #include "test_form_dialog.h"
 
 using namespace testform;
 
 namespace {
-QAccessibleInterface* Accessible(QWidget* w) {
-    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+// The accessible interface of `w`; stops the test run when there is none.
+QAccessibleInterface* AccessibleOf(QWidget* w) {
+    QAccessibleInterface* iface = Accessible(w);
     if (iface == nullptr)
         qFatal("no accessible interface");
     return iface;
 }
 
-// Runs an accessibility action on `iface`.
+// Runs an accessibility action on `iface`, listed or not.
 void Act(QAccessibleInterface* iface, const QString& action) {
-    QAccessibleActionInterface* actions = iface->actionInterface();
-    QVERIFY(actions != nullptr);
-    actions->doAction(action);
+    QVERIFY(DoAccessibleAction(iface, action, ActionCheck::Any));
 }
 
 // A shown test form whose handlers log the IDs they were called for.
@@ -110,26 +110,26 @@ void NotificationTest::accessibilityActions_data() {
     const auto toggle = QAccessibleActionInterface::toggleAction();
     const auto press = QAccessibleActionInterface::pressAction();
     QTest::newRow("check box: Toggle (what switch access uses)") << Action([toggle](Logged& f) {
-        Act(Accessible(f.dlg.GetDlgItem(kFlag)), toggle);
+        Act(AccessibleOf(f.dlg.GetDlgItem(kFlag)), toggle);
         QCOMPARE(f.dlg.IsDlgButtonChecked(kFlag), 1);
-        Act(Accessible(f.dlg.GetDlgItem(kFlag)), toggle);
+        Act(AccessibleOf(f.dlg.GetDlgItem(kFlag)), toggle);
         QCOMPARE(f.dlg.IsDlgButtonChecked(kFlag), 0);
     }) << std::vector<int>{kFlag, kFlag};
     // Press clicks after a short animation and takes the focus, as a click on the box does.
     QTest::newRow("check box: Press, once") << Action([press](Logged& f) {
-        Act(Accessible(f.dlg.GetDlgItem(kFlag)), press);
+        Act(AccessibleOf(f.dlg.GetDlgItem(kFlag)), press);
         QTRY_COMPARE(f.dlg.IsDlgButtonChecked(kFlag), 1);
         QTRY_COMPARE(f.events.size(), size_t{2});
     }) << std::vector<int>{kNumber, kFlag};
     QTest::newRow("push button: Press") << Action([press](Logged& f) {
-        Act(Accessible(f.dlg.GetDlgItem(kApply)), press);
+        Act(AccessibleOf(f.dlg.GetDlgItem(kApply)), press);
         QTRY_COMPARE(f.events.size(), size_t{1});
     }) << std::vector<int>{kApply};
     for (const bool open : {false, true}) {
         QTest::newRow(open ? "combo: an item's Toggle in the open list"
                            : "combo: an item's Toggle, list closed")
             << Action([open, toggle](Logged& f) {
-                   QAccessibleInterface* combo = Accessible(f.dlg.GetDlgItem(kCombo));
+                   QAccessibleInterface* combo = AccessibleOf(f.dlg.GetDlgItem(kCombo));
                    if (open) {
                        Act(combo, QAccessibleActionInterface::showMenuAction());
                        QTRY_VERIFY(f.dlg.m_combo.combo()->view()->isVisible());
@@ -143,7 +143,7 @@ void NotificationTest::accessibilityActions_data() {
             << std::vector<int>{kCombo};
     }
     QTest::newRow("edit: SetFocus on another control") << Action([](Logged& f) {
-        Act(Accessible(f.dlg.GetDlgItem(kName)), QAccessibleActionInterface::setFocusAction());
+        Act(AccessibleOf(f.dlg.GetDlgItem(kName)), QAccessibleActionInterface::setFocusAction());
         QVERIFY(f.dlg.item<QLineEdit>(kName)->hasFocus());
     }) << std::vector<int>{kNumber};
 }
@@ -163,7 +163,7 @@ void NotificationTest::accessibleEditKeepsItsByteLimit() {
     Logged f;
     QVERIFY(f.Open());
     QLineEdit* name = f.dlg.item<QLineEdit>(kName);
-    Accessible(name)->setText(QAccessible::Value, U("가나다라마"));
+    AccessibleOf(name)->setText(QAccessible::Value, U("가나다라마"));
     QCOMPARE(name->text(), U("가나다라"));  // 8 bytes in code page 949
     ScriptedMessageBoxes boxes;
     QVERIFY(f.dlg.UpdateData(true));
@@ -175,10 +175,10 @@ void NotificationTest::agreementTickedByItsToggleAction() {
     CAgreementDlg dlg;
     bool enabledAfterTick = false, enabledAfterClear = true;
     RunModal(dlg, [&] {
-        Act(Accessible(dlg.GetDlgItem(CAgreementDlg::kAcceptId)),
+        Act(AccessibleOf(dlg.GetDlgItem(CAgreementDlg::kAcceptId)),
             QAccessibleActionInterface::toggleAction());
         enabledAfterTick = dlg.IsControlEnabled(win::IDOK);
-        Act(Accessible(dlg.GetDlgItem(CAgreementDlg::kAcceptId)),
+        Act(AccessibleOf(dlg.GetDlgItem(CAgreementDlg::kAcceptId)),
             QAccessibleActionInterface::toggleAction());
         enabledAfterClear = dlg.IsControlEnabled(win::IDOK);
         dlg.EndDialog(win::IDCANCEL);

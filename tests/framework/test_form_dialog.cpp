@@ -4,6 +4,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "support/widget_driving.h"
 #include "ui_test_form.h"
 
 using namespace testform;
@@ -71,6 +72,6 @@ void Type(const QString& text) {
         if (ch == QLatin1Char('\b'))
             QTest::keyClick(target, Qt::Key_Backspace);
         else
-            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+            TypeChar(target, ch);
     }
 }

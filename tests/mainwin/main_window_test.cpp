@@ -17,7 +17,7 @@
 #include "modal_driver.h"
 #include "platform/port_paths.h"
 #include "serial/port_list.h"
-#include "serial/serial_tree.h"
+#include "support/serial_tree.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "app/rallycfg_dlg.h"
 #include "config/control_ids.h"
 #include "config/string_table.h"
+#include "support/com_item.h"
 #include "support/session_rig.h"
 #include "support/sim_process.h"
 #include "support/window_renderer.h"
@@ -20,10 +21,8 @@ using render::Save;
 // Opens the simulator's port and reads the device, as a user would.
 bool ReadDevice(CRallycfgDlg& dlg, int comNumber) {
     auto* ports = dlg.GetDlgItemAs<QComboBox>(ctl::kComPort);
-    for (int i = 0; i < ports->count(); ++i) {
-        if ((ports->itemText(i) + ' ').startsWith(QStringLiteral("COM%1 ").arg(comNumber)))
-            ports->setCurrentIndex(i);
-    }
+    if (const int item = ComItemFor(ports, comNumber); item >= 0)
+        ports->setCurrentIndex(item);
     dlg.Session().OpenPort(comNumber);
     if (!RunEventLoopUntil([&] { return dlg.Session().PortInService(); }, 5000))
         return false;

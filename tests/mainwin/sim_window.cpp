@@ -4,6 +4,8 @@
 #include <QListView>
 
 #include "modal_driver.h"
+#include "support/com_item.h"
+#include "support/widget_driving.h"
 
 namespace {
 QTemporaryDir& ImageFolder() {
@@ -44,8 +46,7 @@ void SimWindow::Type(int id, const QString& text) {
     edit->setFocus(Qt::MouseFocusReason);
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);
-    for (QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    TypeChars(edit, text);
     QTest::keyClick(edit, Qt::Key_Tab);
 }
 
@@ -53,12 +54,7 @@ bool SimWindow::Open() {
     if (!sim_.started())
         return false;
     QComboBox* ports = List(ctl::kComPort);
-    const QString prefix = QStringLiteral("COM%1 ").arg(sim_.comNumber());
-    int index = -1;
-    for (int i = 0; i < ports->count(); ++i) {
-        if ((ports->itemText(i) + ' ').startsWith(prefix))
-            index = i;
-    }
+    const int index = ComItemFor(ports, sim_.comNumber());
     if (index < 0)
         return false;
     Choose(ctl::kComPort, index);

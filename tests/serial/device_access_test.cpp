@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/device_access.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -91,12 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
 class DeviceNodeFactsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("device-access-" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-        dir_ = fs::canonical(dir_);
+        ASSERT_TRUE(scratch_.ok()) << scratch_.error();
+        dir_ = fs::canonical(scratch_.path());
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
+    ScratchDir scratch_{"device-access"};
     fs::path dir_;
 };
 

@@ -18,7 +18,7 @@
 #include "serial/comm.h"
 #include "serial/port_harness.h"
 #include "serial/port_list.h"
-#include "serial/serial_tree.h"
+#include "support/serial_tree.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -57,18 +56,16 @@ std::string SimProcess::ExecutablePath() {
 }
 
 SimProcess::SimProcess(std::vector<std::string> args, int readyTimeoutMs) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tavlink-sim-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) {
-        error_ = std::string("mkdtemp: ") + std::strerror(errno);
+    if (!tempDir_.ok()) {
+        error_ = tempDir_.error();
         return;
     }
-    tempDir_ = tmpl;
     if (!HasOption(args, "--transcript")) {
-        transcriptPath_ = tempDir_ + "/transcript.bin";
+        transcriptPath_ = (tempDir_.path() / "transcript.bin").string();
         args.insert(args.end(), {"--transcript", transcriptPath_});
     }
     if (!HasOption(args, "--save-image")) {
-        imagePath_ = tempDir_ + "/image.bin";
+        imagePath_ = (tempDir_.path() / "image.bin").string();
         args.insert(args.end(), {"--save-image", imagePath_});
     }
     for (std::size_t i = 0; i + 1 < args.size(); ++i) {
@@ -143,10 +140,6 @@ SimProcess::~SimProcess() {
         Stop();
     if (outFd_ >= 0)
         ::close(outFd_);
-    if (!tempDir_.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(tempDir_, ec);
-    }
 }
 
 std::string SimProcess::linkPath() const {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "config/env_image.h"
+#include "support/scratch_dir.h"
 
 class SimProcess {
 public:
@@ -79,7 +80,7 @@ private:
     std::string ptyPath_;
     std::string error_;
     std::string output_;
-    std::string tempDir_;
+    ScratchDir tempDir_{"tavlink-sim"};  // default transcript and image; goes after Stop()
     std::string transcriptPath_;
     std::string imagePath_;
 };

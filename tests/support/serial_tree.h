@@ -3,7 +3,6 @@
 // /sys/class/tty and the devices behind it, dev/ with plain files for the nodes and udev's
 // serial/by-path links, and the user's dosdevices folder.
 
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "platform/serial_ports.h"
+#include "support/scratch_dir.h"
 
 class SerialTree {
 public:
@@ -24,17 +24,9 @@ public:
     };
 
     SerialTree() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "serial-tree-XXXXXX");
-        if (mkdtemp(pattern.data()))
-            root_ = pattern;
-        sys_ = root_ / "sys";
         std::filesystem::create_directories(sys_ / "class" / "tty");
         std::filesystem::create_directories(root_ / "dev");
         std::filesystem::create_directories(root_ / "dosdevices");
-    }
-    ~SerialTree() {
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
     }
     SerialTree(const SerialTree&) = delete;
     SerialTree& operator=(const SerialTree&) = delete;
@@ -150,6 +142,7 @@ private:
         return dir;
     }
 
-    std::filesystem::path root_;
-    std::filesystem::path sys_;
+    ScratchDir dir_{"serial-tree"};  // removed with the tree
+    std::filesystem::path root_ = dir_.path();
+    std::filesystem::path sys_ = root_ / "sys";
 };
