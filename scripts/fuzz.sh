@@ -32,7 +32,7 @@ fi
 out=build/fuzz
 mkdir -p "$out/crashes"
 # These sanitizer options must stay in step with the asan test preset in CMakePresets.json.
-export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1"
+export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export QT_QPA_PLATFORM=offscreen
