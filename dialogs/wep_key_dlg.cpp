@@ -22,15 +22,6 @@ CWepKeyDlg::CWepKeyDlg(const Design& design, QWidget* parent)
 
 CWepKeyDlg::~CWepKeyDlg() = default;
 
-template <class Ui>
-void CWepKeyDlg::UseTemplate() {
-    SetTemplateBuilder([](QDialog* window) -> std::shared_ptr<void> {
-        auto ui = std::make_shared<Ui>();
-        ui->setupUi(window);
-        return ui;
-    });
-}
-
 void CWepKeyDlg::Load(const WepKeySet& keys) {
     m_keyText = keys.m_keyText;
     m_keyId = keys.m_keyId;
@@ -149,13 +140,13 @@ void CWepKeyDlg::OnOK() {
 }
 
 CWepKey64::CWepKey64(QWidget* parent) : CWepKeyDlg(kDesign, parent) {
-    UseTemplate<Ui::WepKey64Dialog>();
+    SetTemplateBuilder(UicTemplate<Ui::WepKey64Dialog>());
 }
 
 CWepKey64::~CWepKey64() = default;
 
 CWepKey128::CWepKey128(QWidget* parent) : CWepKeyDlg(kDesign, parent) {
-    UseTemplate<Ui::WepKey128Dialog>();
+    SetTemplateBuilder(UicTemplate<Ui::WepKey128Dialog>());
 }
 
 CWepKey128::~CWepKey128() = default;

@@ -169,6 +169,15 @@ protected:
     // class), kept until teardown; TemplateObject() gives it while the window exists.
     using TemplateBuilder = std::function<std::shared_ptr<void>(QDialog* window)>;
     void SetTemplateBuilder(TemplateBuilder builder) { builder_ = std::move(builder); }
+    // The builder for uic class `Ui` (complete where this is instantiated).
+    template <class Ui>
+    static TemplateBuilder UicTemplate() {
+        return [](QDialog* window) -> std::shared_ptr<void> {
+            auto ui = std::make_shared<Ui>();
+            ui->setupUi(window);
+            return ui;
+        };
+    }
     void* TemplateObject() const { return templateObject_.get(); }
 
     // Builds the controls on `window` (this dialog). Default: the builder set above, else the
@@ -256,11 +265,7 @@ class CDialogWithUi : public CDialog {
 public:
     explicit CDialogWithUi(int templateId, QWidget* parent = nullptr)
         : CDialog(templateId, parent) {
-        SetTemplateBuilder([](QDialog* window) -> std::shared_ptr<void> {
-            auto ui = std::make_shared<Ui>();
-            ui->setupUi(window);
-            return ui;
-        });
+        SetTemplateBuilder(UicTemplate<Ui>());
     }
 
 protected:
