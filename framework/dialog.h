@@ -39,6 +39,7 @@
 #include "framework/controls.h"
 #include "framework/data_exchange.h"
 #include "framework/message_box.h"
+#include "framework/strings.h"
 #include "platform/host_window.h"
 
 class QtEventHost;
@@ -67,9 +68,6 @@ inline constexpr char kControlIdProperty[] = "controlId";
 using TemplateFactory = std::function<void(QDialog* window)>;
 void RegisterDialogTemplate(int templateId, TemplateFactory factory);
 bool HasDialogTemplate(int templateId);
-
-// Text of string `id` in the interface language (empty when the tables lack it).
-QString LoadQString(int id);
 
 // Gives `font` to `root` and every widget below it, at every depth.
 void SetFontOnDescendants(QWidget* root, const QFont& font);

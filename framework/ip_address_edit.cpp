@@ -8,7 +8,7 @@
 #include <QRegularExpressionValidator>
 
 #include "config/string_ids.h"
-#include "config/string_table.h"
+#include "framework/strings.h"
 
 namespace {
 constexpr int kFields = 4;
@@ -36,7 +36,7 @@ IpAddressEdit::IpAddressEdit(QWidget* parent) : QFrame(parent) {
         field->setAlignment(Qt::AlignCenter);
         field->setMaxLength(3);
         field->setValidator(digits);
-        field->setAccessibleName(QString::fromStdString(LoadString(ids::kIpOctet)).arg(i + 1));
+        field->setAccessibleName(LoadQString(ids::kIpOctet).arg(i + 1));
         // One tab stop for the whole control: only the first field takes Tab focus, and Tab
         // from any field leaves the control.
         field->setFocusPolicy(i == 0 ? Qt::StrongFocus : Qt::ClickFocus);
