@@ -21,6 +21,7 @@
 #include "config/string_table.h"
 #include "dialogs/about_dlg.h"
 #include "dialogs/chg_pwd_dlg.h"
+#include "dialogs/dialog_texts.h"
 #include "dialogs/msg_dlg.h"
 #include "dialogs/pppoe_dlg.h"
 #include "dialogs/progress_host.h"
@@ -140,10 +141,6 @@ const AlternatingLabel kAlternatingLabels[] = {
     {ctl::kLabelTimeout, {ids::kTimeoutLabel, ids::kBlockIntervalLabel}},
     {ctl::kLabelWaterMark, {ids::kEventByteLabel, ids::kBlockSizeLabel}},
 };
-
-QString StripMnemonic(QString text) {
-    return text.remove(QLatin1Char('&'));
-}
 
 }  // namespace
 
@@ -320,28 +317,16 @@ void CRallycfgDlg::PlaceTexts() {
 void CRallycfgDlg::SyncAccessibleNames() {
     for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
         if (ControlId(button) != -1)
-            button->setAccessibleName(StripMnemonic(button->text()));
+            button->setAccessibleName(dialog_texts::WithoutMnemonic(button->text()));
     }
     for (const LabelledControl& pair : kLabelledControls) {
-        QWidget* control = GetDlgItem(pair.control);
-        if (control == nullptr)
-            continue;
-        const QString name = StripMnemonic(GetDlgItemText(pair.label));
-        control->setAccessibleName(name);
-        if (auto* ip = qobject_cast<IpAddressEdit*>(control)) {
-            // "Local IP Address, Octet 1 of 4": which address, and which of its fields.
-            for (int i = 0; i < 4; ++i) {
-                ip->fieldEdit(i)->setAccessibleName(
-                    QStringLiteral("%1, %2").arg(name, LoadString(ids::kIpOctet).arg(i + 1)));
-            }
-        }
+        dialog_texts::NameAfterLabel(*this, pair.control, pair.label);
+        // "Local IP Address, Octet 1 of 4": which address, and which of its fields.
+        if (auto* ip = GetDlgItemAs<IpAddressEdit>(pair.control))
+            ip->nameFieldsAfter(ip->accessibleName());
     }
-    if (QWidget* ports = GetDlgItem(ctl::kComPort)) {
-        // A list's name on Linux is its current item and its label names it; the COM list
-        // has no label, so what it is goes into its description too.
-        ports->setAccessibleName(LoadString(ids::kSpokenComPortList));
-        ports->setAccessibleDescription(LoadString(ids::kSpokenComPortList));
-    }
+    // The COM list has no label.
+    dialog_texts::NameUnlabelledList(*this, ctl::kComPort, LoadString(ids::kSpokenComPortList));
 }
 
 void CRallycfgDlg::ReserveTextRoom() {

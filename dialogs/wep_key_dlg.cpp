@@ -70,14 +70,10 @@ bool CWepKeyDlg::OnInitDialog() {
     for (int key = 0; key < static_cast<int>(kKeys); ++key) {
         const auto i = static_cast<std::size_t>(key);
         dialog_texts::NameAfterLabel(*this, design_.keyEdits[i], kKeyLabelIds[i]);
-        if (QWidget* list = GetDlgItem(design_.formatLists[i])) {
-            // No label of its own, and on Linux a list's name is its current item: which key it
-            // is for goes into its description too.
-            const QString what =
-                KeyName(key) + ' ' + LoadString(ids::kHex) + '/' + LoadString(ids::kAscii);
-            list->setAccessibleName(what);
-            list->setAccessibleDescription(what);
-        }
+        // No label of its own: which key it is for.
+        dialog_texts::NameUnlabelledList(
+            *this, design_.formatLists[i],
+            KeyName(key) + ' ' + LoadString(ids::kHex) + '/' + LoadString(ids::kAscii));
     }
     dialog_texts::NameAfterLabel(*this, design_.keyIdList, kKeyIdLabelId);
     ApplyDialogFont(*this);
