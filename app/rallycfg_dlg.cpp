@@ -305,10 +305,8 @@ void CRallycfgDlg::PlaceTexts() {
         const QString text = LoadString(step.string);
         if (step.kind == TextStep::Text) {
             SetDlgItemText(step.control, text);
-        } else if (auto* list = GetDlgItemAs<QComboBox>(step.control)) {
-            const int before = list->currentIndex();
-            list->addItem(text);
-            list->setCurrentIndex(before);
+        } else if (CComboBox list; list.Attach(GetDlgItem(step.control))) {
+            list.AddString(text);
         }
     }
     SyncAccessibleNames();
