@@ -10,7 +10,6 @@
 #include <QMenu>
 #include <QStyle>
 #include <algorithm>
-#include <initializer_list>
 
 #include "app/dialog_fonts.h"
 #include "app/port_list.h"
@@ -127,19 +126,6 @@ constexpr LabelledControl kLabelledControls[] = {
     {ctl::kWep, ctl::kLabelWep},
     {ctl::kAuthentication, ctl::kLabelAuthentication},
     {ctl::kComment, ctl::kLabelComment},
-};
-
-// Labels whose text the form rules change, with every text they can get: each is given the
-// width of its longest, so the window does not change size under the user.
-struct AlternatingLabel {
-    int label;
-    std::initializer_list<int> strings;
-};
-
-const AlternatingLabel kAlternatingLabels[] = {
-    {ctl::kLabelPeerIp, {ids::kPeerIpLabel, ids::kAllowedIpLabel}},
-    {ctl::kLabelTimeout, {ids::kTimeoutLabel, ids::kBlockIntervalLabel}},
-    {ctl::kLabelWaterMark, {ids::kEventByteLabel, ids::kBlockSizeLabel}},
 };
 
 }  // namespace
@@ -328,15 +314,15 @@ void CRallycfgDlg::SyncAccessibleNames() {
 }
 
 void CRallycfgDlg::ReserveTextRoom() {
-    for (const AlternatingLabel& alternating : kAlternatingLabels) {
-        auto* label = GetDlgItemAs<QLabel>(alternating.label);
+    // The labels whose text the form rules change get the width of their longer text, so the
+    // window does not change size under the user.
+    for (const RuleLabel& rule : kRuleLabels) {
+        auto* label = GetDlgItemAs<QLabel>(rule.label);
         if (label == nullptr)
             continue;
         const QFontMetrics metrics(label->font());
-        int width = 0;
-        for (int string : alternating.strings)
-            width = std::max(width, metrics.horizontalAdvance(LoadString(string)));
-        label->setMinimumWidth(width);
+        label->setMinimumWidth(std::max(metrics.horizontalAdvance(LoadString(rule.usual)),
+                                        metrics.horizontalAdvance(LoadString(rule.alternative))));
     }
     // The Flow Control list gets "XON/XOFF" for some devices: its room too.
     if (QComboBox* flow = m_flowCombo.combo(); flow != nullptr && flow->count() < 3) {
