@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "config/string_ids.h"
-#include "config/string_table.h"
+#include "framework/strings.h"
 #include "serial/comm.h"
 #include "serial/port_list.h"
 
@@ -28,7 +28,7 @@ std::vector<PortListEntry> ListComPorts(CCommLib& port) {
         if (item.number == simulator)
             entry.text = QStringLiteral("COM%1 (%2)")
                              .arg(simulator)
-                             .arg(QString::fromStdString(LoadString(ids::kSimulatorPort)));
+                             .arg(LoadQString(ids::kSimulatorPort));
         entries.push_back(std::move(entry));
     }
     std::stable_partition(entries.begin(), entries.end(),

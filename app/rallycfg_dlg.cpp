@@ -10,7 +10,6 @@
 #include <QMenu>
 #include <QStyle>
 #include <algorithm>
-#include <initializer_list>
 
 #include "app/dialog_fonts.h"
 #include "app/port_list.h"
@@ -21,6 +20,7 @@
 #include "config/string_table.h"
 #include "dialogs/about_dlg.h"
 #include "dialogs/chg_pwd_dlg.h"
+#include "dialogs/dialog_texts.h"
 #include "dialogs/msg_dlg.h"
 #include "dialogs/pppoe_dlg.h"
 #include "dialogs/progress_host.h"
@@ -127,23 +127,6 @@ constexpr LabelledControl kLabelledControls[] = {
     {ctl::kAuthentication, ctl::kLabelAuthentication},
     {ctl::kComment, ctl::kLabelComment},
 };
-
-// Labels whose text the form rules change, with every text they can get: each is given the
-// width of its longest, so the window does not change size under the user.
-struct AlternatingLabel {
-    int label;
-    std::initializer_list<int> strings;
-};
-
-const AlternatingLabel kAlternatingLabels[] = {
-    {ctl::kLabelPeerIp, {ids::kPeerIpLabel, ids::kAllowedIpLabel}},
-    {ctl::kLabelTimeout, {ids::kTimeoutLabel, ids::kBlockIntervalLabel}},
-    {ctl::kLabelWaterMark, {ids::kEventByteLabel, ids::kBlockSizeLabel}},
-};
-
-QString StripMnemonic(QString text) {
-    return text.remove(QLatin1Char('&'));
-}
 
 }  // namespace
 
@@ -308,10 +291,8 @@ void CRallycfgDlg::PlaceTexts() {
         const QString text = LoadString(step.string);
         if (step.kind == TextStep::Text) {
             SetDlgItemText(step.control, text);
-        } else if (auto* list = GetDlgItemAs<QComboBox>(step.control)) {
-            const int before = list->currentIndex();
-            list->addItem(text);
-            list->setCurrentIndex(before);
+        } else if (CComboBox list; list.Attach(GetDlgItem(step.control))) {
+            list.AddString(text);
         }
     }
     SyncAccessibleNames();
@@ -320,40 +301,28 @@ void CRallycfgDlg::PlaceTexts() {
 void CRallycfgDlg::SyncAccessibleNames() {
     for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
         if (ControlId(button) != -1)
-            button->setAccessibleName(StripMnemonic(button->text()));
+            button->setAccessibleName(dialog_texts::WithoutMnemonic(button->text()));
     }
     for (const LabelledControl& pair : kLabelledControls) {
-        QWidget* control = GetDlgItem(pair.control);
-        if (control == nullptr)
-            continue;
-        const QString name = StripMnemonic(GetDlgItemText(pair.label));
-        control->setAccessibleName(name);
-        if (auto* ip = qobject_cast<IpAddressEdit*>(control)) {
-            // "Local IP Address, Octet 1 of 4": which address, and which of its fields.
-            for (int i = 0; i < 4; ++i) {
-                ip->fieldEdit(i)->setAccessibleName(
-                    QStringLiteral("%1, %2").arg(name, LoadString(ids::kIpOctet).arg(i + 1)));
-            }
-        }
+        dialog_texts::NameAfterLabel(*this, pair.control, pair.label);
+        // "Local IP Address, Octet 1 of 4": which address, and which of its fields.
+        if (auto* ip = GetDlgItemAs<IpAddressEdit>(pair.control))
+            ip->nameFieldsAfter(ip->accessibleName());
     }
-    if (QWidget* ports = GetDlgItem(ctl::kComPort)) {
-        // A list's name on Linux is its current item and its label names it; the COM list
-        // has no label, so what it is goes into its description too.
-        ports->setAccessibleName(LoadString(ids::kSpokenComPortList));
-        ports->setAccessibleDescription(LoadString(ids::kSpokenComPortList));
-    }
+    // The COM list has no label.
+    dialog_texts::NameUnlabelledList(*this, ctl::kComPort, LoadString(ids::kSpokenComPortList));
 }
 
 void CRallycfgDlg::ReserveTextRoom() {
-    for (const AlternatingLabel& alternating : kAlternatingLabels) {
-        auto* label = GetDlgItemAs<QLabel>(alternating.label);
+    // The labels whose text the form rules change get the width of their longer text, so the
+    // window does not change size under the user.
+    for (const RuleLabel& rule : kRuleLabels) {
+        auto* label = GetDlgItemAs<QLabel>(rule.label);
         if (label == nullptr)
             continue;
         const QFontMetrics metrics(label->font());
-        int width = 0;
-        for (int string : alternating.strings)
-            width = std::max(width, metrics.horizontalAdvance(LoadString(string)));
-        label->setMinimumWidth(width);
+        label->setMinimumWidth(std::max(metrics.horizontalAdvance(LoadString(rule.usual)),
+                                        metrics.horizontalAdvance(LoadString(rule.alternative))));
     }
     // The Flow Control list gets "XON/XOFF" for some devices: its room too.
     if (QComboBox* flow = m_flowCombo.combo(); flow != nullptr && flow->count() < 3) {

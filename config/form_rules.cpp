@@ -69,9 +69,9 @@ std::optional<bool> FormRulesResult::EnabledState(int id) const {
 ControlDecisions DecisionsOf(const FormRulesResult& result) {
     ControlDecisions d;
     d.enables = result.enables;
-    d.labels = {{ctl::kLabelPeerIp, result.labelPeerIp},
-                {ctl::kLabelTimeout, result.labelTimeout},
-                {ctl::kLabelWaterMark, result.labelWaterMark}};
+    d.labels = {{kPeerIpRuleLabel.label, result.labelPeerIp},
+                {kTimeoutRuleLabel.label, result.labelTimeout},
+                {kWaterMarkRuleLabel.label, result.labelWaterMark}};
     return d;
 }
 
@@ -185,9 +185,9 @@ FormRulesResult ApplyFormRules(const FormRulesInput& in) {
     }
 
     const bool udp = in.imageValid && in.modeSel == 3;
-    result.labelPeerIp = set.Has(ctl::kPeerIp) && in.modeSel == 0 ? ids::kAllowedIpLabel : ids::kPeerIpLabel;
-    result.labelTimeout = udp ? ids::kBlockIntervalLabel : ids::kTimeoutLabel;
-    result.labelWaterMark = udp ? ids::kBlockSizeLabel : ids::kEventByteLabel;
+    result.labelPeerIp = kPeerIpRuleLabel.Text(set.Has(ctl::kPeerIp) && in.modeSel == 0);
+    result.labelTimeout = kTimeoutRuleLabel.Text(udp);
+    result.labelWaterMark = kWaterMarkRuleLabel.Text(udp);
 
     enables.Set(ctl::kPppoe, false);
     enables.Set(ctl::kSecure, false);

@@ -19,6 +19,23 @@
 inline constexpr int kFormRulesNeverTouched[] = {ctl::kOpen, ctl::kClose, ctl::kExit,
                                                  ctl::kComPort};
 
+// A label whose text the rules choose: `usual`, or `alternative` where its rule holds.
+struct RuleLabel {
+    int label;
+    int usual;
+    int alternative;
+    constexpr int Text(bool ruleHolds) const { return ruleHolds ? alternative : usual; }
+};
+inline constexpr RuleLabel kPeerIpRuleLabel{ctl::kLabelPeerIp, ids::kPeerIpLabel,
+                                            ids::kAllowedIpLabel};
+inline constexpr RuleLabel kTimeoutRuleLabel{ctl::kLabelTimeout, ids::kTimeoutLabel,
+                                             ids::kBlockIntervalLabel};
+inline constexpr RuleLabel kWaterMarkRuleLabel{ctl::kLabelWaterMark, ids::kEventByteLabel,
+                                               ids::kBlockSizeLabel};
+// All three, with every text each can get.
+inline constexpr RuleLabel kRuleLabels[] = {kPeerIpRuleLabel, kTimeoutRuleLabel,
+                                            kWaterMarkRuleLabel};
+
 struct FormRulesInput {
     bool imageValid = false;
     bool monitorDialect = false;
@@ -43,9 +60,9 @@ struct FormRulesResult {
     int m_dhcp = 0;
     int m_eapol = 0;
     // String IDs of labels 1044, 1080 and 1081.
-    int labelPeerIp = ids::kPeerIpLabel;
-    int labelTimeout = ids::kTimeoutLabel;
-    int labelWaterMark = ids::kEventByteLabel;
+    int labelPeerIp = kPeerIpRuleLabel.usual;
+    int labelTimeout = kTimeoutRuleLabel.usual;
+    int labelWaterMark = kWaterMarkRuleLabel.usual;
 
     // The state the rules give control `id`, or none when they leave it alone.
     std::optional<bool> EnabledState(int id) const;

@@ -17,9 +17,20 @@ void SetTexts(CDialog& dialog, std::initializer_list<ControlString> texts) {
     dialog.SetDlgItemText(win::IDCANCEL, LoadQString(ids::kCancel));
 }
 
+QString WithoutMnemonic(QString text) {
+    return text.remove(QLatin1Char('&'));
+}
+
 void NameAfterLabel(CDialog& dialog, int control, int label) {
     if (QWidget* widget = dialog.GetDlgItem(control)) {
-        widget->setAccessibleName(dialog.GetDlgItemText(label));
+        widget->setAccessibleName(WithoutMnemonic(dialog.GetDlgItemText(label)));
+    }
+}
+
+void NameUnlabelledList(CDialog& dialog, int control, const QString& what) {
+    if (QWidget* list = dialog.GetDlgItem(control)) {
+        list->setAccessibleName(what);
+        list->setAccessibleDescription(what);
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// What the password, account, WEP key and start options dialogs share when they open: the
-// string-table texts of their controls, accessible names that follow those texts, and the
-// mismatch message of the two password commands.
+// What the main window and the password, account, WEP key and start options dialogs share when
+// they open: the string-table texts of their controls, accessible names that follow those texts,
+// and the mismatch message of the two password commands.
 
 #include <QString>
 #include <initializer_list>
@@ -19,9 +19,16 @@ struct ControlString {
 // theirs.
 void SetTexts(CDialog& dialog, std::initializer_list<ControlString> texts);
 
-// Gives `control` the text of `label` as its accessible name, so a screen reader names the
-// field as the window shows it, in the interface language.
+// `text` without its mnemonic markers ('&'), as a screen reader should speak it.
+QString WithoutMnemonic(QString text);
+
+// Gives `control` the text of `label` (without mnemonic markers) as its accessible name, so a
+// screen reader names the field as the window shows it, in the interface language.
 void NameAfterLabel(CDialog& dialog, int control, int label);
+
+// Names the list `control`, which has no label of its own, `what`. On Linux a list's name is
+// its current item, so `what` goes into its description too.
+void NameUnlabelledList(CDialog& dialog, int control, const QString& what);
 
 // Gives the controls one width, the widest of their natural widths (labels of a column that
 // the layout splits over two frames).

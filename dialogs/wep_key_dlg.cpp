@@ -22,15 +22,6 @@ CWepKeyDlg::CWepKeyDlg(const Design& design, QWidget* parent)
 
 CWepKeyDlg::~CWepKeyDlg() = default;
 
-template <class Ui>
-void CWepKeyDlg::UseTemplate() {
-    SetTemplateBuilder([](QDialog* window) -> std::shared_ptr<void> {
-        auto ui = std::make_shared<Ui>();
-        ui->setupUi(window);
-        return ui;
-    });
-}
-
 void CWepKeyDlg::Load(const WepKeySet& keys) {
     m_keyText = keys.m_keyText;
     m_keyId = keys.m_keyId;
@@ -79,14 +70,10 @@ bool CWepKeyDlg::OnInitDialog() {
     for (int key = 0; key < static_cast<int>(kKeys); ++key) {
         const auto i = static_cast<std::size_t>(key);
         dialog_texts::NameAfterLabel(*this, design_.keyEdits[i], kKeyLabelIds[i]);
-        if (QWidget* list = GetDlgItem(design_.formatLists[i])) {
-            // No label of its own, and on Linux a list's name is its current item: which key it
-            // is for goes into its description too.
-            const QString what =
-                KeyName(key) + ' ' + LoadString(ids::kHex) + '/' + LoadString(ids::kAscii);
-            list->setAccessibleName(what);
-            list->setAccessibleDescription(what);
-        }
+        // No label of its own: which key it is for.
+        dialog_texts::NameUnlabelledList(
+            *this, design_.formatLists[i],
+            KeyName(key) + ' ' + LoadString(ids::kHex) + '/' + LoadString(ids::kAscii));
     }
     dialog_texts::NameAfterLabel(*this, design_.keyIdList, kKeyIdLabelId);
     ApplyDialogFont(*this);
@@ -149,13 +136,13 @@ void CWepKeyDlg::OnOK() {
 }
 
 CWepKey64::CWepKey64(QWidget* parent) : CWepKeyDlg(kDesign, parent) {
-    UseTemplate<Ui::WepKey64Dialog>();
+    SetTemplateBuilder(UicTemplate<Ui::WepKey64Dialog>());
 }
 
 CWepKey64::~CWepKey64() = default;
 
 CWepKey128::CWepKey128(QWidget* parent) : CWepKeyDlg(kDesign, parent) {
-    UseTemplate<Ui::WepKey128Dialog>();
+    SetTemplateBuilder(UicTemplate<Ui::WepKey128Dialog>());
 }
 
 CWepKey128::~CWepKey128() = default;

@@ -58,9 +58,6 @@ public:
 protected:
     CWepKeyDlg(const Design& design, QWidget* parent);
 
-    template <class Ui>
-    void UseTemplate();
-
     void DoDataExchange(CDataExchange& dx) override;
     bool OnInitDialog() override;
     void OnOK() override;

@@ -40,8 +40,6 @@ bool Fits(const QWidget* w, ControlKind kind) {
                    qobject_cast<const QPlainTextEdit*>(w) != nullptr ||
                    qobject_cast<const QTextEdit*>(w) != nullptr ||
                    qobject_cast<const QComboBox*>(w) != nullptr;
-        case ControlKind::Edit:
-            return qobject_cast<const QLineEdit*>(w) != nullptr;
         case ControlKind::ComboBox:
             return qobject_cast<const QComboBox*>(w) != nullptr;
         case ControlKind::IpAddress:
@@ -58,8 +56,6 @@ const char* KindName(ControlKind kind) {
             return "a check box";
         case ControlKind::Text:
             return "a control with a text";
-        case ControlKind::Edit:
-            return "a line edit";
         case ControlKind::ComboBox:
             return "a combo box";
         case ControlKind::IpAddress:

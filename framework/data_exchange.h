@@ -33,7 +33,6 @@ enum class ControlKind {
     Any,        // DDX_Control with a plain CWnd
     Checkable,  // DDX_Check: a check box or radio button
     Text,       // DDX_Text: an edit, label, button, group box or combo box
-    Edit,       // DDV_MaxChars: a line edit (the limit applies to typing)
     ComboBox,   // DDX_CBIndex
     IpAddress,  // DDX_IPAddress
 };

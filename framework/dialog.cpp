@@ -21,7 +21,6 @@
 #include <memory>
 #include <vector>
 
-#include "config/string_table.h"
 #include "platform/qt_event_host.h"
 
 namespace {
@@ -68,10 +67,6 @@ void RegisterDialogTemplate(int templateId, TemplateFactory factory) {
 
 bool HasDialogTemplate(int templateId) {
     return Templates().count(templateId) != 0;
-}
-
-QString LoadQString(int id) {
-    return QString::fromStdString(::LoadString(id));
 }
 
 void SetFontOnDescendants(QWidget* root, const QFont& font) {

@@ -39,6 +39,7 @@
 #include "framework/controls.h"
 #include "framework/data_exchange.h"
 #include "framework/message_box.h"
+#include "framework/strings.h"
 #include "platform/host_window.h"
 
 class QtEventHost;
@@ -67,9 +68,6 @@ inline constexpr char kControlIdProperty[] = "controlId";
 using TemplateFactory = std::function<void(QDialog* window)>;
 void RegisterDialogTemplate(int templateId, TemplateFactory factory);
 bool HasDialogTemplate(int templateId);
-
-// Text of string `id` in the interface language (empty when the tables lack it).
-QString LoadQString(int id);
 
 // Gives `font` to `root` and every widget below it, at every depth.
 void SetFontOnDescendants(QWidget* root, const QFont& font);
@@ -169,6 +167,15 @@ protected:
     // class), kept until teardown; TemplateObject() gives it while the window exists.
     using TemplateBuilder = std::function<std::shared_ptr<void>(QDialog* window)>;
     void SetTemplateBuilder(TemplateBuilder builder) { builder_ = std::move(builder); }
+    // The builder for uic class `Ui` (complete where this is instantiated).
+    template <class Ui>
+    static TemplateBuilder UicTemplate() {
+        return [](QDialog* window) -> std::shared_ptr<void> {
+            auto ui = std::make_shared<Ui>();
+            ui->setupUi(window);
+            return ui;
+        };
+    }
     void* TemplateObject() const { return templateObject_.get(); }
 
     // Builds the controls on `window` (this dialog). Default: the builder set above, else the
@@ -256,11 +263,7 @@ class CDialogWithUi : public CDialog {
 public:
     explicit CDialogWithUi(int templateId, QWidget* parent = nullptr)
         : CDialog(templateId, parent) {
-        SetTemplateBuilder([](QDialog* window) -> std::shared_ptr<void> {
-            auto ui = std::make_shared<Ui>();
-            ui->setupUi(window);
-            return ui;
-        });
+        SetTemplateBuilder(UicTemplate<Ui>());
     }
 
 protected:

@@ -8,7 +8,7 @@
 #include <QRegularExpressionValidator>
 
 #include "config/string_ids.h"
-#include "config/string_table.h"
+#include "framework/strings.h"
 
 namespace {
 constexpr int kFields = 4;
@@ -36,7 +36,7 @@ IpAddressEdit::IpAddressEdit(QWidget* parent) : QFrame(parent) {
         field->setAlignment(Qt::AlignCenter);
         field->setMaxLength(3);
         field->setValidator(digits);
-        field->setAccessibleName(QString::fromStdString(LoadString(ids::kIpOctet)).arg(i + 1));
+        field->setAccessibleName(octetName(i));
         // One tab stop for the whole control: only the first field takes Tab focus, and Tab
         // from any field leaves the control.
         field->setFocusPolicy(i == 0 ? Qt::StrongFocus : Qt::ClickFocus);
@@ -49,6 +49,16 @@ IpAddressEdit::IpAddressEdit(QWidget* parent) : QFrame(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(fields_[0]);
     updateFieldWidths();
+}
+
+QString IpAddressEdit::octetName(int i) {
+    return LoadQString(ids::kIpOctet).arg(i + 1);
+}
+
+void IpAddressEdit::nameFieldsAfter(const QString& address) {
+    for (int i = 0; i < kFields; ++i)
+        fields_[static_cast<size_t>(i)]->setAccessibleName(
+            QStringLiteral("%1, %2").arg(address, octetName(i)));
 }
 
 uint32_t IpAddressEdit::address() const {

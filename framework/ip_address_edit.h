@@ -29,6 +29,9 @@ public:
     QLineEdit* fieldEdit(int i) const { return fields_[static_cast<size_t>(i)]; }
     // Moves the focus into field `i` with its text selected.
     void setFieldFocus(int i);
+    // Names the fields after the address they hold: "<address>, Octet 1 of 4" and so on
+    // (until then each is named just "Octet 1 of 4" ...), in the interface language.
+    void nameFieldsAfter(const QString& address);
 
 signals:
     // Any field's text changed, by the user or by a setter.
@@ -39,6 +42,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    static QString octetName(int i);  // "Octet 1 of 4" for field 0
     int indexOf(const QObject* edit) const;
     void onEdited(int i);
     void normalise(int i);

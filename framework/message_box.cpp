@@ -11,7 +11,7 @@
 
 #include "platform/app_identity.h"
 #include "config/string_ids.h"
-#include "config/string_table.h"
+#include "framework/strings.h"
 
 namespace {
 MessageBoxHook& Hook() {
@@ -22,10 +22,6 @@ MessageBoxHook& Hook() {
 MessageBoxFontSource& FontSource() {
     static MessageBoxFontSource source;
     return source;
-}
-
-QString Text(int id) {
-    return QString::fromStdString(LoadString(id));
 }
 
 // Makes the box at least `width` wide. QMessageBox fixes its own size from its layout when it
@@ -96,10 +92,10 @@ int MessageBoxA(QWidget* owner, const QString& text, const QString& caption, uns
                     yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, request.owner);
     box.setDefaultButton(yesNo ? QMessageBox::Yes : QMessageBox::Ok);
     if (yesNo) {
-        box.button(QMessageBox::Yes)->setText(Text(ids::kYes));
-        box.button(QMessageBox::No)->setText(Text(ids::kNo));
+        box.button(QMessageBox::Yes)->setText(LoadQString(ids::kYes));
+        box.button(QMessageBox::No)->setText(LoadQString(ids::kNo));
     } else {
-        box.button(QMessageBox::Ok)->setText(Text(ids::kOk));
+        box.button(QMessageBox::Ok)->setText(LoadQString(ids::kOk));
     }
     if (FontSource()) {
         if (const QFont* font = FontSource()())
