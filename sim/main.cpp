@@ -124,6 +124,7 @@ int main(int argc, char** argv) {
     faults.garblePercent = options.garblePercent;
     faults.seed = options.seed;
     faults.latencyMs = options.latencyMs;
+    faults.splitMs = options.splitMs;
     sim::UartLoop loop(pty.master(), *dialect, faults, transcriptFd,
                        options.verbose ? stdout : nullptr,
                        [&pty] { return pty.PendingForProgram(); });

@@ -136,6 +136,9 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
         } else if (name == "--latency") {
             if (!number(0, 60000, o.latencyMs))
                 return false;
+        } else if (name == "--split") {
+            if (!number(0, 60000, o.splitMs))
+                return false;
         } else if (name == "--extra-prompt") {
             if (!flag())
                 return false;
@@ -177,6 +180,9 @@ Faults:
   --fail-read ADDR         answer the monitor read at device address ADDR (hex) with an
                            error line in place of the data: 701 and 801, expected length
   --latency MS             wait MS milliseconds before every answer
+  --split MS               send the last line end of an answer that ends in a prompt, and
+                           the prompt, MS milliseconds after the rest (as a USB adapter's
+                           latency timer can split what the device sent in one go)
   --extra-prompt           follow every monitor read answer with a prompt (wrong length)
   --keep-old OFFSET[,COUNT]
                            answer writes as done but keep the old bytes at image

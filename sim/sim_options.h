@@ -25,6 +25,7 @@ struct SimOptions {
     uint32_t seed = 1;
     std::optional<uint32_t> failReadAddress;
     int latencyMs = 0;
+    int splitMs = 0;
     bool extraPrompt = false;
     KeptBytes keepOld;
     bool verbose = false;

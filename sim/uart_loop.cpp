@@ -229,7 +229,17 @@ void UartLoop::Deliver(Clock::time_point at, uint8_t byte) {
         }
         Send(noise, start);
     }
-    Send(faults_.garblePercent > 0 ? Garble(r.reply) : r.reply, start);
+    const std::string reply = faults_.garblePercent > 0 ? Garble(r.reply) : r.reply;
+    // An answer that ends in a prompt (text after its last line end) splits before that line
+    // end.
+    const std::size_t split = reply.rfind("\r\n");
+    if (faults_.splitMs > 0 && split != std::string::npos && split > 0 &&
+        split + 2 < reply.size()) {
+        Send(reply.substr(0, split), start);
+        Send(reply.substr(split), lastOut_ + std::chrono::milliseconds(faults_.splitMs));
+    } else {
+        Send(reply, start);
+    }
     ++answered_;
     if (faults_.dieAfter > 0 && answered_ >= faults_.dieAfter)
         dying_ = true;

@@ -27,6 +27,7 @@ struct FaultOptions {
     int garblePercent = 0;  // data answers with one hex digit replaced
     uint32_t seed = 1;
     int latencyMs = 0;  // extra wait before every answer
+    int splitMs = 0;    // the last line end and what follows it go out this much later
 };
 
 enum class LoopEnd { kStopped, kHungUp, kFailed };

@@ -12,7 +12,7 @@ TEST(SimOptions, ParsesEveryForm) {
     std::string error;
     ASSERT_TRUE(sim::ParseOptions({"--dialect=shell", "--com", "12", "--fail-read", "0x1A0",
                                    "--die-after", "0", "--latency=40", "--silent",
-                                   "--keep-old", "100,4"},
+                                   "--keep-old", "100,4", "--split", "25"},
                                   o, error))
         << error;
     EXPECT_EQ(o.dialect, sim::DialectKind::kShell);
@@ -20,6 +20,7 @@ TEST(SimOptions, ParsesEveryForm) {
     EXPECT_EQ(o.failReadAddress, 0x1A0u);
     EXPECT_EQ(o.dieAfter, 0);
     EXPECT_EQ(o.latencyMs, 40);
+    EXPECT_EQ(o.splitMs, 25);
     EXPECT_TRUE(o.silent);
     EXPECT_EQ(o.keepOld.offset, 100u);
     EXPECT_EQ(o.keepOld.count, 4u);
