@@ -14,10 +14,12 @@ namespace {
 constexpr uint32_t kStepEnded = win::WM_USER + 100;
 constexpr int kSettleTimer = 7001;
 
-// A shell read ends by sending "C1\r" and awaits nothing. The next command's port setup purges
-// the driver, so if it followed at once the device might never hear it and stay in its
-// configuration mode, and the next probe would fail. So the step ends when the device's prompt
-// shows it has left the mode (a few ms), or after this long without it.
+// A shell step ends before the device is done with it: a read by sending "C1\r" and awaiting
+// nothing, a write on the "@761" that comes before the rest of its line and the prompt. If the
+// next command followed at once, its port setup could purge the "C1" (the device stays in its
+// configuration mode), or the rest of the write's answer could arrive after the purge and pass
+// for the monitor's answer to the probe; either way the next command fails. So the step ends
+// when the device's prompt has come (a few ms), or after this long without it.
 constexpr int kShellLeaveWaitMs = 1000;
 
 }  // namespace
@@ -78,26 +80,25 @@ void DeviceLine::CheckOpen() {
     }
 }
 
-void DeviceLine::Begin(Done done, bool reading) {
+void DeviceLine::Begin(Done done) {
     done_ = std::move(done);
-    reading_ = reading;
     shownPercent_ = -1;
 }
 
 void DeviceLine::Read(Done done) {
-    Begin(std::move(done), true);
+    Begin(std::move(done));
     if (!session_.Read())
         Finish(false);
 }
 
 void DeviceLine::WriteImage(const EnvImage& image, Done done) {
-    Begin(std::move(done), false);
+    Begin(std::move(done));
     if (!session_.WriteImage(image))
         Finish(false);
 }
 
 void DeviceLine::FactoryReset(Done done) {
-    Begin(std::move(done), false);
+    Begin(std::move(done));
     if (!session_.InitializeEnv())
         Finish(false);
 }
@@ -118,7 +119,7 @@ void DeviceLine::Finish(bool ok) {
 }
 
 void DeviceLine::OperationEnded(bool complete) {
-    if (complete && reading_ && !session_.MonitorDialect()) {
+    if (complete && !session_.MonitorDialect()) {
         leaving_ = true;
         events_.SetTimer(kSettleTimer, kShellLeaveWaitMs);
         CheckLeft();

@@ -76,10 +76,10 @@ private:
     void OnPostedMessage(uint32_t message, intptr_t lParam) override;
     void OnTimer(int id) override;
 
-    void Begin(Done done, bool reading);
+    void Begin(Done done);
     void Finish(bool ok);
     void CheckOpen();
-    // After a shell read: whether the device's prompt came back, and going on.
+    // After a shell step: whether the device's prompt came, and going on.
     void CheckLeft();
     void Left();
 
@@ -88,8 +88,7 @@ private:
     DeviceSession session_;
     Done done_;
     bool opening_ = false;
-    bool reading_ = false;
-    bool leaving_ = false;  // a shell read ended; waiting for the device to leave its mode
+    bool leaving_ = false;  // a shell step ended; waiting for the device's prompt
     int rangeMin_ = 0;
     int rangeMax_ = 100;
     int shownPercent_ = -1;

@@ -227,6 +227,18 @@ TEST_F(CliSim, ResetWritesTheFactoryValuesAndKeepsTheIdentity) {
     EXPECT_EQ(held->bytes[env::kMacAddress + 5], 0x21);
 }
 
+// The device's answers may reach the program in pieces (a USB adapter's latency timer): the
+// rest of a shell write's last answer, "\r\nmsh>", after its "@761". A verify that started at
+// once took that line end for the monitor's answer to its probe, and then found no device.
+TEST_F(CliSim, ShellStepsGoOnOnlyOnceTheDeviceIsDone) {
+    SimProcess sim({"--dialect", "shell", "--split", "40"});
+    ASSERT_TRUE(sim.started()) << sim.error();
+    const Result set = Cli({"set", Com(sim), "comment=split", "local_port=4002"});
+    EXPECT_EQ(set.code, cli::kExitOk) << set.err;
+    const Result reset = Cli({"reset", Com(sim)});
+    EXPECT_EQ(reset.code, cli::kExitOk) << reset.err;
+}
+
 TEST_F(CliSim, VerifyCatchesADeviceThatKeepsOldBytes) {
     SimProcess sim({"--keep-old", "38,2"});  // the last two octets of the local IP address
     ASSERT_TRUE(sim.started()) << sim.error();
