@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <termios.h>
@@ -557,6 +558,17 @@ INSTANTIATE_TEST_SUITE_P(Line, HangupTest,
 class HangupWithInputTest : public ::testing::Test, protected PortHarness {
 protected:
     void SetUp() override {
+        // Every master opened through /dev/ptmx has the same inode, so the port's flock on it
+        // is one lock for the whole machine: two runs of this test at once (two builds' suites
+        // side by side) would refuse each other's Open. They take turns on a file of their own.
+        const std::string turn =
+            (std::filesystem::temp_directory_path() / "rallyconf-ptmx-test.lock").string();
+        turnFd_ = open(turn.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        ASSERT_GE(turnFd_, 0) << turn;
+        int rc = 0;
+        while ((rc = flock(turnFd_, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        ASSERT_EQ(rc, 0) << turn;
         std::filesystem::create_directories(DosDevicesDir());
         std::filesystem::remove(link_);
         std::filesystem::create_symlink("/dev/ptmx", link_);  // opening it makes a fresh master
@@ -565,9 +577,12 @@ protected:
     void TearDown() override {
         lib.Close(port);
         std::filesystem::remove(link_);
+        if (turnFd_ >= 0)
+            close(turnFd_);  // and with it the turn
     }
 
     const std::string link_ = DosDevicesDir() + "/com" + std::to_string(kCom);
+    int turnFd_ = -1;
 };
 
 TEST_F(HangupWithInputTest, TheInputIsHandedOverBeforeTheCloseNotice) {
