@@ -41,25 +41,6 @@ std::optional<long long> ParseDecimal(std::string_view text) {
     return v;
 }
 
-std::optional<uint32_t> ParseIpv4(std::string_view text) {
-    uint32_t address = 0;
-    int parts = 0;
-    for (;;) {
-        const std::size_t dot = text.find('.');
-        const std::string_view part = text.substr(0, dot);
-        const auto v = part.size() <= 3 ? ParseDecimal(part) : std::nullopt;
-        if (!v || *v > 255 || ++parts > 4)
-            return std::nullopt;
-        address = (address << 8) | static_cast<uint32_t>(*v);
-        if (dot == std::string_view::npos)
-            break;
-        text.remove_prefix(dot + 1);
-    }
-    if (parts != 4)
-        return std::nullopt;
-    return address;
-}
-
 std::string Quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
@@ -425,11 +406,6 @@ constexpr const char* kAuths[] = {"Open System", "Shared Key"};
 
 constexpr const char* kOnOff = "on or off";
 
-// The window's key labels are Key1 to Key4 for keys 0 to 3.
-constexpr const char* kWep64KeyNames[] = {"wep64_key1", "wep64_key2", "wep64_key3", "wep64_key4"};
-constexpr const char* kWep128KeyNames[] = {"wep128_key1", "wep128_key2", "wep128_key3",
-                                           "wep128_key4"};
-
 Field ReadOnly(const char* name, FieldGroup group, Field::Get get) {
     return Field{.name = name,
                  .group = group,
@@ -703,99 +679,6 @@ std::vector<Field> BuildFields() {
     return f;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Where each field lives in the image, for naming the bytes two images differ in.
-
-struct Location {
-    const char* field;
-    std::size_t offset;
-    std::size_t size;   // bytes, for a byte range (mask 0)
-    uint32_t mask = 0;  // bits of the 32-bit word at `offset`
-};
-
-constexpr uint32_t Mask(env::BitField f) {
-    return static_cast<uint32_t>(((uint64_t{1} << f.width) - 1) << f.low);
-}
-
-constexpr Location Bits(const char* field, env::BitField f) {
-    return {field, f.word, 4, Mask(f)};
-}
-
-std::vector<Location> BuildLocations() {
-    std::vector<Location> l = {
-        {"mac", env::kMacAddress, env::kMacAddressSize},
-        Bits("no_eapol", env::kNoEapolFlag),
-        Bits("xon_xoff_flag", env::kXonXoffFlag),
-        Bits("extended_range", env::kExtendedRangeFlag),
-        Bits("no_dhcp", env::kNoDhcpFlag),
-        Bits("firmware", env::kMajorVersion),
-        Bits("product", env::kProductCode),
-        Bits("firmware", env::kRevision),
-        Bits("firmware", env::kMinorVersion),
-        Bits("dhcp", env::kDhcp),
-        Bits("arp", env::kArp),
-        Bits("secure", env::kSecure),
-        Bits("tavcfg", env::kTavcfg),
-        Bits("eapol", env::kEapol),
-        Bits("allowed_ip_flag", env::kAllowedIpFlag),
-        Bits("power_down", env::kPowerDown),
-        Bits("remote_search_flag", env::kRemoteSearchFlag),
-        Bits("remote_search", env::kRemoteSearch),
-        Bits("comment_flag", env::kCommentFlag),
-        {"local_ip", env::kLocalIp, 4},
-        {"subnet_mask", env::kSubnetMask, 4},
-        {"gateway_ip", env::kGatewayIp, 4},
-        {"account_name", env::kAccountNamePiece3, 16},
-        {"account_name", env::kAccountNamePiece2, 8},
-        {"account_name", env::kAccountNamePiece1, 8},
-        {"password", env::kDevicePassword, env::kDevicePasswordSize},
-        Bits("parity", env::kParity),
-        Bits("data_bits", env::kDataBits),
-        Bits("flow", env::kRtsCts),
-        Bits("flow", env::kXonXoff),
-        Bits("telnet", env::kTelnet),
-        Bits("wlan_cfg", env::kWlanCfg),
-        Bits("serial_type", env::kSerialType),
-        Bits("stop_bits", env::kStopBits),
-        Bits("multi_conn", env::kMultiConn),
-        {"baud", env::kBaudRate, 4},
-        {"timeout", env::kTimeout, 2},
-        {"mode", env::kCommMode, 1},
-        {"water_mark", env::kWaterMark, 2},
-        {"peer_ip", env::kPeerIp, 4},
-        {"peer_port", env::kPeerPort, 2},
-        {"local_port", env::kLocalPort, 2},
-        {"account_password", env::kAccountPassword, env::kAccountPasswordSize},
-        Bits("wlan_mode", env::kWlanTopology),
-        Bits("channel", env::kChannel),
-        Bits("wep", env::kWep),
-        Bits("wep_key_id", env::kWepKeyId),
-        Bits("adhoc_start", env::kAdhocStart),
-        Bits("infra_start", env::kInfraStart),
-        Bits("auth", env::kAuthentication),
-        {"ssid", env::kSsid, env::kSsidSize},
-        {"ssid", env::kSsidCopy, env::kSsidSize},  // the copy the window never shows
-        {"comment", env::kComment, env::kCommentSize},
-    };
-    for (std::size_t i = 0; i < 4; ++i) {
-        l.push_back(
-            {kWep64KeyNames[i], env::kWep64Keys + i * env::kWep64EntrySize, env::kWep64KeySize});
-        l.push_back({kWep128KeyNames[i], env::kWep128Keys + i * env::kWep128EntrySize,
-                     env::kWep128KeySize});
-    }
-    return l;
-}
-
-const std::vector<Location>& Locations() {
-    static const std::vector<Location> locations = BuildLocations();
-    return locations;
-}
-
-std::string RangeText(std::size_t first, std::size_t last) {
-    return first == last ? std::to_string(first)
-                         : std::to_string(first) + "-" + std::to_string(last);
-}
-
 }  // namespace
 
 DeviceView ViewOfImage(const EnvImage& image, std::optional<bool> monitorDialect) {
@@ -851,55 +734,6 @@ std::vector<const Field*> DifferingFields(const DeviceView& a, const DeviceView&
             out.push_back(&f);
     }
     return out;
-}
-
-ImageDifference CompareImages(const EnvImage& a, const EnvImage& b, std::size_t from) {
-    std::array<uint8_t, EnvImage::kSize> diff{};
-    for (std::size_t i = from; i < EnvImage::kSize; ++i)
-        diff[i] = static_cast<uint8_t>(a.bytes[i] ^ b.bytes[i]);
-    std::array<uint8_t, EnvImage::kSize> covered{};
-    std::set<std::string_view> names;
-    for (const Location& l : Locations()) {
-        bool differs = false;
-        for (std::size_t k = 0; k < l.size; ++k) {
-            const std::size_t i = l.offset + k;
-            const uint8_t bits =
-                l.mask ? static_cast<uint8_t>(l.mask >> (8 * k)) : static_cast<uint8_t>(0xFF);
-            covered[i] |= bits;
-            differs = differs || (diff[i] & bits) != 0;
-        }
-        if (differs)
-            names.insert(l.field);
-    }
-    ImageDifference out;
-    for (const Field& f : Fields()) {
-        if (names.count(f.name))
-            out.fields.push_back(&f);
-    }
-    std::size_t i = from;
-    while (i < EnvImage::kSize) {
-        if ((diff[i] & ~covered[i]) == 0) {
-            ++i;
-            continue;
-        }
-        std::size_t last = i;
-        while (last + 1 < EnvImage::kSize && (diff[last + 1] & ~covered[last + 1]) != 0)
-            ++last;
-        out.unnamed.push_back(RangeText(i, last));
-        i = last + 1;
-    }
-    return out;
-}
-
-std::string FormatMac(const EnvImage& image, const char* separator) {
-    return MacAddressText(image, separator);
-}
-
-std::string FormatIpv4(uint32_t a) {
-    char text[20];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", (a >> 24) & 0xFF, (a >> 16) & 0xFF,
-                  (a >> 8) & 0xFF, a & 0xFF);
-    return text;
 }
 
 std::string FirmwareText(const DeviceState& device) {

@@ -1,6 +1,7 @@
 #pragma once
 // The settings of one device image under stable names: what `read` prints (table or JSON),
-// what `set` and profiles accept as FIELD=VALUE, what `diff` and `--verify` report.
+// what `set` and profiles accept as FIELD=VALUE, what `diff` reports (and, through
+// cli/image_difference.h, `--verify`).
 //
 // Every field reads from the form model (MainForm, DeviceState) that the decoder fills, as the
 // main window shows it; the settable ones change the form model the way the window's controls
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/address_text.h"
 #include "config/env_image.h"
 #include "config/form_model.h"
 #include "platform/qt_codepage.h"
@@ -111,24 +113,14 @@ FieldValue ShownValue(const Field& field, const DeviceView& view, const FieldCon
 std::vector<const Field*> DifferingFields(const DeviceView& a, const DeviceView& b,
                                           const FieldContext& context);
 
-// Where two images differ, by field: the fields whose bytes or bits differ, in display order,
-// and the offsets no field covers (bytes and bits the program carries without reading them),
-// as ranges such as "320-351". Only offsets from `from` on are compared.
-struct ImageDifference {
-    std::vector<const Field*> fields;
-    std::vector<std::string> unnamed;
-    bool empty() const { return fields.empty() && unnamed.empty(); }
-};
-ImageDifference CompareImages(const EnvImage& a, const EnvImage& b, std::size_t from);
-
 // The names of the operating modes, in the order of the form's mode list (MainForm::modeSel).
 inline constexpr const char* kModeNames[form::kModeItems] = {"T2S", "ATC", "COD", "U2S"};
 
-// The MAC address of the image: "00:1A:2B:3C:4D:5E" with ":", "001A2B3C4D5E" with "".
-std::string FormatMac(const EnvImage& image, const char* separator = ":");
-
-// "10.1.0.1" for an address with the first octet in the highest byte.
-std::string FormatIpv4(uint32_t address);
+// The window's key labels are Key1 to Key4 for keys 0 to 3.
+inline constexpr const char* kWep64KeyNames[] = {"wep64_key1", "wep64_key2", "wep64_key3",
+                                                 "wep64_key4"};
+inline constexpr const char* kWep128KeyNames[] = {"wep128_key1", "wep128_key2", "wep128_key3",
+                                                  "wep128_key4"};
 
 // The firmware line without the "Version:" prefix ("1.2B"), empty for product code 0.
 std::string FirmwareText(const DeviceState& device);

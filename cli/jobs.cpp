@@ -2,23 +2,15 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <map>
-#include <set>
+#include <cerrno>
 
-#include "cli/assignments.h"
-#include "cli/changes.h"
 #include "cli/exit_codes.h"
-#include "cli/image_file.h"
-#include "cli/render.h"
-#include "config/image_codec.h"
+#include "cli/image_difference.h"
 
 namespace cli {
 namespace {
@@ -64,13 +56,6 @@ private:
     struct sigaction oldTerm_ {};
 };
 
-std::string Join(const std::vector<std::string>& items, const char* separator = ", ") {
-    std::string out;
-    for (const std::string& item : items)
-        out += (out.empty() ? "" : separator) + item;
-    return out;
-}
-
 std::string DialectName(const DeviceSession& s) {
     return s.MonitorDialect() ? "monitor" : "shell";
 }
@@ -79,16 +64,18 @@ DeviceView ViewOfLine(DeviceLine& line) {
     return ViewOfImage(line.session().Image(), line.session().MonitorDialect());
 }
 
-bool IsDirectory(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}  // namespace
+
+std::string Join(const std::vector<std::string>& items, const char* separator) {
+    std::string out;
+    for (const std::string& item : items)
+        out += (out.empty() ? "" : separator) + item;
+    return out;
 }
 
 bool NeedsPrefix(const Options& o) {
     return o.ports.size() > 1;
 }
-
-}  // namespace
 
 // -------------------------------------------------------------------------------------------------
 // Job
@@ -287,368 +274,6 @@ int JobSet::Run(const std::function<void(Job&)>& start) {
             return j->exitCode();
     }
     return kExitOk;
-}
-
-// -------------------------------------------------------------------------------------------------
-// Commands
-
-int RunPorts(const Options& o, Terminal& term) {
-    const std::vector<PortEntry> ports = ListPorts();
-    if (ports.empty())
-        term.Info("no COM ports found");
-    std::size_t itemWidth = 0, pathWidth = 0;
-    for (const PortEntry& p : ports) {
-        itemWidth = std::max(itemWidth, p.item.size());
-        pathWidth = std::max(pathWidth, p.devicePath.size());
-    }
-    for (const PortEntry& p : ports) {
-        if (o.json) {
-            term.Out("{\"port\": " + JsonString("COM" + std::to_string(p.number)) +
-                     ", \"number\": " + std::to_string(p.number) + ", \"item\": " +
-                     JsonString(p.item) + ", \"device\": " + JsonString(p.devicePath) +
-                     ", \"description\": " + JsonString(p.description) + ", \"can_open\": " +
-                     (p.canOpen ? "true" : "false") + ", \"hint\": " + JsonString(p.hint) + "}");
-            continue;
-        }
-        std::string line = p.item;
-        line.append(itemWidth + 2 - line.size(), ' ');
-        line += p.devicePath;
-        line.append(pathWidth + 2 - p.devicePath.size(), ' ');
-        line += p.canOpen ? "can open" : p.hint;
-        term.Out(line);
-    }
-    return kExitOk;
-}
-
-int RunScan(const Options& o, Terminal& term) {
-    std::vector<PortName> ports = o.ports;
-    if (ports.empty()) {
-        for (const PortEntry& p : ListPorts())
-            ports.push_back(PortName{p.number, {}});
-    }
-    if (ports.empty()) {
-        term.Error("no COM ports to scan");
-        return kExitFailure;
-    }
-    // Every port is probed; a port without a device is a finding, not an error line.
-    JobSet set(term, false);
-    for (const PortName& p : ports)
-        set.Add(p, false);
-    int found = 0;
-    set.Run([&](Job& job) {
-        auto report = [&job, &o](bool device, const std::string& what, const std::string& json) {
-            if (o.json) {
-                job.OutJson("{\"port\": " + JsonString(job.name()) +
-                            ", \"device\": " + (device ? "true" : "false") + json + "}");
-            } else {
-                job.Out(job.name() + "  " + what);
-            }
-        };
-        job.Open([&, report] {
-            job.Read([&, report](const DeviceView& v) {
-                ++found;
-                const std::string mac = FormatMac(v.image);
-                const std::string firmware = FirmwareText(v.device);
-                const std::string dialect = *v.monitorDialect ? "monitor" : "shell";
-                report(true,
-                       dialect + "  " + mac + "  product " + std::to_string(v.device.productCode) +
-                           (firmware.empty() ? "" : "  firmware " + firmware),
-                       ", \"dialect\": " + JsonString(dialect) + ", \"mac\": " + JsonString(mac) +
-                           ", \"product\": " + std::to_string(v.device.productCode) +
-                           ", \"firmware\": " +
-                           (firmware.empty() ? std::string("null") : JsonString(firmware)));
-                job.Succeed();
-            });
-        });
-        job.onEnded = [&job, report, prev = job.onEnded] {
-            // A port that does not open says why; one that opens and does not answer is empty.
-            if (job.exitCode() != kExitOk && job.exitCode() != kExitInterrupted) {
-                const std::string why = job.LastMessage();
-                report(false, job.exitCode() == kExitOpenFailed ? why : "no device",
-                       ", \"error\": " + JsonString(why));
-            }
-            if (prev)
-                prev();
-        };
-    });
-    if (found == 0) {
-        term.Info("no device answered");
-        return kExitNoResponse;
-    }
-    return kExitOk;
-}
-
-int RunRead(const Options& o, Terminal& term, const FieldContext& context) {
-    // A folder is named by a trailing slash, or by several ports; a missing one is made, so
-    // "-o site/" works on the first run as on the next.
-    const bool slash = !o.output.empty() && o.output.back() == '/';
-    const bool toDirectory =
-        !o.output.empty() && (o.ports.size() > 1 || slash || IsDirectory(o.output));
-    if (toDirectory && !IsDirectory(o.output)) {
-        std::error_code error;
-        std::filesystem::create_directories(o.output, error);
-        if (!IsDirectory(o.output)) {
-            term.Error("-o " + o.output + ": cannot make a folder to save the images in" +
-                       (error ? ": " + error.message() : std::string()));
-            return kExitFailure;
-        }
-    }
-    std::string folder = o.output;
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    JobSet set(term, true);
-    for (const PortName& p : o.ports)
-        set.Add(p, NeedsPrefix(o));
-    std::set<std::string> saved;  // file names of this run: two devices never share one
-    return set.Run([&](Job& job) {
-        job.Open([&] {
-            job.Read([&](const DeviceView& v) {
-                const std::string dialect = *v.monitorDialect ? "monitor" : "shell";
-                if (!o.output.empty()) {
-                    std::string name = FormatMac(v.image, "") + ".img";
-                    if (!saved.insert(name).second) {
-                        std::string port = job.name();
-                        std::replace(port.begin(), port.end(), '/', '_');
-                        name = FormatMac(v.image, "") + "-" + port + ".img";
-                    }
-                    const std::string path = toDirectory ? folder + "/" + name : o.output;
-                    std::string error;
-                    if (!SaveImageFile(path, v.image, error))
-                        return job.Fail(kExitFailure, error);
-                    job.Info("image saved to " + path);
-                }
-                if (o.json) {
-                    job.OutJson(SettingsJson(
-                        v, context,
-                        {{"port", JsonString(job.name())}, {"dialect", JsonString(dialect)}}));
-                } else {
-                    for (const std::string& line :
-                         SettingsTable(v, context, {{"dialect", dialect}}))
-                        job.Out(line);
-                }
-                job.Succeed();
-            });
-        });
-    });
-}
-
-int RunWrite(const Options& o, Terminal& term, const FieldContext&) {
-    EnvImage image;
-    std::string error;
-    if (!LoadImageFile(o.image, image, error)) {
-        term.Error(error);
-        return kExitRefused;
-    }
-    if (!IsValidLocalIp(image)) {
-        term.Error(o.image + ": " + LocalIpRefusal(image));
-        return kExitRefused;
-    }
-    JobSet set(term, true);
-    set.Add(o.ports.front(), false);
-    return set.Run([&](Job& job) {
-        job.Plan(o.Verify() ? 2 : 1);
-        job.Open([&] {
-            job.Write(image, o.Verify(), [&] {
-                job.Succeed(std::string("written from ") + o.image +
-                            (o.Verify() ? ", verified" : ""));
-            });
-        });
-    });
-}
-
-namespace {
-
-// The field changes of one device: each value resolved for it and parsed; what is refused is
-// added to `errors`.
-std::optional<std::vector<FieldChange>> ResolveChanges(const std::vector<Assignment>& assignments,
-                                                       const DeviceSlot& slot,
-                                                       const FieldContext& context,
-                                                       std::vector<std::string>& errors) {
-    std::vector<FieldChange> changes;
-    for (const Assignment& a : assignments) {
-        const Field* f = FindField(a.field);
-        if (!f) {
-            errors.push_back(a.origin + ": unknown field \"" + a.field +
-                             "\" ('rallyconf-cli fields' lists them)");
-            continue;
-        }
-        if (!f->settable()) {
-            errors.push_back(a.origin + ": " + a.field + " is read-only");
-            continue;
-        }
-        std::string error;
-        const auto text = ResolveValue(a, slot, error);
-        if (!text) {
-            errors.push_back(error);
-            continue;
-        }
-        const auto value = f->parse(*f, *text, context, error);
-        if (!value) {
-            errors.push_back(a.origin + ": " + error);
-            continue;
-        }
-        changes.push_back({f, *value});
-    }
-    if (!errors.empty())
-        return std::nullopt;
-    return changes;
-}
-
-// A MAC of the right length, for checking values before any device is read.
-constexpr const char* kPlaceholderMac = "000000000000";
-
-}  // namespace
-
-int RunSet(const Options& o, Terminal& term, const FieldContext& context) {
-    std::vector<Assignment> profile;
-    std::string error;
-    if (!o.profile.empty() && !LoadProfile(o.profile, profile, error)) {
-        term.Error(error);
-        return kExitRefused;
-    }
-    // Everything that can be judged without the devices is judged before any port opens.
-    const int count = static_cast<int>(o.ports.size());
-    std::vector<std::vector<Assignment>> perPort;
-    std::vector<std::string> errors;
-    std::map<std::string, std::string> localIps;  // address -> port
-    for (int i = 0; i < count; ++i) {
-        const std::string name = o.ports[static_cast<std::size_t>(i)].Display();
-        auto assignments = AssignmentsForPort(profile, o.assignments, name, error);
-        if (!assignments) {
-            term.Error(error);
-            return kExitUsage;
-        }
-        const DeviceSlot slot{i, count, name, kPlaceholderMac};
-        const auto changes = ResolveChanges(*assignments, slot, context, errors);
-        if (changes) {
-            for (const Assignment& a : *assignments) {
-                if (a.field != "local_ip" || DependsOnDevice(a))
-                    continue;
-                const std::string ip = *ResolveValue(a, slot, error);
-                auto [it, fresh] = localIps.emplace(ip, name);
-                if (!fresh) {
-                    errors.push_back("local_ip " + ip + " is given to both " + it->second +
-                                     " and " + name +
-                                     " (use a list or a pattern such as "
-                                     "10.1.0.{10})");
-                }
-            }
-        }
-        perPort.push_back(std::move(*assignments));
-    }
-    if (!errors.empty()) {
-        std::set<std::string> shown;
-        for (const std::string& e : errors) {
-            if (shown.insert(e).second)
-                term.Error(e);
-        }
-        return kExitRefused;
-    }
-
-    JobSet set(term, true);
-    for (const PortName& p : o.ports)
-        set.Add(p, NeedsPrefix(o));
-    int index = 0;
-    std::map<const Job*, int> indexOf;
-    for (const auto& j : set.jobs())
-        indexOf[j.get()] = index++;
-    return set.Run([&](Job& job) {
-        const int i = indexOf[&job];
-        job.Plan(o.Verify() ? 3 : 2);
-        job.Open([&, i] {
-            job.Read([&, i](const DeviceView& read) {
-                std::vector<std::string> problems;
-                const DeviceSlot slot{i, count, job.name(), FormatMac(read.image, "")};
-                const auto changes =
-                    ResolveChanges(perPort[static_cast<std::size_t>(i)], slot, context, problems);
-                ChangeOutcome outcome;
-                if (changes) {
-                    outcome = ApplyChanges(read, *changes, context);
-                    problems = outcome.errors;
-                }
-                if (!problems.empty()) {
-                    for (const std::string& p : problems)
-                        job.Error(p);
-                    return job.Fail(kExitRefused, "nothing written");
-                }
-                for (const std::string& w : outcome.warnings)
-                    job.Error("warning: " + w);
-                std::vector<std::string> names;
-                for (const Field* f : DifferingFields(read, outcome.result, context))
-                    names.emplace_back(f->name);
-                job.Write(outcome.result.image, o.Verify(), [&, names] {
-                    job.Succeed("set " +
-                                (names.empty() ? std::string("nothing new") : Join(names)) +
-                                (o.Verify() ? "; verified" : ""));
-                });
-            });
-        });
-    });
-}
-
-int RunReset(const Options& o, Terminal& term, const FieldContext&) {
-    JobSet set(term, true);
-    for (const PortName& p : o.ports)
-        set.Add(p, NeedsPrefix(o));
-    return set.Run([&](Job& job) {
-        job.Plan(o.Verify() ? 3 : 2);
-        job.Open([&] {
-            job.Read([&](const DeviceView&) {
-                job.FactoryReset(o.Verify(), [&] {
-                    job.Succeed(std::string("factory values written") +
-                                (o.Verify() ? "; verified" : ""));
-                });
-            });
-        });
-    });
-}
-
-int RunDiff(const Options& o, Terminal& term, const FieldContext& context) {
-    DeviceView sides[2];
-    std::vector<std::size_t> portSides;
-    for (std::size_t i = 0; i < 2; ++i) {
-        const std::string& side = o.diffSides[i];
-        struct stat st {};
-        const auto port = ParsePortName(side);
-        const bool device =
-            port && (port->com || (::stat(side.c_str(), &st) == 0 && S_ISCHR(st.st_mode)));
-        if (device) {
-            portSides.push_back(i);
-            continue;
-        }
-        EnvImage image;
-        std::string error;
-        if (!LoadImageFile(side, image, error)) {
-            term.Error(error);
-            return kExitRefused;
-        }
-        sides[i] = ViewOfImage(image);
-    }
-    if (!portSides.empty()) {
-        JobSet set(term, true);
-        std::map<const Job*, std::size_t> sideOf;
-        for (std::size_t i : portSides)
-            sideOf[&set.Add(*ParsePortName(o.diffSides[i]), false)] = i;
-        const int code = set.Run([&](Job& job) {
-            job.Open([&] {
-                job.Read([&](const DeviceView& v) {
-                    sides[sideOf[&job]] = v;
-                    job.Succeed();
-                });
-            });
-        });
-        if (code != kExitOk)
-            return code;
-    }
-    const std::string& a = o.diffSides[0];
-    const std::string& b = o.diffSides[1];
-    if (o.json) {
-        term.Out(DiffJson(sides[0], sides[1], a, b, context));
-    } else {
-        for (const std::string& line : DiffTable(sides[0], sides[1], a, b, context))
-            term.Out(line);
-    }
-    return ViewsDiffer(sides[0], sides[1], context) ? kExitMismatch : kExitOk;
 }
 
 }  // namespace cli

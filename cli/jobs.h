@@ -1,6 +1,6 @@
 #pragma once
-// The device commands of rallyconf-cli: one job per port, all side by side on the event loop,
-// each with its own session. A job is a chain of steps (open, read, write, read back ...); it
+// The job machinery of rallyconf-cli's device commands (cli/commands/): one job per port, all
+// side by side on the event loop, each with its own session. A job is a chain of steps (open, read, write, read back ...); it
 // ends by succeeding or failing with an exit code, and the command's code is that of the first
 // port, in the order given, that failed.
 
@@ -86,14 +86,10 @@ private:
     std::vector<std::unique_ptr<Job>> jobs_;
 };
 
-// The commands.
-int RunPorts(const Options& o, Terminal& term);
-int RunScan(const Options& o, Terminal& term);
-int RunRead(const Options& o, Terminal& term, const FieldContext& context);
-int RunWrite(const Options& o, Terminal& term, const FieldContext& context);
-int RunSet(const Options& o, Terminal& term, const FieldContext& context);
-int RunReset(const Options& o, Terminal& term, const FieldContext& context);
-// diff with ports among its sides reads them first; images only need no device.
-int RunDiff(const Options& o, Terminal& term, const FieldContext& context);
+// "a, b, c": the items with `separator` between them.
+std::string Join(const std::vector<std::string>& items, const char* separator = ", ");
+
+// Whether each output line names its port: when several ports run.
+bool NeedsPrefix(const Options& o);
 
 }  // namespace cli

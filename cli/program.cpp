@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "cli/args.h"
+#include "cli/commands/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/fields.h"
-#include "cli/jobs.h"
 #include "cli/terminal.h"
 #include "config/string_table.h"
 #include "platform/locale_language.h"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cli/image_difference.h"
+
 namespace cli {
 namespace {
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/fields.h"
+#include "cli/image_difference.h"
 #include "config/control_ids.h"
 #include "config/param_name.h"
 #include "config/string_table.h"

@@ -1,0 +1,145 @@
+// rallyconf-cli set: named fields changed with the window's checks, written, verified.
+
+#include "cli/commands/commands.h"
+
+#include <map>
+#include <set>
+
+#include "cli/assignments.h"
+#include "cli/changes.h"
+#include "cli/exit_codes.h"
+#include "cli/jobs.h"
+
+namespace cli {
+
+namespace {
+
+// The field changes of one device: each value resolved for it and parsed; what is refused is
+// added to `errors`.
+std::optional<std::vector<FieldChange>> ResolveChanges(const std::vector<Assignment>& assignments,
+                                                       const DeviceSlot& slot,
+                                                       const FieldContext& context,
+                                                       std::vector<std::string>& errors) {
+    std::vector<FieldChange> changes;
+    for (const Assignment& a : assignments) {
+        const Field* f = FindField(a.field);
+        if (!f) {
+            errors.push_back(a.origin + ": unknown field \"" + a.field +
+                             "\" ('rallyconf-cli fields' lists them)");
+            continue;
+        }
+        if (!f->settable()) {
+            errors.push_back(a.origin + ": " + a.field + " is read-only");
+            continue;
+        }
+        std::string error;
+        const auto text = ResolveValue(a, slot, error);
+        if (!text) {
+            errors.push_back(error);
+            continue;
+        }
+        const auto value = f->parse(*f, *text, context, error);
+        if (!value) {
+            errors.push_back(a.origin + ": " + error);
+            continue;
+        }
+        changes.push_back({f, *value});
+    }
+    if (!errors.empty())
+        return std::nullopt;
+    return changes;
+}
+
+// A MAC of the right length, for checking values before any device is read.
+constexpr const char* kPlaceholderMac = "000000000000";
+
+}  // namespace
+
+int RunSet(const Options& o, Terminal& term, const FieldContext& context) {
+    std::vector<Assignment> profile;
+    std::string error;
+    if (!o.profile.empty() && !LoadProfile(o.profile, profile, error)) {
+        term.Error(error);
+        return kExitRefused;
+    }
+    // Everything that can be judged without the devices is judged before any port opens.
+    const int count = static_cast<int>(o.ports.size());
+    std::vector<std::vector<Assignment>> perPort;
+    std::vector<std::string> errors;
+    std::map<std::string, std::string> localIps;  // address -> port
+    for (int i = 0; i < count; ++i) {
+        const std::string name = o.ports[static_cast<std::size_t>(i)].Display();
+        auto assignments = AssignmentsForPort(profile, o.assignments, name, error);
+        if (!assignments) {
+            term.Error(error);
+            return kExitUsage;
+        }
+        const DeviceSlot slot{i, count, name, kPlaceholderMac};
+        const auto changes = ResolveChanges(*assignments, slot, context, errors);
+        if (changes) {
+            for (const Assignment& a : *assignments) {
+                if (a.field != "local_ip" || DependsOnDevice(a))
+                    continue;
+                const std::string ip = *ResolveValue(a, slot, error);
+                auto [it, fresh] = localIps.emplace(ip, name);
+                if (!fresh) {
+                    errors.push_back("local_ip " + ip + " is given to both " + it->second +
+                                     " and " + name +
+                                     " (use a list or a pattern such as "
+                                     "10.1.0.{10})");
+                }
+            }
+        }
+        perPort.push_back(std::move(*assignments));
+    }
+    if (!errors.empty()) {
+        std::set<std::string> shown;
+        for (const std::string& e : errors) {
+            if (shown.insert(e).second)
+                term.Error(e);
+        }
+        return kExitRefused;
+    }
+
+    JobSet set(term, true);
+    for (const PortName& p : o.ports)
+        set.Add(p, NeedsPrefix(o));
+    int index = 0;
+    std::map<const Job*, int> indexOf;
+    for (const auto& j : set.jobs())
+        indexOf[j.get()] = index++;
+    return set.Run([&](Job& job) {
+        const int i = indexOf[&job];
+        job.Plan(o.Verify() ? 3 : 2);
+        job.Open([&, i] {
+            job.Read([&, i](const DeviceView& read) {
+                std::vector<std::string> problems;
+                const DeviceSlot slot{i, count, job.name(), FormatMac(read.image, "")};
+                const auto changes =
+                    ResolveChanges(perPort[static_cast<std::size_t>(i)], slot, context, problems);
+                ChangeOutcome outcome;
+                if (changes) {
+                    outcome = ApplyChanges(read, *changes, context);
+                    problems = outcome.errors;
+                }
+                if (!problems.empty()) {
+                    for (const std::string& p : problems)
+                        job.Error(p);
+                    return job.Fail(kExitRefused, "nothing written");
+                }
+                for (const std::string& w : outcome.warnings)
+                    job.Error("warning: " + w);
+                std::vector<std::string> names;
+                for (const Field* f : DifferingFields(read, outcome.result, context))
+                    names.emplace_back(f->name);
+                job.Write(outcome.result.image, o.Verify(), [&, names] {
+                    job.Succeed("set " +
+                                (names.empty() ? std::string("nothing new") : Join(names)) +
+                                (o.Verify() ? "; verified" : ""));
+                });
+            });
+        });
+    });
+}
+
+}  // namespace cli
