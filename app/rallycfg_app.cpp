@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QSettings>
 
-#include "app/dialog_fonts.h"
+#include "framework/dialog_fonts.h"
 #include "app/interface_language.h"
 #include "app/qt_translations.h"
 #include "app/rallycfg_dlg.h"

@@ -11,7 +11,7 @@
 #include <QStyle>
 #include <algorithm>
 
-#include "app/dialog_fonts.h"
+#include "framework/dialog_fonts.h"
 #include "app/port_list.h"
 #include "config/control_ids.h"
 #include "config/field_limits.h"

@@ -7,7 +7,7 @@
 
 #include "cli/assignments.h"
 #include "cli/ports.h"
-#include "platform/qt_codepage.h"
+#include "qt/qt_codepage.h"
 
 namespace cli {
 

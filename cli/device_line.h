@@ -1,6 +1,6 @@
 #pragma once
 // One device on one port for rallyconf-cli: a DeviceSession with the command line as its
-// window. Timers and posted messages run through the one event host (platform/qt_event_host)
+// window. Timers and posted messages run through the one event host (qt/qt_event_host)
 // on the QCoreApplication's loop; message boxes become message lines; the progress window
 // becomes a percentage. Each step is started and its end reported through a callback, so many
 // lines can run side by side on one loop.
@@ -15,7 +15,7 @@
 #include "console/device_session.h"
 #include "console/session_view.h"
 #include "platform/host_window.h"
-#include "platform/qt_event_host.h"
+#include "qt/qt_event_host.h"
 
 namespace cli {
 

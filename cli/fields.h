@@ -17,7 +17,7 @@
 #include "config/address_text.h"
 #include "config/env_image.h"
 #include "config/form_model.h"
-#include "platform/qt_codepage.h"
+#include "qt/qt_codepage.h"
 
 namespace cli {
 

@@ -43,7 +43,7 @@
 //   Flow Control rule.
 // - No idle hook and no poll timer of the window's own: the engine arms what it needs.
 // - A headless front end (a command-line tool) gives the session a HostWindow over a
-//   QtEventHost on QCoreApplication (platform/qt_event_host.h: posted messages and timers to
+//   QtEventHost on QCoreApplication (qt/qt_event_host.h: posted messages and timers to
 //   OnMessage and OnTimer; MessageBox prints an error line) and a view that prints progress;
 //   it waits for SessionView::OperationEnded. The tests give it a manual clock
 //   (tests/console/fake_host.h) or the recording host on Qt Core (tests/support).

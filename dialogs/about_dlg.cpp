@@ -1,6 +1,6 @@
 #include "dialogs/about_dlg.h"
 
-#include "app/dialog_fonts.h"
+#include "framework/dialog_fonts.h"
 #include "config/string_ids.h"
 #include "dialogs/window_frame.h"
 #include "resources/app_icon.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <optional>
 
-#include "app/dialog_fonts.h"
+#include "framework/dialog_fonts.h"
 #include "config/string_ids.h"
 #include "config/string_table.h"
 #include "dialogs/window_frame.h"

@@ -1,6 +1,6 @@
 #include "dialogs/chg_pwd_dlg.h"
 
-#include "app/dialog_fonts.h"
+#include "framework/dialog_fonts.h"
 #include "config/scramble.h"
 #include "config/string_ids.h"
 #include "dialogs/dialog_texts.h"

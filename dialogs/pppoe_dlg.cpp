@@ -1,6 +1,6 @@
 #include "dialogs/pppoe_dlg.h"
 
-#include "app/dialog_fonts.h"
+#include "framework/dialog_fonts.h"
 #include "config/form_model.h"
 #include "config/string_ids.h"
 #include "dialogs/dialog_texts.h"

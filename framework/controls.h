@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <cstdint>
 
-#include "platform/qt_codepage.h"
+#include "qt/qt_codepage.h"
 
 class IpAddressEdit;
 class QLineEdit;

@@ -16,7 +16,7 @@
 #include "framework/dialog.h"
 #include "framework/ip_address_edit.h"
 #include "framework/prompts.h"
-#include "platform/qt_codepage.h"
+#include "qt/qt_codepage.h"
 
 namespace {
 // Remembered on a control by DDX_Text(CodePageText): the bytes written and the text shown for

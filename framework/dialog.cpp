@@ -21,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/qt_event_host.h"
+#include "qt/qt_event_host.h"
 
 namespace {
 std::map<int, TemplateFactory>& Templates() {

@@ -8,7 +8,7 @@
 #include "config/env_image.h"
 #include "config/scramble.h"
 #include "dialogs/chg_pwd_dlg.h"
-#include "platform/qt_codepage.h"
+#include "qt/qt_codepage.h"
 #include "window_test_support.h"
 
 namespace {

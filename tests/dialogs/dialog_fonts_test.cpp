@@ -6,7 +6,7 @@
 #include <QFontMetrics>
 #include <QtTest>
 
-#include "app/dialog_fonts.h"
+#include "framework/dialog_fonts.h"
 #include "app/interface_language.h"
 #include "window_test_support.h"
 

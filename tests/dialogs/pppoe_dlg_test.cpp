@@ -6,7 +6,7 @@
 #include "command_script.h"
 #include "config/form_model.h"
 #include "dialogs/pppoe_dlg.h"
-#include "platform/qt_codepage.h"
+#include "qt/qt_codepage.h"
 #include "window_test_support.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/dialog_fonts.h"
+#include "framework/dialog_fonts.h"
 #include "app/qt_translations.h"
 #include "config/string_table.h"
 #include "framework/dialog.h"

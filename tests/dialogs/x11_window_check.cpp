@@ -11,7 +11,7 @@
 #include <QWindow>
 #include <cstdio>
 
-#include "app/dialog_fonts.h"
+#include "framework/dialog_fonts.h"
 #include "app/interface_language.h"
 #include "app/qt_translations.h"
 #include "app/rallycfg_dlg.h"

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/dialog_fonts.h"
+#include "framework/dialog_fonts.h"
 #include "platform/app_identity.h"
 #include "config/string_ids.h"
 #include "config/string_table.h"

@@ -11,7 +11,7 @@
 #include "framework/ip_address_edit.h"
 #include "framework/prompts.h"
 #include "modal_driver.h"
-#include "platform/qt_codepage.h"
+#include "qt/qt_codepage.h"
 #include "sim_window.h"
 
 namespace {

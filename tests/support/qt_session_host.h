@@ -13,7 +13,7 @@
 
 #include "console/session_view.h"
 #include "platform/host_window.h"
-#include "platform/qt_event_host.h"
+#include "qt/qt_event_host.h"
 
 class DeviceSession;
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "app/dialog_fonts.h"
+#include "framework/dialog_fonts.h"
 #include "resources/rallyconf_resources.h"
 
 namespace render {

@@ -1,4 +1,4 @@
-#include "platform/qt_event_host.h"
+#include "qt/qt_event_host.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "app/dialog_fonts.h"
+#include "framework/dialog_fonts.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "platform/qt_codepage.h"
+#include "qt/qt_codepage.h"
 
 #include <QByteArray>
 #include <QStringDecoder>
