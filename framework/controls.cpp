@@ -8,8 +8,8 @@
 #include <QTextEdit>
 #include <algorithm>
 
-#include "framework/dialog.h"
 #include "framework/ip_address_edit.h"
+#include "framework/notification_hold.h"
 
 // ---- CWnd
 

@@ -13,8 +13,8 @@
 #include <limits>
 
 #include "framework/controls.h"
-#include "framework/dialog.h"
 #include "framework/ip_address_edit.h"
+#include "framework/message_box.h"
 #include "framework/prompts.h"
 #include "qt/qt_codepage.h"
 
@@ -65,13 +65,13 @@ const char* KindName(ControlKind kind) {
 }
 }  // namespace
 
-CDataExchange::CDataExchange(CDialog& dialog, bool saveAndValidate, bool audit)
-    : m_bSaveAndValidate(saveAndValidate), dialog_(dialog), audit_(audit) {}
+CDataExchange::CDataExchange(ExchangeWindow& window, bool saveAndValidate, bool audit)
+    : m_bSaveAndValidate(saveAndValidate), window_(window), audit_(audit) {}
 
 QWidget* CDataExchange::PrepareCtrl(int id, ControlKind kind) {
     last_ = nullptr;
     lastId_ = id;
-    QWidget* widget = dialog_.GetDlgItem(id);
+    QWidget* widget = window_.GetDlgItem(id);
     if (widget == nullptr) {
         ReportProblem(id, QStringLiteral("the template has no such control"));
         return nullptr;
@@ -88,7 +88,7 @@ QWidget* CDataExchange::PrepareCtrl(int id, ControlKind kind) {
 
 void CDataExchange::ReportProblem(int id, const QString& problem) {
     const QString line = QStringLiteral("template %1, control %2: %3")
-                             .arg(dialog_.TemplateId())
+                             .arg(window_.TemplateId())
                              .arg(id)
                              .arg(problem);
     if (problems_.contains(line))
@@ -99,9 +99,9 @@ void CDataExchange::ReportProblem(int id, const QString& problem) {
 }
 
 void CDataExchange::Fail(const QString& prompt, int selectFrom, int selectLength) {
-    dialog_.MessageBoxA(prompt, AppName(), win::MB_OK | win::MB_ICONWARNING);
+    window_.MessageBoxA(prompt, AppName(), win::MB_OK | win::MB_ICONWARNING);
     if (last_ != nullptr) {
-        dialog_.GotoDlgCtrl(last_);
+        window_.GotoDlgCtrl(last_);
         auto* edit = qobject_cast<QLineEdit*>(last_);
         if (edit != nullptr && selectFrom >= 0)
             edit->setSelection(selectFrom, selectLength);

@@ -16,6 +16,9 @@
 // Every binding names the kind of control it expects. A binding whose ID the template lacks, or
 // whose control is of another kind, moves nothing and is reported (CDialog::AuditBindings lists
 // them all for a test).
+//
+// An exchange runs on an ExchangeWindow: the four things it needs of the window whose controls
+// it moves. CDialog is one.
 
 #include <QString>
 #include <QStringList>
@@ -24,9 +27,27 @@
 
 #include "config/text_types.h"
 
-class CDialog;
 class CWnd;
 class QWidget;
+
+class ExchangeWindow {
+public:
+    ExchangeWindow() = default;
+    ExchangeWindow(const ExchangeWindow&) = delete;
+    ExchangeWindow& operator=(const ExchangeWindow&) = delete;
+
+    // The template's ID, to name it in the reports of bindings that do not fit.
+    virtual int TemplateId() const = 0;
+    // The control with `id`, null when the window or the control does not exist.
+    virtual QWidget* GetDlgItem(int id) const = 0;
+    // A message box owned by the window (the prompt of a refused field).
+    virtual int MessageBoxA(const QString& text, const QString& caption, unsigned flags) = 0;
+    // Moves the focus to `control` (of a line edit selecting its text).
+    virtual void GotoDlgCtrl(QWidget* control) = 0;
+
+protected:
+    virtual ~ExchangeWindow() = default;
+};
 
 // What a binding expects of its control.
 enum class ControlKind {
@@ -42,11 +63,11 @@ public:
     // Thrown by Fail and caught by UpdateData; nothing else should catch it.
     struct Refusal {};
 
-    CDataExchange(CDialog& dialog, bool saveAndValidate, bool audit = false);
+    CDataExchange(ExchangeWindow& window, bool saveAndValidate, bool audit = false);
 
     const bool m_bSaveAndValidate;  // true: controls -> members
 
-    CDialog& dialog() const { return dialog_; }
+    ExchangeWindow& window() const { return window_; }
     // True while CDialog::AuditBindings checks the bindings: the DDX_ functions move nothing.
     bool auditing() const { return audit_; }
 
@@ -67,7 +88,7 @@ public:
     [[noreturn]] void Fail(const QString& prompt, int selectFrom = -1, int selectLength = 0);
 
 private:
-    CDialog& dialog_;
+    ExchangeWindow& window_;
     const bool audit_;
     QWidget* last_ = nullptr;
     int lastId_ = -1;

@@ -101,21 +101,6 @@ std::optional<int> QuitCode() {
     return QuitCodeStore();
 }
 
-// ---- notification holds
-
-NotificationHold::NotificationHold(CDialog* dialog) : dialog_(dialog) {
-    if (dialog_)
-        ++dialog_->holds_;
-}
-
-NotificationHold::NotificationHold(QWidget* control)
-    : NotificationHold(control != nullptr ? qobject_cast<CDialog*>(control->window()) : nullptr) {}
-
-NotificationHold::~NotificationHold() {
-    if (dialog_)
-        --dialog_->holds_;
-}
-
 // ---- event host adapter
 
 class CDialog::HostSink : public QtEventHost::Sink {

@@ -39,28 +39,12 @@
 #include "framework/controls.h"
 #include "framework/data_exchange.h"
 #include "framework/message_box.h"
+#include "framework/notification_hold.h"
 #include "framework/strings.h"
 #include "platform/host_window.h"
 
 class QtEventHost;
 class CDialog;
-
-// While alive, the control notifications of a dialog are held back (dropped): what happens to
-// the controls meanwhile is the program's doing, not the user's. The framework holds them
-// itself in UpdateData and in its control operations (CDialog's by ID, CWnd, CComboBox,
-// CIPAddressCtrl); hold them around changes made to the widgets directly. Scopes nest.
-class NotificationHold {
-public:
-    explicit NotificationHold(CDialog* dialog);
-    // The dialog `control` is on (none: holds nothing).
-    explicit NotificationHold(QWidget* control);
-    ~NotificationHold();
-    NotificationHold(const NotificationHold&) = delete;
-    NotificationHold& operator=(const NotificationHold&) = delete;
-
-private:
-    QPointer<CDialog> dialog_;
-};
 
 inline constexpr char kControlIdProperty[] = "controlId";
 
@@ -77,13 +61,13 @@ void SetFontOnDescendants(QWidget* root, const QFont& font);
 void PostQuitMessage(int exitCode);
 std::optional<int> QuitCode();
 
-class CDialog : public QDialog, public HostWindow {
+class CDialog : public QDialog, public HostWindow, public ExchangeWindow, public NotificationGate {
     Q_OBJECT
 public:
     explicit CDialog(int templateId, QWidget* parent = nullptr);
     ~CDialog() override;
 
-    int TemplateId() const { return templateId_; }
+    int TemplateId() const override { return templateId_; }
 
     // Builds the controls, writes the members into them, runs OnInitDialog, shows the window
     // and runs it to its end. Returns the end code (1 OK, 2 Cancel, what EndDialog gave;
@@ -111,11 +95,8 @@ public:
     // dialog adds in OnInitDialog are not there to be seen.
     QStringList AuditBindings();
 
-    // Whether notifications are held back now (see NotificationHold).
-    bool NotificationsHeld() const { return holds_ > 0; }
-
     // Controls by ID (null when the window or the control does not exist).
-    QWidget* GetDlgItem(int id) const;
+    QWidget* GetDlgItem(int id) const override;
     template <class W>
     W* GetDlgItemAs(int id) const {
         return qobject_cast<W*>(GetDlgItem(id));
@@ -129,7 +110,7 @@ public:
     int IsDlgButtonChecked(int id) const;    // 0, 1, 2
     // Focus to the control, selecting an edit's text. Later focus moves are not held back.
     void GotoDlgCtrl(int id);
-    void GotoDlgCtrl(QWidget* control);
+    void GotoDlgCtrl(QWidget* control) override;
     void SetWindowText(const QString& title) { setWindowTitle(title); }
 
     // The dialog font: given now to every widget of the window at every depth, and again to
@@ -160,7 +141,8 @@ public:
     bool IsTimerActive(int id) const;
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
     // A box owned by this window. Returns IDOK, IDYES or IDNO.
-    int MessageBoxA(const QString& text, const QString& caption, unsigned flags = win::MB_OK);
+    int MessageBoxA(const QString& text, const QString& caption,
+                    unsigned flags = win::MB_OK) override;
 
 protected:
     // A builder of the controls on `window` that returns the object describing them (the uic
@@ -216,8 +198,6 @@ private:
     class HostSink;
     friend class HostSink;
 
-    friend class NotificationHold;
-
     bool BuildWindow();
     void TearDownWindow(bool deferDelete, bool announce = true);
     void ConnectControl(int id, QWidget* widget);
@@ -235,7 +215,6 @@ private:
     bool initialising_ = false;
     bool inKillFocus_ = false;
     bool destroying_ = false;
-    int holds_ = 0;                        // NotificationHold scopes alive
     QStringList templateProblems_;         // found by the last BuildWindow
     std::optional<int> pendingEnd_;        // EndDialog called from OnInitDialog
     QPointer<QPushButton> defaultButton_;  // the template's default button

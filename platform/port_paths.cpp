@@ -1,21 +1,10 @@
 #include "platform/port_paths.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <mutex>
 
-#include "platform/app_identity.h"
-
 namespace {
-std::string HomeDir() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
-    return "/tmp";
-}
-
 struct ProcessPorts {
     std::mutex mutex;
     std::optional<SerialPortRoots> roots;
@@ -33,17 +22,6 @@ SerialPortRoots RootsLocked(const ProcessPorts& p) {
     return p.roots ? *p.roots : SerialPortRoots::System();
 }
 }  // namespace
-
-std::string DosDevicesDir() {
-    std::string base;
-    // Only an absolute XDG_CONFIG_HOME counts, as the XDG base-directory rules say.
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
-        base = xdg;
-    } else {
-        base = HomeDir() + "/.config";
-    }
-    return base + "/" + kOrganizationName + "/dosdevices";
-}
 
 namespace {
 // The comN link for n, when the folder holds one (a link to nothing counts: opening it then

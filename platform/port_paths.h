@@ -1,8 +1,9 @@
 #pragma once
 // Where COM port numbers live on this machine. COMn resolves first through a per-user folder
-// of symlinks named comN (the model Wine's dosdevices uses), so a simulator or an unusual
-// adapter can be attached without touching system files; then to the line that discovery
-// numbered n (platform/serial_ports.h); else to the conventional /dev/ttyS(n-1).
+// of symlinks named comN (the model Wine's dosdevices uses; DosDevicesDir()), so a simulator or
+// an unusual adapter can be attached without touching system files; then to the line that
+// discovery numbered n (platform/serial_ports.h, which owns the link folder too); else to the
+// conventional /dev/ttyS(n-1).
 //
 // The process keeps one map of discovered lines, so that opening COMn reaches the line a list
 // showed as COMn even when an adapter was plugged in since: it is taken on first use and
@@ -14,9 +15,6 @@
 #include <string>
 
 #include "platform/serial_ports.h"
-
-// $XDG_CONFIG_HOME/QuilmarkSystems/dosdevices (XDG_CONFIG_HOME defaults to ~/.config).
-std::string DosDevicesDir();
 
 // The device path that port number n opens: the comN link when there is one, else the line
 // the process's map numbered n, else the conventional serial device for that number.

@@ -2,17 +2,19 @@
 
 #include <fcntl.h>
 #include <linux/serial.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
 
+#include "platform/app_identity.h"
 #include "platform/device_access.h"
-#include "platform/port_paths.h"
 
 namespace fs = std::filesystem;
 
@@ -268,6 +270,25 @@ std::vector<SerialPortInfo> ScanLinks(const SerialPortRoots& roots,
 }
 
 }  // namespace
+
+namespace {
+std::string HomeDir() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return "/tmp";
+}
+}  // namespace
+
+std::string DosDevicesDir() {
+    std::string base;
+    // Only an absolute XDG_CONFIG_HOME counts, as the XDG base-directory rules say.
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
+        base = xdg;
+    } else {
+        base = HomeDir() + "/.config";
+    }
+    return base + "/" + kOrganizationName + "/dosdevices";
+}
 
 SerialPortRoots SerialPortRoots::System() {
     SerialPortRoots roots;

@@ -20,6 +20,10 @@
 #include <string_view>
 #include <vector>
 
+// The per-user folder of comN links: $XDG_CONFIG_HOME/QuilmarkSystems/dosdevices
+// (XDG_CONFIG_HOME defaults to ~/.config).
+std::string DosDevicesDir();
+
 // Where discovery looks. The defaults are the machine's; tests point them at a fixture tree.
 struct SerialPortRoots {
     std::string sysClassTty = "/sys/class/tty";
