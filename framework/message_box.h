@@ -44,7 +44,8 @@ int AfxMessageBox(const QString& text, unsigned flags = win::MB_OK);
 QString AppName();
 
 // Where real boxes take their font: the dialog font of the interface language, or null for
-// the platform's. The application's DialogFonts sets it (framework/dialog_fonts.h). GUI thread only.
+// the platform's. The application's DialogFonts sets it (framework/dialog_fonts.h). GUI thread
+// only.
 using MessageBoxFontSource = std::function<const QFont*()>;
 void SetMessageBoxFontSource(MessageBoxFontSource source);
 
