@@ -65,7 +65,9 @@ QString Decode(std::string_view bytes, CodePage cp, bool* ok) {
 }
 
 std::string Utf8ToCodePage(std::string_view utf8, CodePage cp, bool* ok) {
-    QStringDecoder fromUtf8(QStringConverter::Utf8);
+    // Stateless: a sequence cut off at the end is an error, not a character held back for
+    // more input that never comes (which would silently drop it).
+    QStringDecoder fromUtf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const QString text = fromUtf8(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
     bool encoded = false;
     std::string bytes = Encode(text, cp, &encoded);

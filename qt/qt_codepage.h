@@ -23,7 +23,8 @@ std::string Encode(const QString& text, CodePage cp, bool* ok = nullptr);
 // Bytes -> QString. An invalid byte sequence becomes U+FFFD and clears *ok.
 QString Decode(std::string_view bytes, CodePage cp, bool* ok = nullptr);
 
-// The same between UTF-8 (the string tables, std::string texts) and code-page bytes.
+// The same between UTF-8 (the string tables, std::string texts) and code-page bytes. Either
+// way a multi-byte sequence left unfinished at the end clears *ok.
 std::string Utf8ToCodePage(std::string_view utf8, CodePage cp, bool* ok = nullptr);
 std::string CodePageToUtf8(std::string_view bytes, CodePage cp, bool* ok = nullptr);
 

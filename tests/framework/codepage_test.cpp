@@ -57,6 +57,39 @@ TEST(CodePage, InvalidBytesAreReported) {
     EXPECT_FALSE(ok);
 }
 
+// A text cut in the middle of a character, in either direction: reported, never dropped.
+struct UnfinishedCase {
+    const char* name;
+    CodePage cp;
+    bool toCodePage;  // UTF-8 in; else code-page bytes in
+    std::string in;
+};
+
+class UnfinishedTest : public ::testing::TestWithParam<UnfinishedCase> {};
+
+TEST_P(UnfinishedTest, AnUnfinishedSequenceAtTheEndIsAnError) {
+    const UnfinishedCase& c = GetParam();
+    bool ok = true;
+    if (c.toCodePage)
+        codepage::Utf8ToCodePage(c.in, c.cp, &ok);
+    else
+        codepage::CodePageToUtf8(c.in, c.cp, &ok);
+    EXPECT_FALSE(ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnfinishedTest,
+    ::testing::Values(
+        // "caf" and the first byte of a two-byte é, as a Latin-1 terminal would type it.
+        UnfinishedCase{"Utf8LeadAloneTo1252", CodePage::Western, true, "caf\xC3"},
+        UnfinishedCase{"Latin1ByteTo1252", CodePage::Western, true, "caf\xE9"},
+        // 가 is EA B0 80 in UTF-8: two of its three bytes.
+        UnfinishedCase{"CutHangulTo949", CodePage::Korean, true, "AP\xEA\xB0"},
+        UnfinishedCase{"Utf8FourByteCut", CodePage::Korean, true, "x\xF0\x9F\x98"},
+        // 가 is B0 A1 in 949: its lead byte alone.
+        UnfinishedCase{"Cut949ToUtf8", CodePage::Korean, false, "AP\xB0"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST(CodePage, FirstUnencodableKeepsSurrogatePairsWhole) {
     EXPECT_EQ(codepage::FirstUnencodable(QString::fromUtf8("가나"), CodePage::Korean), -1);
     EXPECT_EQ(codepage::FirstUnencodable(QString::fromUtf8("ab😀"), CodePage::Korean), 2);
