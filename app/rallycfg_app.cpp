@@ -1,6 +1,7 @@
 #include "app/rallycfg_app.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QSettings>
 
 #include "framework/dialog_fonts.h"
@@ -37,9 +38,18 @@ std::unique_ptr<QSettings> CRallycfgApp::OpenSettings() {
 }
 
 int CRallycfgApp::ReadAgreement(QSettings& settings) {
-    bool ok = false;
-    const int value = settings.value(AgreementKey(), 0).toInt(&ok);
-    return ok ? value : 0;
+    const QVariant stored = settings.value(AgreementKey());
+    if (!stored.isValid())
+        return 0;
+    // Only the texts this program writes count: a conversion would take 4294967297 (or "01")
+    // for 1 and open the main window for a user who never accepted.
+    const QString text = stored.toString();
+    if (text == QLatin1String("0"))
+        return 0;
+    if (text == QLatin1String("1"))
+        return 1;
+    static const QRegularExpression number(QStringLiteral("^\\s*[-+]?[0-9]+\\s*$"));
+    return number.match(text).hasMatch() ? kOtherAgreement : 0;
 }
 
 void CRallycfgApp::WriteAgreement(QSettings& settings) {

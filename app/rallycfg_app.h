@@ -37,7 +37,9 @@ public:
     // The per-user store of this program, with no system-wide fallbacks: one user's acceptance
     // is never another's.
     static std::unique_ptr<QSettings> OpenSettings();
-    // The stored acceptance: 0 when absent or not a number.
+    // The stored acceptance: 0 when absent, 0 or not a number; 1 only when stored exactly as
+    // "1"; kOtherAgreement for any other number (the program then ends at once).
+    static constexpr int kOtherAgreement = -1;
     static int ReadAgreement(QSettings& settings);
     static void WriteAgreement(QSettings& settings);
 

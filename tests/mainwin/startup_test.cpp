@@ -94,6 +94,11 @@ private slots:
         QTest::newRow("not a number: agreement") << QVariant("yes") << kAgreementThenMain;
         QTest::newRow("2: nothing") << QVariant(2) << Shown{};
         QTest::newRow("-1: nothing") << QVariant(-1) << Shown{};
+        // 2^32 + 1 and 2^32 are 1 and 0 to a 32-bit conversion; neither was ever written.
+        QTest::newRow("4294967297: nothing") << QVariant("4294967297") << Shown{};
+        QTest::newRow("4294967296: nothing") << QVariant("4294967296") << Shown{};
+        QTest::newRow("01: nothing") << QVariant("01") << Shown{};
+        QTest::newRow("+1: nothing") << QVariant("+1") << Shown{};
     }
     void storedValue() {
         QFETCH(QVariant, stored);
