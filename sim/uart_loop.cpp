@@ -25,6 +25,12 @@ constexpr auto kMinWait = std::chrono::microseconds(1000);
 constexpr auto kHangUpMinGrace = std::chrono::milliseconds(50);
 constexpr auto kHangUpGrace = std::chrono::seconds(2);
 constexpr auto kHangUpCheck = std::chrono::milliseconds(1);
+// A UART holds a few bytes each way; a device whose answers cannot leave stops taking
+// commands. So input is taken from the terminal only while fewer than kInputLimit bytes wait
+// to arrive and fewer than kOutputLimit wait to leave: a program that floods the line (or
+// does not read) is held back by the terminal's own buffer, and memory stays bounded.
+constexpr std::size_t kInputLimit = 4096;
+constexpr std::size_t kOutputLimit = 16384;
 
 uint32_t BaudOf(speed_t s) {
     switch (s) {
@@ -94,7 +100,7 @@ UartLoop::UartLoop(int masterFd, Dialect& dialect, FaultOptions faults, int tran
 LoopEnd UartLoop::Run(const volatile sig_atomic_t& stop, const sigset_t& waitMask) {
     while (!stop) {
         Clock::time_point now = Clock::now();
-        while (!input_.empty() && input_.front().at <= now) {
+        while (!input_.empty() && input_.front().at <= now && output_.size() < kOutputLimit) {
             const Timed t = input_.front();
             input_.pop_front();
             Deliver(t.at, t.byte);
@@ -119,7 +125,21 @@ LoopEnd UartLoop::Run(const volatile sig_atomic_t& stop, const sigset_t& waitMas
 
         bool timed = false;
         Clock::time_point next{};
-        if (!input_.empty()) {
+        const bool outputFull = output_.size() >= kOutputLimit;
+        const bool takeInput = input_.size() < kInputLimit && !outputFull;
+        if (!takeInput && !holding_) {
+            ++heldBack_;
+            if (log_) {
+                std::fprintf(log_,
+                             "holding input back: %zu byte(s) to arrive, %zu to leave (%llu "
+                             "time(s) in all)\n",
+                             input_.size(), output_.size(),
+                             static_cast<unsigned long long>(heldBack_));
+                std::fflush(log_);
+            }
+        }
+        holding_ = !takeInput;
+        if (!input_.empty() && !outputFull) {
             next = input_.front().at;
             timed = true;
         }
@@ -138,7 +158,8 @@ LoopEnd UartLoop::Run(const volatile sig_atomic_t& stop, const sigset_t& waitMas
             ts.tv_sec = static_cast<time_t>(ns / 1000000000);
             ts.tv_nsec = static_cast<long>(ns % 1000000000);
         }
-        pollfd pfd{master_, static_cast<short>(POLLIN | (writeBlocked_ ? POLLOUT : 0)), 0};
+        pollfd pfd{master_,
+                   static_cast<short>((takeInput ? POLLIN : 0) | (writeBlocked_ ? POLLOUT : 0)), 0};
         const int rc = ppoll(&pfd, 1, timed ? &ts : nullptr, &waitMask);
         if (rc < 0) {
             if (errno == EINTR)
@@ -173,9 +194,9 @@ bool UartLoop::RateMatches(uint32_t& actualBaud) const {
 }
 
 void UartLoop::ReadInput(Clock::time_point now) {
-    uint8_t buf[4096];
-    for (;;) {
-        const ssize_t n = ::read(master_, buf, sizeof buf);
+    uint8_t buf[kInputLimit];
+    while (input_.size() < kInputLimit) {
+        const ssize_t n = ::read(master_, buf, kInputLimit - input_.size());
         if (n <= 0)
             return;  // EAGAIN: drained; EINTR: the next wake-up reads on
         uint32_t baud = 0;

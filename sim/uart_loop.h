@@ -50,6 +50,9 @@ public:
 
     const std::string& error() const { return error_; }
     static Clock::duration CharTime(uint32_t baud);
+    // How often input was held back because the bytes waiting to arrive or to leave had
+    // reached their bound (the terminal's buffer then holds the program's writes).
+    uint64_t heldBack() const { return heldBack_; }
 
 private:
     struct Timed {
@@ -81,6 +84,8 @@ private:
     Clock::time_point hangUpStart_{};  // when the last answer had left
     int answered_ = 0;
     uint64_t ignored_ = 0;
+    uint64_t heldBack_ = 0;
+    bool holding_ = false;
     std::mt19937 noise_;
     std::string error_;
 };

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -256,6 +257,57 @@ TEST(SimPty, MonitorReadIsAnsweredAtTheLineRateAndNoFaster) {
     const double elapsed = Seconds(Clock::now() - start);
     EXPECT_EQ(got, expected);
     EXPECT_GE(elapsed, 400 * 10.0 / 115200);
+}
+
+// Resident memory of a process in KiB, from /proc.
+long ResidentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+// A program that floods the line with commands and reads nothing: every read command asks
+// for 400 bytes, far more than the line carries back. A UART holds a few bytes; the
+// simulator must hold the writer back as the line would, not queue everything it is sent.
+TEST(SimPty, AFloodOfCommandsIsHeldBackAndMemoryStaysBounded) {
+    SimProcess sim({"--dialect", "monitor", "--verbose"});
+    ASSERT_TRUE(sim.started()) << sim.error();
+    RawClient port(sim.ptyPath(), B115200);
+    ASSERT_TRUE(port.ok());
+    const long before = ResidentKiB(sim.pid());
+    ASSERT_GT(before, 0);
+
+    std::string flood;
+    while (flood.size() < 64 * 1024)
+        flood += "r 20 80\r";
+    constexpr std::size_t kOffered = 4u << 20;
+    std::size_t accepted = 0;
+    bool heldBack = false;
+    const auto deadline = Clock::now() + std::chrono::seconds(3);
+    while (accepted < kOffered && Clock::now() < deadline) {
+        const ssize_t n = ::write(port.fd(), flood.data(), flood.size());
+        if (n > 0) {
+            accepted += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EAGAIN) {
+            // Held back: wait a little, as a writer would, then look again.
+            pollfd pfd{port.fd(), POLLOUT, 0};
+            if (::poll(&pfd, 1, 200) == 0) {
+                heldBack = true;
+                break;
+            }
+        }
+    }
+    EXPECT_TRUE(heldBack) << accepted << " bytes taken without holding the writer back";
+    EXPECT_LT(accepted, 1u << 20);
+    EXPECT_LT(ResidentKiB(sim.pid()) - before, 8 * 1024) << "KiB more than at the start";
+    EXPECT_TRUE(sim.WaitForOutput("holding input back", 5000)) << sim.output();
+    EXPECT_EQ(sim.Stop(), 0);
 }
 
 TEST(SimPty, BytesAtAnotherRateAreNeitherAnsweredNorRecorded) {
