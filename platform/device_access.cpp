@@ -8,6 +8,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -197,8 +198,26 @@ std::string GroupToJoin(const struct stat& st) {
     return GroupName(st.st_gid);
 }
 
+std::string NonLineKind(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return errno == ELOOP ? "a loop of links" : "";
+    if (S_ISDIR(st.st_mode))
+        return "a directory";
+    if (S_ISREG(st.st_mode))
+        return "a regular file";
+    if (S_ISFIFO(st.st_mode))
+        return "a FIFO";
+    if (S_ISSOCK(st.st_mode))
+        return "a socket";
+    if (S_ISBLK(st.st_mode))
+        return "a block device";
+    return {};
+}
+
 DeviceNodeFacts ReadDeviceNodeFacts(const std::string& path, bool lookForHolder) {
     DeviceNodeFacts facts;
+    facts.notALine = NonLineKind(path);
     facts.path = Resolve(path);
     struct stat st {};
     if (stat(facts.path.c_str(), &st) != 0)
@@ -217,6 +236,13 @@ DeviceNodeFacts ReadDeviceNodeFacts(const std::string& path, bool lookForHolder)
 
 std::string OpenFailureDetail(DeviceError error, const DeviceNodeFacts& node) {
     const std::string& path = node.path;
+    // What the path is says more than the errno it gave (ELOOP reads as "not found", a
+    // folder as some other error); "not a serial line" already says it.
+    if (!node.notALine.empty() && error != DeviceError::AccessDenied &&
+        error != DeviceError::Busy && error != DeviceError::NotATerminal) {
+        return node.notALine == "a loop of links" ? path + ": a loop of links"
+                                                  : path + ": not a serial line: " + node.notALine;
+    }
     switch (error) {
         case DeviceError::NotFound:
         case DeviceError::HungUp:  // a ttyS placeholder without a UART behind it says EIO

@@ -32,7 +32,13 @@ struct DeviceNodeFacts {
     std::string holder;          // another program that has the device open ("minicom (pid 42)"),
                                  // when one can be seen
     bool heldHere = false;       // this process has it open already
+    std::string notALine;        // NonLineKind of the path
 };
+
+// What `path` (links followed) is when it cannot be a serial line: "a loop of links",
+// "a directory", "a regular file", "a FIFO", "a socket", "a block device"; empty for a
+// character device and for a path that leads nowhere.
+std::string NonLineKind(const std::string& path);
 
 // Looks `path` up: follows its links (a link to nothing gives the missing target), reads the
 // node's owner, group and mode, and for a device that is in use, which process holds it.

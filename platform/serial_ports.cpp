@@ -258,10 +258,22 @@ std::vector<SerialPortInfo> ScanLinks(const SerialPortRoots& roots,
                 ReadTtyFacts(entry, info);
             } else if (info.kernelName.rfind("pts/", 0) == 0) {
                 info.description = "pseudo-terminal";
+            } else {
+                // Neither a tty the kernel lists nor a pseudo-terminal: say what it is, so
+                // that a link to a folder or to /dev/null is not offered as a line.
+                info.notALine = NonLineKind(info.linkPath);
+                struct stat st {};
+                if (info.notALine.empty() && ::stat(info.linkPath.c_str(), &st) == 0 &&
+                    S_ISCHR(st.st_mode))
+                    info.notALine = "a device of another kind";
             }
             if (const auto it = byPath.find(real); it != byPath.end())
                 info.byPath = it->second;
+        } else {
+            info.notALine = NonLineKind(info.linkPath);  // a loop of links has no real path
         }
+        if (!info.notALine.empty())
+            info.canOpen = false;
         links.push_back(std::move(info));
     }
     std::sort(links.begin(), links.end(),

@@ -58,7 +58,10 @@ std::string PortItemText(uint16_t number, const SerialPortMap& map) {
     if (!port)
         return text;
     std::vector<std::string> parts;
-    if (!port->kernelName.empty()) {
+    if (!port->notALine.empty()) {
+        parts.push_back(PrintableText(std::filesystem::path(port->devicePath).filename().string()));
+        parts.push_back(port->notALine == "a loop of links" ? port->notALine : "not a serial line");
+    } else if (!port->kernelName.empty()) {
         parts.push_back(port->kernelName);
         if (!port->description.empty())
             parts.push_back(port->description);
@@ -74,6 +77,12 @@ std::string PortItemText(uint16_t number, const SerialPortMap& map) {
 }
 
 std::string PortAccessHint(const SerialPortInfo& port) {
+    if (port.notALine == "a loop of links")
+        return port.linkPath + " is a loop of links: change the link.";
+    if (!port.notALine.empty()) {
+        return port.devicePath + ": not a serial line: " + port.notALine + "; change the link " +
+               port.linkPath + ".";
+    }
     if (!port.present) {
         return port.devicePath + " is not there: plug the adapter in, or change the link " +
                port.linkPath + ".";
@@ -98,7 +107,7 @@ std::vector<PortListItem> PortListItems(const uint16_t* numbers, int count,
         item.number = numbers[i];
         item.text = PortItemText(numbers[i], map);
         if (const SerialPortInfo* port = map.Find(numbers[i])) {
-            item.canOpen = port->present && port->canOpen;
+            item.canOpen = port->present && port->canOpen && port->notALine.empty();
             item.accessHint = PortAccessHint(*port);
             item.group = port->group;
         }

@@ -51,6 +51,14 @@ DeviceNodeFacts Held(const char* holder, bool here) {
     return n;
 }
 
+DeviceNodeFacts Kind(const char* path, const char* kind, bool exists) {
+    DeviceNodeFacts n;
+    n.path = path;
+    n.exists = exists;
+    n.notALine = kind;
+    return n;
+}
+
 class OpenFailureDetailTest : public ::testing::TestWithParam<DetailCase> {};
 
 TEST_P(OpenFailureDetailTest, SaysTheDeviceAndWhatStandsInTheWay) {
@@ -86,7 +94,15 @@ INSTANTIATE_TEST_SUITE_P(
         DetailCase{"HeldHere", DeviceError::Busy, Held("", true),
                    "/dev/ttyUSB0: in use; this program has it open already"},
         DetailCase{"NotALine", DeviceError::NotATerminal, Node(0644, "root", true, true),
-                   "/dev/ttyUSB0: not a serial line"}),
+                   "/dev/ttyUSB0: not a serial line"},
+        // ELOOP maps to "not found", a folder's EISDIR to no kind at all: what the path is
+        // says more.
+        DetailCase{"LoopOfLinks", DeviceError::NotFound,
+                   Kind("/home/u/com5", "a loop of links", false), "/home/u/com5: a loop of links"},
+        DetailCase{"Folder", DeviceError::Other, Kind("/home/u/serial", "a directory", true),
+                   "/home/u/serial: not a serial line: a directory"},
+        DetailCase{"RegularFile", DeviceError::NotATerminal,
+                   Kind("/tmp/x.img", "a regular file", true), "/tmp/x.img: not a serial line"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 class DeviceNodeFactsTest : public ::testing::Test {
@@ -127,6 +143,19 @@ TEST_F(DeviceNodeFactsTest, ALinkToNothingNamesTheMissingEnd) {
     EXPECT_FALSE(facts.exists);
     EXPECT_EQ(OpenFailureDetail(DeviceError::NotFound, facts),
               (dir_ / "gone").string() + ": no such device");
+}
+
+TEST_F(DeviceNodeFactsTest, SaysWhatAPathIsWhenItCannotBeALine) {
+    fs::create_symlink("loop-b", dir_ / "loop-a");
+    fs::create_symlink("loop-a", dir_ / "loop-b");
+    fs::create_directory(dir_ / "folder");
+    fs::create_symlink(dir_ / "folder", dir_ / "com7");
+    EXPECT_EQ(ReadDeviceNodeFacts(dir_ / "loop-a", false).notALine, "a loop of links");
+    EXPECT_EQ(ReadDeviceNodeFacts(dir_ / "com7", false).notALine, "a directory");
+    EXPECT_EQ(OpenFailureDetail(DeviceError::Other, ReadDeviceNodeFacts(dir_ / "com7", false)),
+              (dir_ / "folder").string() + ": not a serial line: a directory");
+    EXPECT_EQ(ReadDeviceNodeFacts("/dev/null", false).notALine, "");
+    EXPECT_EQ(ReadDeviceNodeFacts((dir_ / "gone").string(), false).notALine, "");
 }
 
 // Another process that opens a file (and locks it, when asked) and holds it until destroyed.

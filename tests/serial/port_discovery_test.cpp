@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -158,6 +160,54 @@ TEST(PortDiscovery, DeviceStringsAreCleanedAndCutForTheList) {
     ASSERT_EQ(map.ports.size(), 2u);
     EXPECT_EQ(map.ports[0].description, "[2J ]0;owned  Adapter  " + std::string(40, 'x'));
     EXPECT_EQ(PortItemText(9, map), "COM9 ([31mred, not connected)");
+}
+
+// A link may lead to anything; only a serial line may be offered as one, and the list says
+// what else it is.
+TEST(PortDiscovery, LinksToWhatIsNoSerialLineSayWhatTheTargetIs) {
+    SerialTree tree;
+    std::filesystem::create_directories(tree.path("folder"));
+    std::ofstream(tree.path("notes.txt")) << "x";
+    ASSERT_EQ(mkfifo(tree.path("fifo").c_str(), 0600), 0);
+    tree.Link("com2", tree.path("folder"));
+    tree.Link("com3", tree.path("notes.txt"));
+    tree.Link("com4", "/dev/null");
+    tree.Link("com5", "com6");  // com5 -> com6 -> com5
+    tree.Link("com6", "com5");
+    tree.Link("com7", tree.path("fifo"));
+    struct Row {
+        uint16_t number;
+        const char* text;
+        std::string hint;
+    };
+    const std::vector<Row> rows = {
+        {2, "COM2 (folder, not a serial line)",
+         tree.path("folder") + ": not a serial line: a directory; change the link " +
+             tree.path("dosdevices/com2") + "."},
+        {3, "COM3 (notes.txt, not a serial line)",
+         tree.path("notes.txt") + ": not a serial line: a regular file; change the link " +
+             tree.path("dosdevices/com3") + "."},
+        {4, "COM4 (null, not a serial line)",
+         "/dev/null: not a serial line: a device of another kind; change the link " +
+             tree.path("dosdevices/com4") + "."},
+        {5, "COM5 (com6, a loop of links)",
+         tree.path("dosdevices/com5") + " is a loop of links: change the link."},
+        {6, "COM6 (com5, a loop of links)",
+         tree.path("dosdevices/com6") + " is a loop of links: change the link."},
+        {7, "COM7 (fifo, not a serial line)",
+         tree.path("fifo") + ": not a serial line: a FIFO; change the link " +
+             tree.path("dosdevices/com7") + "."},
+    };
+    const SerialPortMap map = DiscoverSerialPorts(tree.roots());
+    const uint16_t numbers[] = {2, 3, 4, 5, 6, 7};
+    const std::vector<PortListItem> items = PortListItems(numbers, 6, map);
+    ASSERT_EQ(items.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].text);
+        EXPECT_EQ(items[i].text, rows[i].text);
+        EXPECT_FALSE(items[i].canOpen);
+        EXPECT_EQ(items[i].accessHint, rows[i].hint);
+    }
 }
 
 // --- Who may open a line -------------------------------------------------------------------
