@@ -22,7 +22,7 @@ std::optional<Command> CommandNamed(const std::string& name) {
 bool AddPort(const std::string& text, Options& o, std::string& error) {
     const auto port = ParsePortName(text);
     if (!port) {
-        error = "\"" + text + "\" is not a port (COMn or a device path such as /dev/ttyUSB0)";
+        error = NotAPortMessage(text);
         return false;
     }
     if (std::find(o.ports.begin(), o.ports.end(), *port) != o.ports.end()) {

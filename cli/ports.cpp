@@ -23,6 +23,21 @@ std::optional<PortName> ParsePortName(std::string_view text) {
     return std::nullopt;
 }
 
+std::string NotAPortMessage(std::string_view text) {
+    const std::string quoted = "\"" + std::string(text) + "\"";
+    const std::string_view digits = text.size() > 3 ? text.substr(3) : std::string_view();
+    const bool comDigits = text.size() > 3 && (text[0] == 'c' || text[0] == 'C') &&
+                           (text[1] == 'o' || text[1] == 'O') &&
+                           (text[2] == 'm' || text[2] == 'M') &&
+                           digits.find_first_not_of("0123456789") == std::string_view::npos;
+    if (comDigits) {
+        if (digits.size() > 1 && digits.front() == '0')
+            return quoted + " is not a port: a COM number has no leading zeros";
+        return quoted + " is not a port: COM numbers run from 1 to 65535";
+    }
+    return quoted + " is not a port (COMn or a device path such as /dev/ttyUSB0)";
+}
+
 int ComNumberForPath(const std::string& path) {
     std::error_code ec;
     const std::filesystem::path wanted = std::filesystem::canonical(path, ec);

@@ -17,6 +17,8 @@ struct PortName {
     bool operator==(const PortName&) const = default;
 };
 std::optional<PortName> ParsePortName(std::string_view text);
+// Why ParsePortName refused `text`, naming the numbers allowed for a COM name out of range.
+std::string NotAPortMessage(std::string_view text);
 
 // The COM number that opens the device at `path` (the comN link or the discovered line that
 // leads to the same device node), 0 when none does.
