@@ -4,6 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "platform/serial_ports.h"
 
 namespace cli {
 namespace {
@@ -16,6 +21,35 @@ int TerminalColumns(std::FILE* f) {
 }
 
 }  // namespace
+
+std::string EscapeControls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        char escape[8];
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            std::snprintf(escape, sizeof escape, "\\x%02X", c);
+            out += escape;
+        } else if (c == 0xC2 && i + 1 < text.size() &&
+                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            std::snprintf(escape, sizeof escape, "\\u%04X",
+                          static_cast<unsigned char>(text[i + 1]));
+            out += escape;
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
 
 Terminal::Terminal(bool quiet, bool verbose, bool progressBar, std::FILE* out, std::FILE* err)
     : quiet_(quiet),
@@ -40,7 +74,7 @@ void Terminal::Write(std::FILE* f, const std::string& text) {
 }
 
 void Terminal::Out(const std::string& line) {
-    Write(out_, line + "\n");
+    Write(out_, EscapeControls(line) + "\n");
 }
 
 void Terminal::OutRaw(const std::string& text) {
@@ -48,34 +82,44 @@ void Terminal::OutRaw(const std::string& text) {
 }
 
 void Terminal::Error(const std::string& line) {
-    Write(err_, line + "\n");
+    Write(err_, EscapeControls(line) + "\n");
 }
 
 void Terminal::Info(const std::string& line) {
     if (!quiet_)
-        Write(err_, line + "\n");
+        Write(err_, EscapeControls(line) + "\n");
 }
 
 void Terminal::Verbose(const std::string& line) {
     if (verbose_)
-        Write(err_, line + "\n");
+        Write(err_, EscapeControls(line) + "\n");
+}
+
+bool Terminal::NaturalOrder::operator()(const std::string& a, const std::string& b) const {
+    return NaturalLess(a, b);
 }
 
 void Terminal::Progress(const std::string& job, int percent) {
     if (!bar_)
         return;
     percent = std::clamp(percent, 0, 100);
-    auto it = jobs_.find(job);
-    if (it != jobs_.end() && it->second == percent)
+    const auto [it, added] = jobs_.try_emplace(job);
+    Bar& entry = it->second;
+    if (entry.finished || (!added && entry.percent == percent))
         return;
-    jobs_[job] = percent;
+    entry.percent = percent;
     Wipe();
     Draw();
 }
 
 void Terminal::Finish(const std::string& job) {
-    if (!bar_ || jobs_.erase(job) == 0)
+    if (!bar_)
         return;
+    const auto it = jobs_.find(job);
+    if (it == jobs_.end() || it->second.finished)
+        return;
+    it->second.finished = true;
+    it->second.percent = 100;
     Wipe();
     Draw();
 }
@@ -89,11 +133,17 @@ void Terminal::Wipe() {
 }
 
 void Terminal::Draw() {
-    if (!bar_ || jobs_.empty())
+    if (!bar_)
         return;
     int total = 0;
-    for (const auto& [job, percent] : jobs_)
-        total += percent;
+    std::vector<std::pair<std::string, int>> running;
+    for (const auto& [job, entry] : jobs_) {
+        total += entry.percent;
+        if (!entry.finished)
+            running.emplace_back(job, entry.percent);
+    }
+    if (running.empty())
+        return;
     const int overall = total / static_cast<int>(jobs_.size());
     constexpr int kBarWidth = 20;
     const int filled = overall * kBarWidth / 100;
@@ -101,10 +151,10 @@ void Terminal::Draw() {
                        std::string(static_cast<std::size_t>(kBarWidth - filled), '-') + "] " +
                        std::to_string(overall) + "%";
     if (jobs_.size() > 1) {
-        for (const auto& [job, percent] : jobs_)
-            line += "  " + job + " " + std::to_string(percent) + "%";
+        for (const auto& [job, percent] : running)
+            line += "  " + EscapeControls(job) + " " + std::to_string(percent) + "%";
     } else {
-        line += "  " + jobs_.begin()->first;
+        line += "  " + EscapeControls(running.front().first);
     }
     const auto columns = static_cast<std::size_t>(TerminalColumns(err_));
     if (line.size() >= columns)
