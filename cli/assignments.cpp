@@ -1,9 +1,12 @@
 #include "cli/assignments.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <map>
-#include <sstream>
 
 #include "cli/ports.h"
 
@@ -225,9 +228,13 @@ std::optional<Assignment> ParseAssignmentArgument(std::string_view argument, std
 bool ParseProfile(std::string_view text, const std::string& name, std::vector<Assignment>& out,
                   std::string& error) {
     std::string section;
-    std::map<std::pair<std::string, std::string>, int> seen;  // (section, field) -> line
+    std::map<std::pair<std::string, std::string>, int> seen;      // (section, field) -> line
+    std::map<std::string, std::pair<std::string, int>> sections;  // port -> (as written, line)
     int lineNumber = 0;
     std::size_t pos = 0;
+    // A byte order mark, as some editors write at the start of a UTF-8 file.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        pos = 3;
     while (pos <= text.size()) {
         const std::size_t nl = text.find('\n', pos);
         const std::string_view raw =
@@ -256,9 +263,21 @@ bool ParseProfile(std::string_view text, const std::string& name, std::vector<As
                 unquoted = *q;
                 port = unquoted;
             }
-            if (!ParsePortName(port)) {
+            const auto parsed = ParsePortName(port);
+            if (!parsed) {
                 error = where + ": [" + std::string(port) +
                         "] is not a port (sections are COMn or a device path)";
+                return false;
+            }
+            // [com5] is COM5: a second section for the same port would silently override
+            // the first's values, whichever came later.
+            const std::string key = parsed->Display();
+            auto [it, fresh] = sections.emplace(key, std::make_pair(std::string(port), lineNumber));
+            if (!fresh) {
+                error = where + ": [" + std::string(port) + "] is " +
+                        (it->second.first == port ? "already a section"
+                                                  : "the same port as [" + it->second.first + "]") +
+                        " on line " + std::to_string(it->second.second);
                 return false;
             }
             section = std::string(port);
@@ -286,14 +305,48 @@ bool ParseProfile(std::string_view text, const std::string& name, std::vector<As
 }
 
 bool LoadProfile(const std::string& path, std::vector<Assignment>& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read the profile " + path;
+    // Read with a cap: /dev/zero or a wrong file must not grow memory without end. A pipe
+    // (a shell's <(...)) is read like a file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot read the profile " + path + ": " + std::strerror(errno);
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParseProfile(text.str(), path, out, error);
+    std::string text;
+    char buf[65536];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = "cannot read the profile " + path + ": " + std::strerror(errno);
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        text.append(buf, static_cast<std::size_t>(n));
+        if (text.size() > kProfileLimit) {
+            error = "the profile " + path + " is larger than " +
+                    std::to_string(kProfileLimit >> 20) + " MiB; a profile is a short text";
+            ok = false;
+            break;
+        }
+    }
+    ::close(fd);
+    if (!ok)
+        return false;
+    const std::size_t before = out.size();
+    if (!ParseProfile(text, path, out, error))
+        return false;
+    if (out.size() == before) {
+        // Taking it as "nothing to set" would write the device with none of what was meant.
+        error = "the profile " + path + " sets nothing" +
+                (text.empty() ? std::string(" (it is empty)") : std::string());
+        return false;
+    }
+    return true;
 }
 
 bool SamePortName(std::string_view a, std::string_view b) {

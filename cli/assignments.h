@@ -42,6 +42,10 @@ std::optional<Assignment> ParseAssignmentArgument(std::string_view argument, std
 // The profile's assignments, in file order. `name` labels the origins.
 bool ParseProfile(std::string_view text, const std::string& name, std::vector<Assignment>& out,
                   std::string& error);
+// A profile that cannot be read, is larger than kProfileLimit or sets nothing is refused;
+// a leading UTF-8 byte order mark is skipped; a port's section may be given once ([com5] is
+// [COM5]).
+inline constexpr std::size_t kProfileLimit = 1u << 20;
 bool LoadProfile(const std::string& path, std::vector<Assignment>& out, std::string& error);
 
 // Whether two port names (as given on the command line or in a section) name the same port:

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "cli/assignments.h"
 #include "config/param_name.h"
+#include "support/scratch_dir.h"
 
 namespace cli {
 namespace {
@@ -110,7 +115,12 @@ TEST(Profile, RefusesWhatItCannotRead) {
          {Case{"mode = T2S\nmode = COD\n", "p:2: mode is already set on line 1"},
           Case{"just words\n", "p:1: expected FIELD = VALUE"},
           Case{"Mode = T2S\n", "\"Mode\" is not a field name"},
-          Case{"[network]\n", "[network] is not a port"}, Case{"[COM5\n", "a section is [PORT]"}}) {
+          Case{"[network]\n", "[network] is not a port"}, Case{"[COM5\n", "a section is [PORT]"},
+          // A second section for a port would override the first's values unseen.
+          Case{"[COM5]\nmode = T2S\n[com5]\nmode = COD\n",
+               "p:3: [com5] is the same port as [COM5] on line 1"},
+          Case{"[COM5]\nmode = T2S\n[COM5]\nbaud = 9600\n", "p:3: [COM5] is already a section"},
+          Case{"[/dev/ttyUSB0]\n[COM2]\n[/dev/ttyUSB0]\n", "p:3: [/dev/ttyUSB0] is already"}}) {
         std::vector<Assignment> out;
         std::string error;
         EXPECT_FALSE(ParseProfile(c.text, "p", out, error)) << c.text;
@@ -120,6 +130,55 @@ TEST(Profile, RefusesWhatItCannotRead) {
     std::vector<Assignment> out;
     std::string error;
     EXPECT_TRUE(ParseProfile("[COM1]\nmode=T2S\n[COM2]\nmode=COD\n", "p", out, error)) << error;
+}
+
+TEST(Profile, AByteOrderMarkIsNotPartOfTheFirstKey) {
+    std::vector<Assignment> out;
+    std::string error;
+    ASSERT_TRUE(ParseProfile("\xEF\xBB\xBFmode = T2S\n", "p", out, error)) << error;
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].field, "mode");
+    EXPECT_EQ(out[0].origin, "p:1");
+}
+
+// A profile that gives nothing to set must not let the devices be written with nothing of
+// what was meant; one that never ends must not take all memory.
+TEST(Profile, AProfileThatCannotBeReadOrSetsNothingIsRefused) {
+    ScratchDir dir("cli-profile");
+    ASSERT_TRUE(dir.ok()) << dir.error();
+    const std::string empty = (dir.path() / "empty.ini").string();
+    std::ofstream(empty).flush();
+    const std::string comments = (dir.path() / "comments.ini").string();
+    std::ofstream(comments) << "# nothing yet\n; really\n\n";
+    const std::string huge = (dir.path() / "huge.ini").string();
+    std::ofstream(huge) << std::string(kProfileLimit + 1, '#');
+    const std::string bom = (dir.path() / "bom.ini").string();
+    std::ofstream(bom) << "\xEF\xBB\xBF[com5]\nmode = COD\n";
+    struct Row {
+        const char* name;
+        std::string path;
+        const char* error;  // null: read
+    };
+    const std::vector<Row> rows = {
+        {"folder", dir.path().string(), "cannot read the profile"},
+        {"missing", (dir.path() / "missing.ini").string(), "No such file or directory"},
+        {"dev_null", "/dev/null", "sets nothing (it is empty)"},
+        {"empty", empty, "sets nothing (it is empty)"},
+        {"comments_only", comments, "sets nothing"},
+        {"dev_zero", "/dev/zero", "larger than 1 MiB"},
+        {"over_the_cap", huge, "larger than 1 MiB"},
+        {"byte_order_mark", bom, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<Assignment> out;
+        std::string error;
+        const bool loaded = LoadProfile(row.path, out, error);
+        EXPECT_EQ(loaded, row.error == nullptr) << error;
+        if (row.error) {
+            EXPECT_NE(error.find(row.error), std::string::npos) << error;
+        }
+    }
 }
 
 TEST(Assignments, CommandLineSyntax) {
