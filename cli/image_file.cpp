@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -29,7 +30,47 @@ bool WriteAll(int fd, const uint8_t* data, std::size_t size) {
     return true;
 }
 
+const char* KindOf(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+
 }  // namespace
+
+bool ImageTarget(const std::string& path, std::string& target, std::string& error) {
+    target = path;
+    if (path == "-")
+        return true;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) {
+            // Nothing there yet, or a link to nothing: the file is made where the link is.
+            return true;
+        }
+        error = Cause("cannot write", path);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = "cannot write " + path + ": it is " + KindOf(st.st_mode) +
+                ", not a regular file; an image is saved only into a new or a regular file";
+        return false;
+    }
+    // A link to a regular file: the file it leads to is replaced, the link stays.
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    return true;
+}
 
 bool LoadImageFile(const std::string& path, EnvImage& image, std::string& error) {
     const bool stdinput = path == "-";
@@ -82,7 +123,11 @@ bool SaveImageFile(const std::string& path, const EnvImage& image, std::string& 
         }
         return true;
     }
-    std::string temp = path + ".XXXXXX";
+    // Renaming over a device node, a FIFO or a socket would replace it (as root, /dev/null).
+    std::string target;
+    if (!ImageTarget(path, target, error))
+        return false;
+    std::string temp = target + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
     if (fd < 0) {
         error = Cause("cannot create", path);
@@ -95,7 +140,7 @@ bool SaveImageFile(const std::string& path, const EnvImage& image, std::string& 
         error = Cause("cannot write", path);
         ok = false;
     }
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
         error = Cause("cannot write", path);
         ok = false;
     }

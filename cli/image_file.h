@@ -13,7 +13,13 @@ bool LoadImageFile(const std::string& path, EnvImage& image, std::string& error)
 
 // Writes through a temporary file in the same folder, renamed over `path` once complete, so a
 // failure never leaves half an image. New files are readable by their owner only: an image
-// holds the WEP keys and the account password.
+// holds the WEP keys and the account password. A `path` that exists and is not a regular file
+// (a device node, a FIFO, a socket, a folder) is refused, never replaced; a link to a regular
+// file replaces that file and keeps the link.
 bool SaveImageFile(const std::string& path, const EnvImage& image, std::string& error);
+
+// Whether an image may be saved to `path`, checked before any device is read; `target` is the
+// file that would be replaced ("-" stays "-").
+bool ImageTarget(const std::string& path, std::string& target, std::string& error);
 
 }  // namespace cli

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "cli/exit_codes.h"
@@ -24,11 +25,18 @@ bool IsDirectory(const std::string& path) {
 }  // namespace
 
 int RunRead(const Options& o, Terminal& term, const FieldContext& context) {
+    // "-o -" is the raw image on standard output and nothing else there: one port only, and
+    // its table not printed.
+    const bool toStdout = o.output == "-";
+    if (toStdout && o.ports.size() > 1) {
+        term.Error("-o - takes one port: standard output holds one image");
+        return kExitUsage;
+    }
     // A folder is named by a trailing slash, or by several ports; a missing one is made, so
     // "-o site/" works on the first run as on the next.
     const bool slash = !o.output.empty() && o.output.back() == '/';
     const bool toDirectory =
-        !o.output.empty() && (o.ports.size() > 1 || slash || IsDirectory(o.output));
+        !o.output.empty() && !toStdout && (o.ports.size() > 1 || slash || IsDirectory(o.output));
     if (toDirectory && !IsDirectory(o.output)) {
         std::error_code error;
         std::filesystem::create_directories(o.output, error);
@@ -38,31 +46,32 @@ int RunRead(const Options& o, Terminal& term, const FieldContext& context) {
             return kExitFailure;
         }
     }
+    if (!o.output.empty() && !toDirectory) {
+        // Judged before any device is read: a device node or a FIFO is never replaced.
+        std::string target, error;
+        if (!ImageTarget(o.output, target, error)) {
+            term.Error("-o " + o.output + ": " + error);
+            return kExitFailure;
+        }
+    }
     std::string folder = o.output;
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     JobSet set(term, true);
     for (const PortName& p : o.ports)
         set.Add(p, NeedsPrefix(o));
-    std::set<std::string> saved;  // file names of this run: two devices never share one
-    return set.Run([&](Job& job) {
+    // Images are saved once every read ended, in the order the ports were given, so that two
+    // devices with one MAC get the same file names whichever answered first.
+    std::map<const Job*, EnvImage> images;
+    int code = set.Run([&](Job& job) {
         job.Open([&] {
             job.Read([&](const DeviceView& v) {
                 const std::string dialect = *v.monitorDialect ? "monitor" : "shell";
-                if (!o.output.empty()) {
-                    std::string name = FormatMac(v.image, "") + ".img";
-                    if (!saved.insert(name).second) {
-                        std::string port = job.name();
-                        std::replace(port.begin(), port.end(), '/', '_');
-                        name = FormatMac(v.image, "") + "-" + port + ".img";
-                    }
-                    const std::string path = toDirectory ? folder + "/" + name : o.output;
-                    std::string error;
-                    if (!SaveImageFile(path, v.image, error))
-                        return job.Fail(kExitFailure, error);
-                    job.Info("image saved to " + path);
-                }
-                if (o.json) {
+                if (!o.output.empty())
+                    images[&job] = v.image;
+                if (toStdout) {
+                    // Standard output is the image's.
+                } else if (o.json) {
                     job.OutJson(SettingsJson(
                         v, context,
                         {{"port", JsonString(job.name())}, {"dialect", JsonString(dialect)}}));
@@ -75,6 +84,33 @@ int RunRead(const Options& o, Terminal& term, const FieldContext& context) {
             });
         });
     });
+    std::set<std::string> saved;  // file names of this run: two devices never share one
+    int saveCode = kExitOk;
+    for (const auto& j : set.jobs()) {
+        const auto it = images.find(j.get());
+        if (it == images.end())
+            continue;
+        std::string name = FormatMac(it->second, "") + ".img";
+        if (!saved.insert(name).second) {
+            std::string port = j->name();
+            std::replace(port.begin(), port.end(), '/', '_');
+            name = FormatMac(it->second, "") + "-" + port + ".img";
+            saved.insert(name);
+        }
+        const std::string path = toDirectory ? folder + "/" + name : o.output;
+        std::string error;
+        if (!SaveImageFile(path, it->second, error)) {
+            j->Error(error);
+            if (saveCode == kExitOk)
+                saveCode = kExitFailure;
+            continue;
+        }
+        j->Info(toStdout ? std::string("image written to standard output")
+                         : "image saved to " + path);
+    }
+    if (code == kExitOk)
+        code = saveCode;
+    return code;
 }
 
 }  // namespace cli

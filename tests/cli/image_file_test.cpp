@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "cli/image_file.h"
 #include "sim/default_image.h"
@@ -55,6 +59,55 @@ TEST_F(ImageFiles, AnythingButExactly480BytesIsRefusedWithItsSize) {
     EXPECT_NE(error.find("No such file"), std::string::npos) << error;
     EXPECT_FALSE(SaveImageFile(Path("no/such/dir.img"), image, error));
     EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+}
+
+// An image saved over something that is not a regular file would replace it: as root,
+// `read COM5 -o /dev/null` made /dev/null a 0600 file.
+TEST_F(ImageFiles, ATargetThatIsNoRegularFileIsRefusedAndLeftAsItWas) {
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(Path("folder"));
+    std::filesystem::create_symlink("/dev/null", Path("to-null"));
+    struct Row {
+        const char* name;
+        std::string path;
+        const char* says;
+    };
+    const std::vector<Row> rows = {
+        {"device node", "/dev/null", "it is a character device"},
+        {"link to a device node", Path("to-null"), "it is a character device"},
+        {"fifo", Path("fifo"), "it is a FIFO"},
+        {"folder", Path("folder"), "it is a folder"},
+    };
+    const EnvImage image = sim::DefaultImage();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        struct stat before {};
+        ASSERT_EQ(stat(row.path.c_str(), &before), 0);
+        std::string error;
+        EXPECT_FALSE(SaveImageFile(row.path, image, error));
+        EXPECT_NE(error.find(row.says), std::string::npos) << error;
+        struct stat after {};
+        ASSERT_EQ(stat(row.path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("to-null")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
+                            std::filesystem::directory_iterator()),
+              3)
+        << "no temporary file left behind";
+}
+
+TEST_F(ImageFiles, ALinkToARegularFileReplacesTheFileAndKeepsTheLink) {
+    WriteBytes(Path("real.img"), 480);
+    std::filesystem::create_symlink("real.img", Path("current.img"));
+    const EnvImage image = sim::DefaultImage();
+    std::string error;
+    ASSERT_TRUE(SaveImageFile(Path("current.img"), image, error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("current.img")));
+    EnvImage back;
+    ASSERT_TRUE(LoadImageFile(Path("real.img"), back, error)) << error;
+    EXPECT_EQ(back.bytes, image.bytes);
 }
 
 }  // namespace
