@@ -209,8 +209,9 @@ bool ParseArguments(const std::vector<std::string>& args, Options& o, std::strin
         return false;
     }
     if (o.json && o.command != Command::Read && o.command != Command::Diff &&
-        o.command != Command::Scan && o.command != Command::Ports) {
-        error = "--json is for read, diff, scan and ports";
+        o.command != Command::Scan && o.command != Command::Ports && o.command != Command::Set &&
+        o.command != Command::Reset) {
+        error = "--json is for read, set, reset, diff, scan and ports";
         return false;
     }
     return true;
@@ -226,14 +227,17 @@ Commands:
   ports                     the COM ports, as the Rallyconf window lists them
   scan [PORT...]            probe the ports given, or every listed port, at once; show
                             which hold a device
-  read PORT... [-o FILE|DIR] [--json]
+  read PORT... [-o FILE|DIR|-] [--json]
                             read each device, print its settings; -o saves the raw
-                            image (a folder gets one file per device, named by MAC)
+                            image (a folder gets one file per device, named by MAC;
+                            - is standard output, which then holds the image only)
   write PORT IMAGE          send offsets 32-479 of an image file, byte for byte
-  set PORT... FIELD=VALUE... [--profile FILE]
-                            read, change the named fields, check, write, verify
-  reset PORT...             factory reset (Initialize ENV), then verify
-  diff A B [--json]         the settings that differ; A and B are image files or ports
+  set PORT... FIELD=VALUE... [--profile FILE] [--json]
+                            read, change the named fields, check, write, verify; a
+                            device already as asked is not written
+  reset PORT... [--json]    factory reset (Initialize ENV), then verify
+  diff A B [--json]         what differs in the bytes a write sends (32-479), by field,
+                            and the identity; A and B are image files or ports
   fields                    the field names and the values each accepts
 
 PORT is COMn or a device path such as /dev/ttyUSB0. Several ports run at once.
@@ -248,7 +252,8 @@ A profile may hold [PORT] sections, whose lines apply to that port only.
 
 Options:
   -o, --output FILE|DIR     read: where to save the image(s)
-      --json                one JSON object per device (read, scan, ports) or diff
+      --json                one JSON object per device (read, scan, ports; set, reset:
+                            "changed" and the "fields" changed) or diff
       --profile FILE        set: the fields to set, one FIELD = VALUE a line
       --verify              write: read back and compare offsets 32-479 with what was sent
       --no-verify           set, reset: do not read back (verify is on by default)
@@ -260,12 +265,12 @@ Options:
       --version             the version
 
 Exit codes:
-  0  success (diff: no setting differs)
+  0  success (diff: no byte differs); set, reset: also when nothing needed writing
   1  other failure (a file that cannot be written, no port to scan)
   2  usage error
   3  a port could not be opened
   4  no response from a device
-  5  verify mismatch (diff: the settings differ)
+  5  verify mismatch (diff: bytes differ)
   6  input refused, nothing sent: an image file that is not 480 bytes, an unknown or
      read-only field, a value out of range, a text over its byte limit, an unusable
      local IP address

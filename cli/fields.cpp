@@ -186,6 +186,11 @@ std::string TextOfBytes(const CodePageText& bytes, const FieldContext& c) {
 
 std::optional<CodePageText> BytesOfText(const Field& f, std::string_view text,
                                         const FieldContext& c, std::string& error) {
+    // The device ends a text at its first NUL: what follows would be cut off unseen.
+    if (text.find('\0') != std::string_view::npos) {
+        error = std::string(f.name) + ": the text holds a NUL character, which would end it there";
+        return std::nullopt;
+    }
     bool ok = true;
     std::string bytes = codepage::Utf8ToCodePage(text, c.codePage, &ok);
     const int cp = static_cast<int>(c.codePage);

@@ -1,6 +1,7 @@
 #include "cli/image_difference.h"
 
 #include <array>
+#include <map>
 #include <set>
 #include <string_view>
 
@@ -14,9 +15,14 @@ namespace {
 struct Location {
     const char* field;
     std::size_t offset;
-    std::size_t size;   // bytes, for a byte range (mask 0)
-    uint32_t mask = 0;  // bits of the 32-bit word at `offset`
+    std::size_t size;            // bytes, for a byte range (mask 0)
+    uint32_t mask = 0;           // bits of the 32-bit word at `offset`
+    const char* part = nullptr;  // a part the field's value does not show ("stored copy")
+    bool text = false;           // a NUL-ended text: the bytes after its end show nowhere
 };
+
+constexpr const char* kStoredCopy = "stored copy";
+constexpr const char* kAfterTheText = "bytes after the text";
 
 constexpr uint32_t Mask(env::BitField f) {
     return static_cast<uint32_t>(((uint64_t{1} << f.width) - 1) << f.low);
@@ -78,9 +84,10 @@ std::vector<Location> BuildLocations() {
         Bits("adhoc_start", env::kAdhocStart),
         Bits("infra_start", env::kInfraStart),
         Bits("auth", env::kAuthentication),
-        {"ssid", env::kSsid, env::kSsidSize},
-        {"ssid", env::kSsidCopy, env::kSsidSize},  // the copy the window never shows
-        {"comment", env::kComment, env::kCommentSize},
+        {"ssid", env::kSsid, env::kSsidSize, 0, nullptr, true},
+        // The copy the window never shows.
+        {"ssid", env::kSsidCopy, env::kSsidSize, 0, kStoredCopy, true},
+        {"comment", env::kComment, env::kCommentSize, 0, nullptr, true},
     };
     for (std::size_t i = 0; i < 4; ++i) {
         l.push_back(
@@ -137,6 +144,64 @@ ImageDifference CompareImages(const EnvImage& a, const EnvImage& b, std::size_t 
         out.unnamed.push_back(RangeText(i, last));
         i = last + 1;
     }
+    return out;
+}
+
+std::string ByteDifference::Label() const {
+    if (!field)
+        return "bytes no field shows";
+    return part.empty() ? std::string(field->name) : std::string(field->name) + " (" + part + ")";
+}
+
+std::vector<ByteDifference> DifferingBytes(const EnvImage& a, const EnvImage& b, std::size_t from) {
+    // Each differing byte goes to its field, and within it to the part it is in.
+    std::map<std::pair<std::size_t, std::string>, std::set<std::size_t>> byField;
+    std::array<uint8_t, EnvImage::kSize> covered{};
+    std::map<std::string_view, std::size_t> order;
+    for (std::size_t i = 0; i < Fields().size(); ++i)
+        order.emplace(Fields()[i].name, i);
+    auto textEnd = [](const EnvImage& image, const Location& l) {
+        std::size_t k = 0;
+        while (k < l.size && image.bytes[l.offset + k] != 0)
+            ++k;
+        return k;
+    };
+    for (const Location& l : Locations()) {
+        const std::size_t endA = l.text ? textEnd(a, l) : l.size;
+        const std::size_t endB = l.text ? textEnd(b, l) : l.size;
+        for (std::size_t k = 0; k < l.size; ++k) {
+            const std::size_t i = l.offset + k;
+            const uint8_t bits =
+                l.mask ? static_cast<uint8_t>(l.mask >> (8 * k)) : static_cast<uint8_t>(0xFF);
+            covered[i] |= bits;
+            if (i < from || ((a.bytes[i] ^ b.bytes[i]) & bits) == 0)
+                continue;
+            std::string part = l.part ? l.part : "";
+            if (part.empty() && l.text && k > endA && k > endB)
+                part = kAfterTheText;  // past the NUL that ends the text on both sides
+            byField[{order.at(l.field), part}].insert(i);
+        }
+    }
+    auto ranges = [](const std::set<std::size_t>& offsets) {
+        std::vector<std::string> out;
+        for (auto it = offsets.begin(); it != offsets.end();) {
+            std::size_t first = *it, last = *it;
+            for (++it; it != offsets.end() && *it == last + 1; ++it)
+                last = *it;
+            out.push_back(RangeText(first, last));
+        }
+        return out;
+    };
+    std::vector<ByteDifference> out;
+    for (const auto& [key, offsets] : byField)
+        out.push_back({&Fields()[key.first], key.second, ranges(offsets)});
+    std::set<std::size_t> unnamed;
+    for (std::size_t i = from; i < EnvImage::kSize; ++i) {
+        if (((a.bytes[i] ^ b.bytes[i]) & ~covered[i]) != 0)
+            unnamed.insert(i);
+    }
+    if (!unnamed.empty())
+        out.push_back({nullptr, {}, ranges(unnamed)});
     return out;
 }
 

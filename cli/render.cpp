@@ -22,11 +22,6 @@ std::string Pad(std::string_view text, std::size_t width) {
     return out;
 }
 
-// Bytes in 32..479 that differ where no field looks.
-std::vector<std::string> Unnamed(const DeviceView& a, const DeviceView& b) {
-    return CompareImages(a.image, b.image, env::kFirstWritten).unnamed;
-}
-
 std::string Join(const std::vector<std::string>& items, std::string_view separator) {
     std::string out;
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -125,38 +120,103 @@ std::vector<std::string> SettingsTable(
     return lines;
 }
 
+namespace {
+
+// One row of a diff: a field (or a part of it) whose bytes differ, an identity field whose
+// value differs, or the bytes no field covers.
+struct DiffRow {
+    const Field* field = nullptr;      // null: bytes no field covers
+    std::string part;                  // a part the field's value does not show
+    std::vector<std::string> offsets;  // the bytes that differ, 32-479; empty for identity
+
+    std::string Label() const { return ByteDifference{field, part, offsets}.Label(); }
+    bool ShowsValues() const { return field && part.empty(); }
+};
+
+// What a write would change between the two (every byte of 32-479, by field and part), and
+// the identity (offsets 0-31: MAC, product, firmware) where its values differ; in display
+// order.
+std::vector<DiffRow> DiffRows(const DeviceView& a, const DeviceView& b,
+                              const FieldContext& context) {
+    const std::vector<ByteDifference> bytes = DifferingBytes(a.image, b.image, env::kFirstWritten);
+    std::vector<DiffRow> rows;
+    for (const Field* f : DifferingFields(a, b, context)) {
+        const bool written = std::any_of(bytes.begin(), bytes.end(),
+                                         [f](const ByteDifference& d) { return d.field == f; });
+        if (!written)
+            rows.push_back({f, {}, {}});
+    }
+    for (const ByteDifference& d : bytes)
+        rows.push_back({d.field, d.part, d.offsets});
+    const Field* const begin = Fields().data();
+    const auto rank = [begin](const DiffRow& r) {
+        return r.field ? r.field - begin : static_cast<std::ptrdiff_t>(Fields().size());
+    };
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&rank](const DiffRow& x, const DiffRow& y) { return rank(x) < rank(y); });
+    return rows;
+}
+
+std::string OffsetsText(const std::vector<std::string>& offsets) {
+    const bool one = offsets.size() == 1 && offsets[0].find('-') == std::string::npos;
+    return (one ? "offset " : "offsets ") + Join(offsets, ", ");
+}
+
+std::string JsonList(const std::vector<std::string>& items) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < items.size(); ++i)
+        text += (i ? ", " : "") + JsonString(items[i]);
+    return text + "]";
+}
+
+}  // namespace
+
 bool ViewsDiffer(const DeviceView& a, const DeviceView& b, const FieldContext& context) {
-    return !DifferingFields(a, b, context).empty() || !Unnamed(a, b).empty();
+    return !DiffRows(a, b, context).empty();
 }
 
 std::vector<std::string> DiffTable(const DeviceView& a, const DeviceView& b,
                                    const std::string& nameA, const std::string& nameB,
                                    const FieldContext& context) {
-    const std::vector<const Field*> fields = DifferingFields(a, b, context);
-    const std::size_t nameWidth = NameWidth() + 2;
-    std::size_t valueWidth = nameA.size();
-    std::vector<std::pair<std::string, std::string>> values;
-    for (const Field* f : fields) {
-        std::string va = DisplayText(ShownValue(*f, a, context));
-        std::string vb = DisplayText(ShownValue(*f, b, context));
-        if (va == vb)  // a hidden secret: both read "(set)"
-            vb = "(differs)";
-        valueWidth = std::max(valueWidth, va.size());
-        values.emplace_back(std::move(va), std::move(vb));
-    }
+    const std::vector<DiffRow> rows = DiffRows(a, b, context);
     std::vector<std::string> lines;
-    const std::vector<std::string> unnamed = Unnamed(a, b);
-    if (fields.empty() && unnamed.empty())
+    if (rows.empty())
         return lines;
-    if (!fields.empty()) {
-        lines.push_back(Pad("field", nameWidth) + Pad(nameA, valueWidth + 2) + nameB);
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            lines.push_back(Pad(fields[i]->name, nameWidth) + Pad(values[i].first, valueWidth + 2) +
-                            values[i].second);
+    std::size_t nameWidth = NameWidth() + 2;
+    std::size_t valueWidth = nameA.size();
+    // The two values where the field shows them and they differ; otherwise which bytes do
+    // (a part no value shows, or equal values over differing bytes, as a text's byte that
+    // does not decode). A hidden secret reads "(set)" on both sides: "(differs)" says it.
+    std::vector<std::pair<std::string, std::string>> cells;
+    for (const DiffRow& r : rows) {
+        nameWidth = std::max(nameWidth, r.Label().size() + 2);
+        std::string va, vb;
+        if (r.ShowsValues()) {
+            va = DisplayText(ShownValue(*r.field, a, context));
+            vb = DisplayText(ShownValue(*r.field, b, context));
+            if (va == vb && r.field->secret && va == "(set)")
+                vb = "(differs)";
         }
+        if (va == vb) {
+            va = "bytes at " + OffsetsText(r.offsets) + " differ";
+            vb.clear();
+        } else {
+            valueWidth = std::max(valueWidth, va.size());
+        }
+        cells.emplace_back(std::move(va), std::move(vb));
     }
-    if (!unnamed.empty())
-        lines.push_back("bytes no field shows differ at offsets " + Join(unnamed, ", "));
+    if (rows.front().field)
+        lines.push_back(Pad("field", nameWidth) + Pad(nameA, valueWidth + 2) + nameB);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& [va, vb] = cells[i];
+        if (!rows[i].field) {
+            lines.push_back("bytes no field shows differ at offsets " +
+                            Join(rows[i].offsets, ", "));
+            continue;
+        }
+        lines.push_back(Pad(rows[i].Label(), nameWidth) +
+                        (vb.empty() ? va : Pad(va, valueWidth + 2) + vb));
+    }
     return lines;
 }
 
@@ -164,24 +224,27 @@ std::string DiffJson(const DeviceView& a, const DeviceView& b, const std::string
                      const std::string& nameB, const FieldContext& context) {
     std::string out =
         "{\"a\": " + JsonString(nameA) + ", \"b\": " + JsonString(nameB) + ", \"differences\": [";
+    std::vector<std::string> unnamed;
     bool first = true;
-    for (const Field* f : DifferingFields(a, b, context)) {
-        if (!first)
-            out += ", ";
+    for (const DiffRow& r : DiffRows(a, b, context)) {
+        if (!r.field) {
+            unnamed = r.offsets;
+            continue;
+        }
+        out += first ? "" : ", ";
         first = false;
-        out += "{\"field\": " + JsonString(f->name) +
-               ", \"a\": " + JsonValue(ShownValue(*f, a, context)) +
-               ", \"b\": " + JsonValue(ShownValue(*f, b, context)) + "}";
+        out += "{\"field\": " + JsonString(r.field->name);
+        if (!r.part.empty())
+            out += ", \"part\": " + JsonString(r.part);
+        if (r.ShowsValues()) {
+            out += ", \"a\": " + JsonValue(ShownValue(*r.field, a, context)) +
+                   ", \"b\": " + JsonValue(ShownValue(*r.field, b, context));
+        }
+        if (!r.offsets.empty())
+            out += ", \"offsets\": " + JsonList(r.offsets);
+        out += "}";
     }
-    out += "], \"unnamed_offsets\": [";
-    first = true;
-    for (const std::string& range : Unnamed(a, b)) {
-        if (!first)
-            out += ", ";
-        first = false;
-        out += JsonString(range);
-    }
-    return out + "]}";
+    return out + "], \"unnamed_offsets\": " + JsonList(unnamed) + "}";
 }
 
 }  // namespace cli

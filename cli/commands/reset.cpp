@@ -2,8 +2,13 @@
 
 #include "cli/commands/commands.h"
 
+#include <map>
+
+#include "cli/commands/port_outcome.h"
 #include "cli/exit_codes.h"
 #include "cli/jobs.h"
+#include "config/factory.h"
+#include "config/image_codec.h"
 
 namespace cli {
 
@@ -11,17 +16,33 @@ int RunReset(const Options& o, Terminal& term, const FieldContext&) {
     JobSet set(term, true);
     for (const PortName& p : o.ports)
         set.Add(p, NeedsPrefix(o));
-    return set.Run([&](Job& job) {
+    std::map<const Job*, PortOutcome> outcomes;
+    const int code = set.Run([&](Job& job) {
         job.Plan(o.Verify() ? 3 : 2);
         job.Open([&] {
             job.Read([&](const DeviceView&) {
-                job.FactoryReset(o.Verify(), [&] {
+                // What Initialize ENV would send, worked out as the engine does it: the form
+                // encoded over the image read, the factory values laid over that.
+                const DeviceSession& session = job.line().session();
+                EnvImage factory = session.Image();
+                MainForm form = session.Form();
+                EncodeImage(factory, form, [](const std::string&) {});
+                ApplyFactoryValues(factory);
+                std::vector<std::string> names;
+                PortOutcome& result = outcomes[&job];
+                result = WhatChanges(session.Image(), factory, names);
+                if (!result.changed)
+                    return job.Succeed("already as asked (factory values); nothing written");
+                job.FactoryReset(o.Verify(), [&, names] {
                     job.Succeed(std::string("factory values written") +
-                                (o.Verify() ? "; verified" : ""));
+                                (o.Verify() ? "; verified" : "") + "; changed " + Join(names));
                 });
             });
         });
     });
+    if (o.json)
+        PrintOutcomes(set, outcomes, o.Verify(), term);
+    return code;
 }
 
 }  // namespace cli

@@ -7,6 +7,7 @@
 
 #include "cli/assignments.h"
 #include "cli/changes.h"
+#include "cli/commands/port_outcome.h"
 #include "cli/exit_codes.h"
 #include "cli/jobs.h"
 
@@ -108,7 +109,8 @@ int RunSet(const Options& o, Terminal& term, const FieldContext& context) {
     std::map<const Job*, int> indexOf;
     for (const auto& j : set.jobs())
         indexOf[j.get()] = index++;
-    return set.Run([&](Job& job) {
+    std::map<const Job*, PortOutcome> outcomes;
+    const int code = set.Run([&](Job& job) {
         const int i = indexOf[&job];
         job.Plan(o.Verify() ? 3 : 2);
         job.Open([&, i] {
@@ -129,17 +131,22 @@ int RunSet(const Options& o, Terminal& term, const FieldContext& context) {
                 }
                 for (const std::string& w : outcome.warnings)
                     job.Error("warning: " + w);
+                // Byte for byte over what a write sends: a device already as asked is not
+                // written at all, so that set can be run again and again.
                 std::vector<std::string> names;
-                for (const Field* f : DifferingFields(read, outcome.result, context))
-                    names.emplace_back(f->name);
+                PortOutcome& result = outcomes[&job];
+                result = WhatChanges(read.image, outcome.result.image, names);
+                if (!result.changed)
+                    return job.Succeed("already as asked; nothing written");
                 job.Write(outcome.result.image, o.Verify(), [&, names] {
-                    job.Succeed("set " +
-                                (names.empty() ? std::string("nothing new") : Join(names)) +
-                                (o.Verify() ? "; verified" : ""));
+                    job.Succeed("set " + Join(names) + (o.Verify() ? "; verified" : ""));
                 });
             });
         });
     });
+    if (o.json)
+        PrintOutcomes(set, outcomes, o.Verify(), term);
+    return code;
 }
 
 }  // namespace cli

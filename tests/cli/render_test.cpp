@@ -88,5 +88,73 @@ TEST(Render, DiffNamesFieldsAndHidesSecrets) {
     EXPECT_TRUE(DiffTable(va, va, "a", "a", kContext).empty());
 }
 
+// Bytes a write sends that no decoded value shows: the images differ, so diff must say so,
+// and where.
+// A table line with its padding squeezed to two spaces between columns.
+std::string Columns(const std::string& line) {
+    std::string out;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == ' ' && i + 1 < line.size() && line[i + 1] == ' ') {
+            while (i + 1 < line.size() && line[i + 1] == ' ')
+                ++i;
+            out += "  ";
+            continue;
+        }
+        out += line[i];
+    }
+    return out;
+}
+
+struct ByteDiffCase {
+    const char* name;
+    codepage::CodePage cp;
+    void (*change)(EnvImage& a, EnvImage& b);
+    const char* row;  // the table's row for it, from its start
+};
+
+class ByteLevelDiff : public ::testing::TestWithParam<ByteDiffCase> {};
+
+TEST_P(ByteLevelDiff, EveryDifferingByteIsNamedByItsField) {
+    const ByteDiffCase& c = GetParam();
+    EnvImage a = sim::DefaultImage();
+    EnvImage b = a;
+    c.change(a, b);
+    const FieldContext context{c.cp, false};
+    const DeviceView va = ViewOfImage(a), vb = ViewOfImage(b);
+    EXPECT_TRUE(DifferingFields(va, vb, context).empty()) << "no decoded value differs";
+    EXPECT_TRUE(ViewsDiffer(va, vb, context));
+    const std::vector<std::string> table = DiffTable(va, vb, "a.img", "b.img", context);
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(Columns(table[1]), c.row);
+
+    QJsonParseError error{};
+    const QJsonObject o =
+        QJsonDocument::fromJson(QByteArray::fromStdString(DiffJson(va, vb, "a", "b", context)),
+                                &error)
+            .object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError);
+    ASSERT_EQ(o.value("differences").toArray().size(), 1);
+    const QJsonObject row = o.value("differences").toArray().at(0).toObject();
+    EXPECT_FALSE(row.value("offsets").toArray().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ByteLevelDiff,
+    ::testing::Values(
+        ByteDiffCase{"ssid_copy", codepage::CodePage::Western,
+                     [](EnvImage&, EnvImage& b) { b.bytes[env::kSsidCopy + 1] ^= 0x20; },
+                     "ssid (stored copy)  bytes at offset 177 differ"},
+        ByteDiffCase{"after_the_comment", codepage::CodePage::Western,
+                     [](EnvImage&, EnvImage& b) { b.bytes[env::kComment + 30] = 'x'; },
+                     "comment (bytes after the text)  bytes at offset 318 differ"},
+        // 0x81 leads a two-byte character in 949; alone at the end it decodes to nothing.
+        ByteDiffCase{"undecodable_tail_949", codepage::CodePage::Korean,
+                     [](EnvImage& a, EnvImage& b) {
+                         a.SetComment("A");
+                         b.SetComment("A\x81");
+                     },
+                     "comment  bytes at offset 289 differ"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 }  // namespace
 }  // namespace cli
