@@ -191,6 +191,12 @@ std::optional<CodePageText> BytesOfText(const Field& f, std::string_view text,
         error = std::string(f.name) + ": the text holds a NUL character, which would end it there";
         return std::nullopt;
     }
+    if (!codepage::IsUtf8(text)) {
+        error = std::string(f.name) + ": " + Quoted(text) +
+                " is not valid UTF-8 (a character is cut off, or the terminal does not use "
+                "UTF-8)";
+        return std::nullopt;
+    }
     bool ok = true;
     std::string bytes = codepage::Utf8ToCodePage(text, c.codePage, &ok);
     const int cp = static_cast<int>(c.codePage);

@@ -80,6 +80,14 @@ std::string CodePageToUtf8(std::string_view bytes, CodePage cp, bool* ok) {
     return Decode(bytes, cp, ok).toStdString();
 }
 
+bool IsUtf8(std::string_view bytes) {
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    // The decoder's result converts lazily: only taking it as a QString runs the decoding.
+    const QString text =
+        decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return !decoder.hasError();
+}
+
 qsizetype ByteLength(const QString& text, CodePage cp) {
     return static_cast<qsizetype>(Encode(text, cp).size());
 }

@@ -28,6 +28,9 @@ QString Decode(std::string_view bytes, CodePage cp, bool* ok = nullptr);
 std::string Utf8ToCodePage(std::string_view utf8, CodePage cp, bool* ok = nullptr);
 std::string CodePageToUtf8(std::string_view bytes, CodePage cp, bool* ok = nullptr);
 
+// Whether `bytes` are well-formed UTF-8, with no sequence cut off at the end.
+bool IsUtf8(std::string_view bytes);
+
 // Bytes `text` takes in the code page (an unencodable character counts as its '?', one byte).
 qsizetype ByteLength(const QString& text, CodePage cp);
 // Index (in UTF-16 units) of the first character the code page cannot hold, or -1.

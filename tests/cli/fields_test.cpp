@@ -90,7 +90,7 @@ TEST(Fields, ListsWithoutSelectionShowNone) {
 struct RefusalCase {
     const char* name;
     const char* field;
-    const char* text;
+    std::string text;
     const char* message;  // part of the error
 };
 
@@ -128,7 +128,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"key_too_short", "wep64_key1", "123456789", "10 hexadecimal digits"},
         RefusalCase{"key_not_hex", "wep128_key4", "GG345678901234567890123456",
                     "26 hexadecimal digits"},
-        RefusalCase{"bool", "dhcp", "maybe", "on or off"}),
+        RefusalCase{"bool", "dhcp", "maybe", "on or off"},
+        // Written on a Latin-1 terminal, or cut in the middle of a character: "caf" would go.
+        RefusalCase{"latin1_byte", "comment", "caf\xe9", "is not valid UTF-8"},
+        RefusalCase{"cut_hangul", "ssid", "AP\xea\xb0", "is not valid UTF-8"},
+        // The device's text would end at the NUL.
+        RefusalCase{"nul_in_comment", "comment", std::string("Hall\0 3", 7), "NUL character"},
+        RefusalCase{"nul_in_account", "account_name", std::string("\0admin", 6), "NUL character"}),
     ParamName());
 
 TEST(Fields, TextsCountBytesInTheDevicesCodePage) {

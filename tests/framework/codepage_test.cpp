@@ -90,6 +90,14 @@ INSTANTIATE_TEST_SUITE_P(
         UnfinishedCase{"Cut949ToUtf8", CodePage::Korean, false, "AP\xB0"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+TEST(CodePage, TellsWellFormedUtf8) {
+    EXPECT_TRUE(codepage::IsUtf8("Hall 3 제품"));
+    EXPECT_TRUE(codepage::IsUtf8(""));
+    EXPECT_FALSE(codepage::IsUtf8("caf\xE9"));
+    EXPECT_FALSE(codepage::IsUtf8("AP\xEA\xB0"));
+    EXPECT_FALSE(codepage::IsUtf8("\xFF"));
+}
+
 TEST(CodePage, FirstUnencodableKeepsSurrogatePairsWhole) {
     EXPECT_EQ(codepage::FirstUnencodable(QString::fromUtf8("가나"), CodePage::Korean), -1);
     EXPECT_EQ(codepage::FirstUnencodable(QString::fromUtf8("ab😀"), CodePage::Korean), 2);
