@@ -1,6 +1,11 @@
 #include "cli/device_line.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "config/string_ids.h"
 #include "config/string_table.h"
@@ -21,6 +26,24 @@ constexpr int kSettleTimer = 7001;
 // for the monitor's answer to the probe; either way the next command fails. So the step ends
 // when the device's prompt has come (a few ms), or after this long without it.
 constexpr int kShellLeaveWaitMs = 1000;
+
+// The watcher's thread and its events each need a descriptor: without one, the port is in
+// service but deaf.
+constexpr const char* kNoThreadMessage = "Can't create thread";
+
+// Why opening failed, when the system ran out of what it needs (descriptors, threads); empty
+// for a refusal of the port itself. `err` is errno as the failure left it.
+std::string ResourceFailure(int err, const std::string& message) {
+    const bool noThread = message == kNoThreadMessage;
+    if (err == EMFILE || err == ENFILE || (noThread && (err == EAGAIN || err == ENOMEM)))
+        return std::strerror(err);
+    // errno may have moved on since; a descriptor asked for now tells whether any is left.
+    const int probe = ::eventfd(0, EFD_CLOEXEC);
+    if (probe < 0)
+        return std::strerror(errno);
+    ::close(probe);
+    return noThread ? "the system refused a new thread" : "";
+}
 
 }  // namespace
 
@@ -53,6 +76,7 @@ DeviceLine::~DeviceLine() {
 
 void DeviceLine::Open(Done done) {
     done_ = std::move(done);
+    resourceFailure_.clear();
     // A port named by its path opens as the COM number that leads to it, so that the line
     // is the one the window would open.
     const int number = port_.com ? port_.com : ComNumberForPath(port_.path);
@@ -71,6 +95,14 @@ void DeviceLine::Open(Done done) {
 void DeviceLine::CheckOpen() {
     if (!opening_)
         return;
+    if (!resourceFailure_.empty()) {
+        // A port without its watcher takes no input: every step would wait its timers out
+        // and end as "no response".
+        opening_ = false;
+        session_.Shutdown();
+        Finish(false);
+        return;
+    }
     if (session_.PortInService()) {
         opening_ = false;
         Finish(true);
@@ -156,6 +188,8 @@ void DeviceLine::KillTimer(int id) {
 }
 
 int DeviceLine::MessageBox(const std::string& text, const std::string&, unsigned) {
+    if (opening_ && resourceFailure_.empty())
+        resourceFailure_ = ResourceFailure(errno, text);
     messages_.push_back(OneLine(text));
     if (onMessage)
         onMessage(messages_.back());

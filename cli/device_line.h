@@ -44,6 +44,10 @@ public:
     // After a Read: the device's image, its form model and the dialect it spoke.
     const DeviceSession& session() const { return session_; }
 
+    // After a failed Open: why, when the system ran out of descriptors or threads (the
+    // port itself may be fine); empty otherwise.
+    const std::string& resourceFailure() const { return resourceFailure_; }
+
     // The message texts shown since the line was made, each on one line.
     const std::vector<std::string>& messages() const { return messages_; }
     // Called with each message as it is shown.
@@ -93,6 +97,7 @@ private:
     int rangeMax_ = 100;
     int shownPercent_ = -1;
     std::vector<std::string> messages_;
+    std::string resourceFailure_;
 };
 
 // A message box text as one line: "No response from Tavlink. Please check the serial cable."

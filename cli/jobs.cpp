@@ -152,6 +152,11 @@ void Job::NextStep() {
 void Job::Open(std::function<void()> next) {
     Verbose("opening");
     line_.Open([this, next = std::move(next)](bool ok) {
+        if (!ok && !line_.resourceFailure().empty()) {
+            return Fail(kExitFailure, "cannot open and watch the port: " + line_.resourceFailure() +
+                                          " (give fewer ports at once, or raise the limit "
+                                          "with ulimit -n)");
+        }
         if (!ok)
             return Fail(kExitOpenFailed);
         Verbose("open");
