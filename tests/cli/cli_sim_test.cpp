@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -339,6 +342,239 @@ TEST_F(CliSim, EveryExitCode) {
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitCode(), cli::kExitInterrupted);
     EXPECT_EQ(Cli({"read", Com(silent)}).code, cli::kExitNoResponse) << "the port was let go";
+}
+
+// The JSON object on one line of standard output.
+QJsonObject JsonLine(const std::string& out, std::size_t index = 0) {
+    std::size_t start = 0;
+    for (std::size_t n = 0; n < index && start != std::string::npos; ++n) {
+        start = out.find('\n', start);
+        start = start == std::string::npos ? start : start + 1;
+    }
+    if (start == std::string::npos)
+        return {};
+    const std::string line = out.substr(start, out.find('\n', start) - start);
+    return QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+}
+
+QStringList JsonStrings(const QJsonValue& array) {
+    QStringList out;
+    for (const QJsonValue& v : array.toArray())
+        out << v.toString();
+    return out;
+}
+
+// Run again with the same values, set and reset find the device as asked and write nothing,
+// and a script can tell the two runs apart.
+TEST_F(CliSim, SetAndResetWriteOnlyWhatChangesAndSaySo) {
+    SimProcess sim({"--image", ImageFile("idem.img", 0x41)});
+    ASSERT_TRUE(sim.started()) << sim.error();
+    const std::vector<std::string> set = {"set", Com(sim), "comment=Hall 3", "local_port=4001",
+                                          "--json"};
+    const Result first = Cli(set);
+    ASSERT_EQ(first.code, cli::kExitOk) << first.err;
+    const QJsonObject changed = JsonLine(first.out);
+    EXPECT_EQ(changed.value("port").toString().toStdString(), Com(sim));
+    EXPECT_TRUE(changed.value("changed").toBool()) << first.out;
+    EXPECT_EQ(JsonStrings(changed.value("fields")), QStringList({"local_port", "comment"}));
+    EXPECT_TRUE(changed.value("verified").toBool());
+    EXPECT_TRUE(Contains(first.err, "set local_port, comment; verified")) << first.err;
+
+    const std::size_t before = sim.Transcript().size();
+    const Result again = Cli(set);
+    ASSERT_EQ(again.code, cli::kExitOk) << again.err;
+    EXPECT_FALSE(JsonLine(again.out).value("changed").toBool(true)) << again.out;
+    EXPECT_TRUE(JsonStrings(JsonLine(again.out).value("fields")).isEmpty());
+    EXPECT_TRUE(Contains(again.err, Com(sim) + ": already as asked; nothing written")) << again.err;
+    EXPECT_FALSE(Contains(sim.Transcript().substr(before), "!w")) << "read, not written";
+
+    const Result reset = Cli({"reset", Com(sim)});
+    ASSERT_EQ(reset.code, cli::kExitOk) << reset.err;
+    EXPECT_TRUE(Contains(reset.err, "factory values written; verified; changed ")) << reset.err;
+    const std::size_t afterReset = sim.Transcript().size();
+    const Result resetAgain = Cli({"reset", Com(sim), "--json"});
+    ASSERT_EQ(resetAgain.code, cli::kExitOk) << resetAgain.err;
+    EXPECT_FALSE(JsonLine(resetAgain.out).value("changed").toBool(true)) << resetAgain.out;
+    EXPECT_TRUE(Contains(resetAgain.err, "already as asked")) << resetAgain.err;
+    EXPECT_FALSE(Contains(sim.Transcript().substr(afterReset), "!w"));
+}
+
+TEST_F(CliSim, ReadSavesOnlyIntoRegularFilesAndNamesTwinsByTheOrderGiven) {
+    const auto image = [this](const char* name, const char* comment) {
+        return ImageFile(name, 0x51, [comment](EnvImage& img) { img.SetComment(comment); });
+    };
+    SimProcess a({"--image", image("twin-a.img", "first")});
+    SimProcess b({"--dialect", "shell", "--image", image("twin-b.img", "second")});
+    ASSERT_TRUE(a.started() && b.started());
+
+    // A FIFO is not replaced, and no device is read for nothing.
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+    const Result fifo = Cli({"read", Com(a), "-o", Path("fifo")});
+    EXPECT_EQ(fifo.code, cli::kExitFailure);
+    EXPECT_TRUE(Contains(fifo.err, "it is a FIFO, not a regular file")) << fifo.err;
+    EXPECT_EQ(std::filesystem::status(Path("fifo")).type(), std::filesystem::file_type::fifo);
+    EXPECT_EQ(a.Transcript(), "");
+
+    // "-o -": standard output is the image, byte for byte, and nothing else.
+    const Result raw = Cli({"read", Com(a), "-o", "-"});
+    ASSERT_EQ(raw.code, cli::kExitOk) << raw.err;
+    EnvImage start;
+    std::string error;
+    ASSERT_TRUE(cli::LoadImageFile(Path("twin-a.img"), start, error)) << error;
+    EXPECT_EQ(raw.out, std::string(start.bytes.begin(), start.bytes.end()));
+
+    // One MAC on two devices: the plain name goes to the port given first, however fast
+    // each answers (the shell device is the slower one).
+    for (const bool aFirst : {true, false}) {
+        const std::string dir = Path(aFirst ? "ab" : "ba") + "/";
+        const SimProcess& first = aFirst ? a : b;
+        const SimProcess& second = aFirst ? b : a;
+        const Result r = Cli({"read", Com(first), Com(second), "-o", dir});
+        ASSERT_EQ(r.code, cli::kExitOk) << r.err;
+        EnvImage plain, suffixed;
+        ASSERT_TRUE(cli::LoadImageFile(dir + "001A2B3C4D51.img", plain, error)) << error;
+        ASSERT_TRUE(
+            cli::LoadImageFile(dir + "001A2B3C4D51-" + Com(second) + ".img", suffixed, error))
+            << error;
+        EXPECT_EQ(plain.Comment(), aFirst ? "first" : "second");
+        EXPECT_EQ(suffixed.Comment(), aFirst ? "second" : "first");
+    }
+}
+
+// Runs the program with `args` and then one argument of raw bytes, made by printf(1) from
+// `format` (a QString argument would be UTF-8 on the way).
+Result CliRawLast(const std::vector<std::string>& args, const std::string& format) {
+    std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" \"$(printf '" + format + "')\"",
+                                      RALLYCONF_CLI_PATH};
+    shell.insert(shell.end(), args.begin(), args.end());
+    QProcess p;
+    p.start("/bin/sh", ToQt(shell));
+    Result r;
+    if (!p.waitForStarted(10000) || !p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = "did not finish";
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput().toStdString();
+    r.err = p.readAllStandardError().toStdString();
+    return r;
+}
+
+TEST_F(CliSim, TextsAreRefusedWholeOrShownEscaped) {
+    // A device that would retitle the window and clear the screen.
+    SimProcess sim({"--image", ImageFile("esc.img", 0x61, [](EnvImage& img) {
+                        img.SetComment("\x1b]0;owned\x07\x1b[2J");
+                    })});
+    ASSERT_TRUE(sim.started()) << sim.error();
+    std::ofstream(Path("nul.ini"), std::ios::binary) << std::string("comment = Hall\0 3\n", 18);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string raw;  // printf format of a last argument of raw bytes, or empty
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"latin1", {"set", Com(sim)}, "comment=caf\\351", "is not valid UTF-8"},
+        {"cut_korean",
+         {"set", Com(sim), "--codepage", "949"},
+         "comment=AP\\352\\260",
+         "is not valid UTF-8"},
+        {"nul_in_profile", {"set", Com(sim), "--profile", Path("nul.ini")}, "", "NUL character"},
+    };
+    for (const Case& c : cases) {
+        const Result r = c.raw.empty() ? Cli(c.args) : CliRawLast(c.args, c.raw);
+        EXPECT_EQ(r.code, cli::kExitRefused) << c.name;
+        EXPECT_TRUE(Contains(r.err, c.message)) << c.name << ": " << r.err;
+    }
+    EXPECT_EQ(sim.Transcript(), "") << "no byte reached the device";
+
+    const Result read = Cli({"read", Com(sim)});
+    ASSERT_EQ(read.code, cli::kExitOk) << read.err;
+    EXPECT_EQ(read.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(read.out.find('\x07'), std::string::npos);
+    EXPECT_TRUE(Contains(read.out, "\\x1B]0;owned\\x07\\x1B[2J")) << read.out;
+    const Result diff = Cli({"diff", Path("esc.img"), ImageFile("plain.img", 0x61)});
+    EXPECT_EQ(diff.code, cli::kExitMismatch);
+    EXPECT_EQ(diff.out.find('\x1b'), std::string::npos) << diff.out;
+}
+
+// What a write sends is compared byte for byte: the SSID's copy and the bytes after a text
+// show in no value, yet a write would change them.
+TEST_F(CliSim, DiffComparesEveryByteAWriteSends) {
+    const std::string held = ImageFile("held.img", 0x71);
+    SimProcess sim({"--image", held});
+    ASSERT_TRUE(sim.started()) << sim.error();
+    const std::string copy =
+        ImageFile("copy.img", 0x71, [](EnvImage& img) { img.bytes[env::kSsidCopy + 1] ^= 0x20; });
+    const std::string tail =
+        ImageFile("tail.img", 0x71, [](EnvImage& img) { img.bytes[env::kComment + 31] = 'x'; });
+    const Result c = Cli({"diff", copy, Com(sim)});
+    EXPECT_EQ(c.code, cli::kExitMismatch) << c.out << c.err;
+    EXPECT_TRUE(Contains(c.out, "ssid (stored copy)")) << c.out;
+    EXPECT_TRUE(Contains(c.out, "bytes at offset 177 differ")) << c.out;
+    const Result t = Cli({"diff", tail, held, "--json"});
+    EXPECT_EQ(t.code, cli::kExitMismatch);
+    const QJsonObject row = JsonLine(t.out).value("differences").toArray().at(0).toObject();
+    EXPECT_EQ(row.value("field").toString(), "comment");
+    EXPECT_EQ(row.value("part").toString(), "bytes after the text");
+    EXPECT_EQ(JsonStrings(row.value("offsets")), QStringList({"319"}));
+    EXPECT_EQ(Cli({"diff", held, Com(sim)}).code, cli::kExitOk);
+}
+
+// A reader that goes away (`... | head`) must not kill the program between one device and
+// the next.
+TEST_F(CliSim, AClosedOutputPipeDoesNotCutAWriteShort) {
+    SimProcess a({"--image", ImageFile("pipe-a.img", 0x81)});
+    SimProcess b({"--dialect", "shell", "--image", ImageFile("pipe-b.img", 0x82)});
+    ASSERT_TRUE(a.started() && b.started());
+    // head takes the first byte and goes; the exit status is the program's (pipefail).
+    QProcess p;
+    p.start("/bin/bash", ToQt({"-c", "set -o pipefail; \"$0\" \"$@\" 2>&1 | head -c 1 >/dev/null",
+                               RALLYCONF_CLI_PATH, "set", Com(a), Com(b), "comment=piped", "-v"}));
+    ASSERT_TRUE(p.waitForStarted(10000));
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_NE(p.exitCode(), 128 + SIGPIPE) << "killed by SIGPIPE";
+    EXPECT_EQ(p.exitCode(), cli::kExitOk);
+    a.Stop();
+    b.Stop();
+    ASSERT_TRUE(a.SavedImage() && b.SavedImage());
+    EXPECT_EQ(a.SavedImage()->Comment(), "piped");
+    EXPECT_EQ(b.SavedImage()->Comment(), "piped");
+}
+
+// Out of descriptors, a port opens without the watcher that takes its input in: that is the
+// cause to report, at once, not a device that does not answer.
+TEST_F(CliSim, OutOfDescriptorsIsReportedAsTheCause) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers' runtime checks memory through descriptors of its own (a pipe): at these
+    // limits it reports false errors. The default build runs the test.
+    GTEST_SKIP() << "under a sanitizer, which needs descriptors of its own";
+#endif
+    SimProcess sim;
+    ASSERT_TRUE(sim.started()) << sim.error();
+    int refused = 0;
+    for (rlim_t limit = 6; limit <= 16; ++limit) {
+        QProcess p;
+        p.setChildProcessModifier([limit] {
+            const rlimit r{limit, limit};
+            ::setrlimit(RLIMIT_NOFILE, &r);
+        });
+        p.start(RALLYCONF_CLI_PATH, ToQt({"read", Com(sim)}));
+        ASSERT_TRUE(p.waitForStarted(10000));
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const std::string err = p.readAllStandardError().toStdString();
+        SCOPED_TRACE("limit " + std::to_string(limit) + ": " + err);
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_TRUE(p.exitCode() == cli::kExitOk || p.exitCode() == cli::kExitFailure)
+            << p.exitCode();
+        if (p.exitCode() == cli::kExitFailure) {
+            ++refused;
+            EXPECT_TRUE(Contains(err, "Too many open files")) << err;
+        }
+    }
+    EXPECT_GT(refused, 0) << "no limit was low enough to matter";
 }
 
 }  // namespace
