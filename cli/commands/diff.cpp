@@ -13,6 +13,19 @@
 
 namespace cli {
 
+const CommandSpec& DiffCommand() {
+    static const CommandSpec spec{
+        .command = Command::Diff,
+        .name = "diff",
+        .operands = "A B",
+        .summary = "the settings that differ; A and B are image files or ports",
+        .rule = OperandRule::TwoSides,
+        .options = {OptionId::Json, OptionId::ShowSecrets, OptionId::CodePage},
+        .details = nullptr,
+        .run = RunDiff};
+    return spec;
+}
+
 int RunDiff(const Options& o, Terminal& term, const FieldContext& context) {
     DeviceView sides[2];
     std::vector<std::size_t> portSides;

@@ -23,6 +23,19 @@ bool IsDirectory(const std::string& path) {
 
 }  // namespace
 
+const CommandSpec& ReadCommand() {
+    static const CommandSpec spec{
+        .command = Command::Read,
+        .name = "read",
+        .operands = "PORT...",
+        .summary = "read each device, print its settings; -o saves the raw image (a folder gets one file per device, named by MAC)",
+        .rule = OperandRule::SomePorts,
+        .options = {OptionId::Output, OptionId::Json, OptionId::ShowSecrets, OptionId::CodePage},
+        .details = nullptr,
+        .run = RunRead};
+    return spec;
+}
+
 int RunRead(const Options& o, Terminal& term, const FieldContext& context) {
     // A folder is named by a trailing slash, or by several ports; a missing one is made, so
     // "-o site/" works on the first run as on the next.

@@ -7,6 +7,19 @@
 
 namespace cli {
 
+const CommandSpec& ResetCommand() {
+    static const CommandSpec spec{
+        .command = Command::Reset,
+        .name = "reset",
+        .operands = "PORT...",
+        .summary = "factory reset (Initialize ENV), then verify",
+        .rule = OperandRule::SomePorts,
+        .options = {OptionId::Verify},
+        .details = nullptr,
+        .run = RunReset};
+    return spec;
+}
+
 int RunReset(const Options& o, Terminal& term, const FieldContext&) {
     JobSet set(term, true);
     for (const PortName& p : o.ports)
