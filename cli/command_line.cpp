@@ -19,82 +19,88 @@ bool TakeCodePage(Options& o, const std::string& cp, bool, std::string& error) {
     return true;
 }
 
-const std::vector<OptionSpec> kOptions = {
-    {.id = OptionId::Output,
-     .shortName = 'o',
-     .longName = "output",
-     .value = "FILE|DIR",
-     .help = "where to save the image(s)",
-     .take = [](Options& o, const std::string& v, bool, std::string&) {
-         o.output = v;
-         return true;
-     }},
-    {.id = OptionId::Json,
-     .shortName = '\0',
-     .longName = "json",
-     .value = nullptr,
-     .help = "print JSON: one object a line for each device or port, or one object for diff",
-     .take = [](Options& o, const std::string&, bool, std::string&) { return o.json = true; }},
-    {.id = OptionId::Profile,
-     .shortName = '\0',
-     .longName = "profile",
-     .value = "FILE",
-     .help = "the fields to set, one FIELD = VALUE a line",
-     .take = [](Options& o, const std::string& v, bool, std::string&) {
-         o.profile = v;
-         return true;
-     }},
-    {.id = OptionId::Verify,
-     .shortName = '\0',
-     .longName = "verify",
-     .value = nullptr,
-     .help = "read back and compare offsets 32-479 with what was sent (the default for set "
-             "and reset)",
-     .negation = "no-verify",
-     .negationHelp = "do not read back (the default for write)",
-     .take = [](Options& o, const std::string&, bool on, std::string&) {
-         o.verify = on;
-         return true;
-     }},
-    {.id = OptionId::ShowSecrets,
-     .shortName = '\0',
-     .longName = "show-secrets",
-     .value = nullptr,
-     .help = "show WEP keys and the account password instead of \"(set)\"",
-     .take = [](Options& o, const std::string&, bool, std::string&) {
-         return o.showSecrets = true;
-     }},
-    {.id = OptionId::CodePage,
-     .shortName = '\0',
-     .longName = "codepage",
-     .value = "1252|949",
-     .help = "the device's code page for texts (default: the locale's)",
-     .take = TakeCodePage},
-    {.id = OptionId::Quiet,
-     .shortName = 'q',
-     .longName = "quiet",
-     .value = nullptr,
-     .help = "only errors on standard error",
-     .take = [](Options& o, const std::string&, bool, std::string&) { return o.quiet = true; }},
-    {.id = OptionId::Verbose,
-     .shortName = 'v',
-     .longName = "verbose",
-     .value = nullptr,
-     .help = "each step on standard error",
-     .take = [](Options& o, const std::string&, bool, std::string&) { return o.verbose = true; }},
-    {.id = OptionId::Help,
-     .shortName = 'h',
-     .longName = "help",
-     .value = nullptr,
-     .help = "the usage; after a command, its operands and options",
-     .take = [](Options& o, const std::string&, bool, std::string&) { return o.help = true; }},
-    {.id = OptionId::Version,
-     .shortName = '\0',
-     .longName = "version",
-     .value = nullptr,
-     .help = "the version",
-     .take = [](Options& o, const std::string&, bool, std::string&) { return o.version = true; }},
-};
+std::vector<OptionSpec> BuildOptions() {
+    return {
+        {.id = OptionId::Output,
+         .shortName = 'o',
+         .longName = "output",
+         .value = "FILE|DIR",
+         .help = "where to save the image(s)",
+         .take =
+             [](Options& o, const std::string& v, bool, std::string&) {
+                 o.output = v;
+                 return true;
+             }},
+        {.id = OptionId::Json,
+         .shortName = '\0',
+         .longName = "json",
+         .value = nullptr,
+         .help = "print JSON: one object a line for each device or port, or one object for diff",
+         .take = [](Options& o, const std::string&, bool, std::string&) { return o.json = true; }},
+        {.id = OptionId::Profile,
+         .shortName = '\0',
+         .longName = "profile",
+         .value = "FILE",
+         .help = "the fields to set, one FIELD = VALUE a line",
+         .take =
+             [](Options& o, const std::string& v, bool, std::string&) {
+                 o.profile = v;
+                 return true;
+             }},
+        {.id = OptionId::Verify,
+         .shortName = '\0',
+         .longName = "verify",
+         .value = nullptr,
+         .help = "read back and compare offsets 32-479 with what was sent (the default for set "
+                 "and reset)",
+         .negation = "no-verify",
+         .negationHelp = "do not read back (the default for write)",
+         .take =
+             [](Options& o, const std::string&, bool on, std::string&) {
+                 o.verify = on;
+                 return true;
+             }},
+        {.id = OptionId::ShowSecrets,
+         .shortName = '\0',
+         .longName = "show-secrets",
+         .value = nullptr,
+         .help = "show WEP keys and the account password instead of \"(set)\"",
+         .take = [](Options& o, const std::string&, bool,
+                    std::string&) { return o.showSecrets = true; }},
+        {.id = OptionId::CodePage,
+         .shortName = '\0',
+         .longName = "codepage",
+         .value = "1252|949",
+         .help = "the device's code page for texts (default: the locale's)",
+         .take = TakeCodePage},
+        {.id = OptionId::Quiet,
+         .shortName = 'q',
+         .longName = "quiet",
+         .value = nullptr,
+         .help = "only errors on standard error",
+         .take = [](Options& o, const std::string&, bool, std::string&) { return o.quiet = true; }},
+        {.id = OptionId::Verbose,
+         .shortName = 'v',
+         .longName = "verbose",
+         .value = nullptr,
+         .help = "each step on standard error",
+         .take = [](Options& o, const std::string&, bool,
+                    std::string&) { return o.verbose = true; }},
+        {.id = OptionId::Help,
+         .shortName = 'h',
+         .longName = "help",
+         .value = nullptr,
+         .help = "the usage; after a command, its operands and options",
+         .take = [](Options& o, const std::string&, bool, std::string&) { return o.help = true; }},
+        {.id = OptionId::Version,
+         .shortName = '\0',
+         .longName = "version",
+         .value = nullptr,
+         .help = "the version",
+         .take = [](Options& o, const std::string&, bool,
+                    std::string&) { return o.version = true; }},
+    };
+}
 
 constexpr std::size_t kHelpColumn = 28;
 constexpr std::size_t kLineWidth = 92;
@@ -148,9 +154,8 @@ std::vector<std::string> CommandsTaking(OptionId id) {
 }
 
 std::string Spelling(const OptionSpec& s, const char* longName) {
-    std::string text = s.shortName && longName == s.longName
-                           ? std::string("-") + s.shortName + ", "
-                           : std::string("    ");
+    std::string text = s.shortName && longName == s.longName ? std::string("-") + s.shortName + ", "
+                                                             : std::string("    ");
     text += std::string("--") + longName;
     if (s.value && longName == s.longName)
         text += std::string(" ") + s.value;
@@ -204,8 +209,8 @@ std::string RoffValue(const std::string& value) {
         if (end == std::string::npos)
             end = value.size();
         const std::string part = value.substr(pos, end - pos);
-        const bool name = std::all_of(part.begin(), part.end(),
-                                      [](char c) { return c >= 'A' && c <= 'Z'; });
+        const bool name =
+            std::all_of(part.begin(), part.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
         out += (pos ? "|" : "") + std::string(name ? "\\fI" : "\\fB") + Roff(part, true) + "\\fR";
         pos = end + 1;
     }
@@ -228,15 +233,16 @@ std::string RoffEntry(const OptionSpec& s, const char* longName, const char* hel
 }  // namespace
 
 const std::vector<OptionSpec>& OptionSpecs() {
-    return kOptions;
+    static const std::vector<OptionSpec> options = BuildOptions();
+    return options;
 }
 
 const OptionSpec& SpecOf(OptionId id) {
-    for (const OptionSpec& s : kOptions) {
+    for (const OptionSpec& s : OptionSpecs()) {
         if (s.id == id)
             return s;
     }
-    return kOptions.front();  // every id is in the table
+    return OptionSpecs().front();  // every id is in the table
 }
 
 bool IsCommonOption(OptionId id) {
@@ -288,7 +294,7 @@ Commands:
     }
     out += std::string("\n") + kPortNote + "\n" + SetCommand().details;
     out += "\nOptions:\n";
-    for (const OptionSpec& s : kOptions)
+    for (const OptionSpec& s : OptionSpecs())
         out += OptionHelp(s, true);
     out += R"TEXT(
 'rallyconf-cli COMMAND --help' shows one command's operands and options.
@@ -332,7 +338,7 @@ std::string CommandUsageText(const CommandSpec& c) {
     if (c.details)
         out += std::string("\n") + c.details;
     out += "\nOptions:\n";
-    for (const OptionSpec& s : kOptions) {
+    for (const OptionSpec& s : OptionSpecs()) {
         if (s.id != OptionId::Version && Takes(c, s.id))
             out += OptionHelp(s, false);
     }
@@ -342,7 +348,7 @@ std::string CommandUsageText(const CommandSpec& c) {
 
 std::string OptionsRoff() {
     std::string out;
-    for (const OptionSpec& s : kOptions) {
+    for (const OptionSpec& s : OptionSpecs()) {
         out += RoffEntry(s, s.longName, s.help);
         if (s.negation)
             out += RoffEntry(s, s.negation, s.negationHelp);

@@ -16,8 +16,18 @@ namespace cli {
 class Terminal;
 struct FieldContext;
 
-enum class OptionId { Output, Json, Profile, Verify, ShowSecrets, CodePage, Quiet, Verbose, Help,
-                      Version };
+enum class OptionId {
+    Output,
+    Json,
+    Profile,
+    Verify,
+    ShowSecrets,
+    CodePage,
+    Quiet,
+    Verbose,
+    Help,
+    Version
+};
 
 struct OptionSpec {
     OptionId id;

@@ -42,8 +42,7 @@ std::string OneLine(const std::string& text) {
     return out;
 }
 
-DeviceLine::DeviceLine(PortName port)
-    : port_(std::move(port)), session_(*this, *this) {
+DeviceLine::DeviceLine(PortName port) : port_(std::move(port)), session_(*this, *this) {
     session_.Initialize();
 }
 

@@ -7,15 +7,14 @@
 namespace cli {
 
 const CommandSpec& FieldsCommand() {
-    static const CommandSpec spec{
-        .command = Command::Fields,
-        .name = "fields",
-        .operands = "",
-        .summary = "the field names and the values each accepts",
-        .rule = OperandRule::None,
-        .options = {},
-        .details = nullptr,
-        .run = RunFields};
+    static const CommandSpec spec{.command = Command::Fields,
+                                  .name = "fields",
+                                  .operands = "",
+                                  .summary = "the field names and the values each accepts",
+                                  .rule = OperandRule::None,
+                                  .options = {},
+                                  .details = nullptr,
+                                  .run = RunFields};
     return spec;
 }
 

@@ -10,15 +10,16 @@
 namespace cli {
 
 const CommandSpec& PortsCommand() {
-    static const CommandSpec spec{
-        .command = Command::Ports,
-        .name = "ports",
-        .operands = "",
-        .summary = "the COM ports, as the Rallyconf window lists them",
-        .rule = OperandRule::None,
-        .options = {OptionId::Json},
-        .details = nullptr,
-        .run = [](const Options& o, Terminal& term, const FieldContext&) { return RunPorts(o, term); }};
+    static const CommandSpec spec{.command = Command::Ports,
+                                  .name = "ports",
+                                  .operands = "",
+                                  .summary = "the COM ports, as the Rallyconf window lists them",
+                                  .rule = OperandRule::None,
+                                  .options = {OptionId::Json},
+                                  .details = nullptr,
+                                  .run = [](const Options& o, Terminal& term, const FieldContext&) {
+                                      return RunPorts(o, term);
+                                  }};
     return spec;
 }
 

@@ -28,7 +28,9 @@ const CommandSpec& ReadCommand() {
         .command = Command::Read,
         .name = "read",
         .operands = "PORT...",
-        .summary = "read each device, print its settings; -o saves the raw image (a folder gets one file per device, named by MAC)",
+        .summary =
+            "read each device, print its settings; -o saves the raw image (a folder gets one file "
+            "per device, named by MAC)",
         .rule = OperandRule::SomePorts,
         .options = {OptionId::Output, OptionId::Json, OptionId::ShowSecrets, OptionId::CodePage},
         .details = nullptr,

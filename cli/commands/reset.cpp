@@ -8,15 +8,14 @@
 namespace cli {
 
 const CommandSpec& ResetCommand() {
-    static const CommandSpec spec{
-        .command = Command::Reset,
-        .name = "reset",
-        .operands = "PORT...",
-        .summary = "factory reset (Initialize ENV), then verify",
-        .rule = OperandRule::SomePorts,
-        .options = {OptionId::Verify},
-        .details = nullptr,
-        .run = RunReset};
+    static const CommandSpec spec{.command = Command::Reset,
+                                  .name = "reset",
+                                  .operands = "PORT...",
+                                  .summary = "factory reset (Initialize ENV), then verify",
+                                  .rule = OperandRule::SomePorts,
+                                  .options = {OptionId::Verify},
+                                  .details = nullptr,
+                                  .run = RunReset};
     return spec;
 }
 

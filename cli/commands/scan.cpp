@@ -17,7 +17,9 @@ const CommandSpec& ScanCommand() {
         .rule = OperandRule::Ports,
         .options = {OptionId::Json},
         .details = nullptr,
-        .run = [](const Options& o, Terminal& term, const FieldContext&) { return RunScan(o, term); }};
+        .run = [](const Options& o, Terminal& term, const FieldContext&) {
+            return RunScan(o, term);
+        }};
     return spec;
 }
 

@@ -72,7 +72,7 @@ const CommandSpec& SetCommand() {
     static const CommandSpec spec{
         .command = Command::Set,
         .name = "set",
-        .operands = "PORT... FIELD=VALUE...",
+        .operands = "PORT... [FIELD=VALUE...]",
         .summary = "read, change the named fields, check, write, verify",
         .rule = OperandRule::PortsAndAssignments,
         .options = {OptionId::Profile, OptionId::Verify, OptionId::CodePage},

@@ -54,8 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"diff_one_side", "diff a.img", "two images or ports"},
                       UsageCase{"ports_operand", "ports COM1", "takes no operands"},
                       UsageCase{"profile_on_read", "read COM1 --profile x", "--profile is for set"},
-                      UsageCase{"empty_profile_on_read", "read COM1 --profile=",
-                                "--profile is for set"},
+                      UsageCase{"empty_profile_on_read",
+                                "read COM1 --profile=", "--profile is for set"},
                       UsageCase{"secrets_on_ports", "ports --show-secrets", "is for read and diff"},
                       UsageCase{"codepage_on_write", "write COM1 a.img --codepage 949",
                                 "--codepage is for read, set and diff"},
@@ -141,9 +141,9 @@ TEST(Arguments, EachCommandTakesExactlyTheOptionsItsHelpLists) {
                 if (!spelling)
                     continue;
                 const std::string option = std::string("--") + spelling;
-                const std::string line = std::string(c->name) + operands + " " + option +
-                                         (s.value ? s.id == OptionId::CodePage ? " 949" : " x"
-                                                  : "");
+                const std::string line =
+                    std::string(c->name) + operands + " " + option +
+                    (s.value ? s.id == OptionId::CodePage ? " 949" : " x" : "");
                 Options o;
                 std::string error;
                 const bool listed = help.find(option + " ") != std::string::npos ||

@@ -73,16 +73,16 @@ std::string EveryControlByte() {
     return text + '\x7F';
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, JsonText,
-    ::testing::Values(JsonTextCase{"quote_and_backslash", "say \"hi\"\\"},
-                      JsonTextCase{"line_ends_and_tab", "a\r\nb\tc"},
-                      JsonTextCase{"nul", std::string("a\0b", 3)},
-                      JsonTextCase{"escape_sequence", "\x1b]0;title\x07\x1b[2J"},
-                      JsonTextCase{"delete", "\x7F"},
-                      JsonTextCase{"every_control_byte", EveryControlByte()},
-                      JsonTextCase{"korean", "\xEC\x84\x9C\xEC\x9A\xB8"}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, JsonText,
+                         ::testing::Values(JsonTextCase{"quote_and_backslash", "say \"hi\"\\"},
+                                           JsonTextCase{"line_ends_and_tab", "a\r\nb\tc"},
+                                           JsonTextCase{"nul", std::string("a\0b", 3)},
+                                           JsonTextCase{"escape_sequence",
+                                                        "\x1b]0;title\x07\x1b[2J"},
+                                           JsonTextCase{"delete", "\x7F"},
+                                           JsonTextCase{"every_control_byte", EveryControlByte()},
+                                           JsonTextCase{"korean", "\xEC\x84\x9C\xEC\x9A\xB8"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Render, TableHasOneLinePerFieldInGroups) {
     const std::vector<std::string> lines =
