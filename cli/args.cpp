@@ -68,13 +68,13 @@ bool ReadOperands(const CommandSpec& command, const std::string& name,
                 }
             }
             if (o.assignments.empty() && o.profile.empty()) {
-                error = "set needs FIELD=VALUE or --profile FILE";
+                error = name + " needs FIELD=VALUE or --profile FILE";
                 return false;
             }
             break;
         case OperandRule::PortAndImage:
             if (rest.size() != 2) {
-                error = "write takes one PORT and one IMAGE file";
+                error = name + " takes one PORT and one IMAGE file";
                 return false;
             }
             if (!AddPort(rest[0], o, error))
@@ -83,7 +83,7 @@ bool ReadOperands(const CommandSpec& command, const std::string& name,
             return true;
         case OperandRule::TwoSides:
             if (rest.size() != 2) {
-                error = "diff takes two images or ports";
+                error = name + " takes two images or ports";
                 return false;
             }
             o.diffSides = rest;
