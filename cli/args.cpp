@@ -22,8 +22,8 @@ bool AddPort(const std::string& text, Options& o, std::string& error) {
     return true;
 }
 
-const OptionSpec* OptionWithShortName(char c) {
-    for (const OptionSpec& s : OptionSpecs()) {
+const OptionDeclaration* OptionWithShortName(char c) {
+    for (const OptionDeclaration& s : DeclaredOptions()) {
         if (s.shortName && s.shortName == c)
             return &s;
     }
@@ -31,8 +31,8 @@ const OptionSpec* OptionWithShortName(char c) {
 }
 
 // The option a long spelling names, and whether it is the spelling that turns it off.
-const OptionSpec* OptionWithLongName(const std::string& name, bool& negated) {
-    for (const OptionSpec& s : OptionSpecs()) {
+const OptionDeclaration* OptionWithLongName(const std::string& name, bool& negated) {
+    for (const OptionDeclaration& s : DeclaredOptions()) {
         negated = s.negation && name == s.negation;
         if (name == s.longName || negated)
             return &s;
@@ -40,7 +40,7 @@ const OptionSpec* OptionWithLongName(const std::string& name, bool& negated) {
     return nullptr;
 }
 
-bool ReadOperands(const CommandSpec& command, const std::string& name,
+bool ReadOperands(const CommandDeclaration& command, const std::string& name,
                   const std::vector<std::string>& rest, Options& o, std::string& error) {
     switch (command.rule) {
         case OperandRule::None:
@@ -102,7 +102,7 @@ bool ReadOperands(const CommandSpec& command, const std::string& name,
 
 bool ParseArguments(const std::vector<std::string>& args, Options& o, std::string& error) {
     std::vector<std::string> operands;
-    std::vector<const OptionSpec*> given;
+    std::vector<const OptionDeclaration*> given;
     bool optionsEnd = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -115,7 +115,7 @@ bool ParseArguments(const std::vector<std::string>& args, Options& o, std::strin
             continue;
         }
         // The value of an option that takes one: inline, else the next argument.
-        auto take = [&](const OptionSpec& s, const std::string& spelling, bool negated,
+        auto take = [&](const OptionDeclaration& s, const std::string& spelling, bool negated,
                         const std::string* inlineValue) {
             std::string value;
             if (s.value) {
@@ -136,7 +136,7 @@ bool ParseArguments(const std::vector<std::string>& args, Options& o, std::strin
             const std::size_t eq = a.find('=');
             const std::string spelling = a.substr(0, eq);
             bool negated = false;
-            const OptionSpec* s = OptionWithLongName(spelling.substr(2), negated);
+            const OptionDeclaration* s = OptionWithLongName(spelling.substr(2), negated);
             if (!s) {
                 error = "unknown option " + a;
                 return false;
@@ -156,7 +156,7 @@ bool ParseArguments(const std::vector<std::string>& args, Options& o, std::strin
         // Short options, alone or together ("-qv"); one that takes a value takes the rest of
         // the word ("-ofile") or else the next argument.
         for (std::size_t k = 1; k < a.size(); ++k) {
-            const OptionSpec* s = OptionWithShortName(a[k]);
+            const OptionDeclaration* s = OptionWithShortName(a[k]);
             const std::string spelling = std::string("-") + a[k];
             if (!s) {
                 error = "unknown option " + (k == 1 ? a : spelling + " in " + a);
@@ -170,7 +170,7 @@ bool ParseArguments(const std::vector<std::string>& args, Options& o, std::strin
                 break;
         }
     }
-    const CommandSpec* command = operands.empty() ? nullptr : FindCommand(operands[0]);
+    const CommandDeclaration* command = operands.empty() ? nullptr : FindCommand(operands[0]);
     if (o.help || o.version) {
         if (command)
             o.command = command->command;
@@ -188,7 +188,7 @@ bool ParseArguments(const std::vector<std::string>& args, Options& o, std::strin
     const std::vector<std::string> rest(operands.begin() + 1, operands.end());
     if (!ReadOperands(*command, operands[0], rest, o, error))
         return false;
-    for (const OptionSpec* s : given) {
+    for (const OptionDeclaration* s : given) {
         if (!Takes(*command, s->id)) {
             error = MisuseText(*s);
             return false;

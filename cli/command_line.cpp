@@ -19,7 +19,7 @@ bool TakeCodePage(Options& o, const std::string& cp, bool, std::string& error) {
     return true;
 }
 
-std::vector<OptionSpec> BuildOptions() {
+std::vector<OptionDeclaration> BuildOptions() {
     return {
         {.id = OptionId::Output,
          .shortName = 'o',
@@ -146,14 +146,14 @@ std::string Listed(const std::vector<std::string>& items) {
 
 std::vector<std::string> CommandsTaking(OptionId id) {
     std::vector<std::string> names;
-    for (const CommandSpec* c : CommandSpecs()) {
+    for (const CommandDeclaration* c : DeclaredCommands()) {
         if (std::find(c->options.begin(), c->options.end(), id) != c->options.end())
             names.emplace_back(c->name);
     }
     return names;
 }
 
-std::string Spelling(const OptionSpec& s, const char* longName) {
+std::string Spelling(const OptionDeclaration& s, const char* longName) {
     std::string text = s.shortName && longName == s.longName ? std::string("-") + s.shortName + ", "
                                                              : std::string("    ");
     text += std::string("--") + longName;
@@ -163,7 +163,7 @@ std::string Spelling(const OptionSpec& s, const char* longName) {
 }
 
 // The help lines of one option; `commands` says which commands take it, before its help.
-std::string OptionHelp(const OptionSpec& s, bool withCommands) {
+std::string OptionHelp(const OptionDeclaration& s, bool withCommands) {
     std::string prefix;
     if (withCommands && !IsCommonOption(s.id))
         prefix = Listed(CommandsTaking(s.id)) + ": ";
@@ -173,7 +173,7 @@ std::string OptionHelp(const OptionSpec& s, bool withCommands) {
     return out;
 }
 
-bool TakesPorts(const CommandSpec& c) {
+bool TakesPorts(const CommandDeclaration& c) {
     return c.rule == OperandRule::Ports || c.rule == OperandRule::SomePorts ||
            c.rule == OperandRule::PortsAndAssignments || c.rule == OperandRule::PortAndImage;
 }
@@ -217,7 +217,7 @@ std::string RoffValue(const std::string& value) {
     return out;
 }
 
-std::string RoffEntry(const OptionSpec& s, const char* longName, const char* help) {
+std::string RoffEntry(const OptionDeclaration& s, const char* longName, const char* help) {
     std::string head;
     if (s.shortName && longName == s.longName)
         head += std::string("\\fB\\-") + s.shortName + "\\fR, ";
@@ -232,17 +232,17 @@ std::string RoffEntry(const OptionSpec& s, const char* longName, const char* hel
 
 }  // namespace
 
-const std::vector<OptionSpec>& OptionSpecs() {
-    static const std::vector<OptionSpec> options = BuildOptions();
+const std::vector<OptionDeclaration>& DeclaredOptions() {
+    static const std::vector<OptionDeclaration> options = BuildOptions();
     return options;
 }
 
-const OptionSpec& SpecOf(OptionId id) {
-    for (const OptionSpec& s : OptionSpecs()) {
+const OptionDeclaration& DeclarationOf(OptionId id) {
+    for (const OptionDeclaration& s : DeclaredOptions()) {
         if (s.id == id)
             return s;
     }
-    return OptionSpecs().front();  // every id is in the table
+    return DeclaredOptions().front();  // every id is in the table
 }
 
 bool IsCommonOption(OptionId id) {
@@ -250,32 +250,32 @@ bool IsCommonOption(OptionId id) {
            id == OptionId::Version;
 }
 
-bool Takes(const CommandSpec& command, OptionId id) {
+bool Takes(const CommandDeclaration& command, OptionId id) {
     return IsCommonOption(id) ||
            std::find(command.options.begin(), command.options.end(), id) != command.options.end();
 }
 
-const std::vector<const CommandSpec*>& CommandSpecs() {
-    static const std::vector<const CommandSpec*> commands = {
+const std::vector<const CommandDeclaration*>& DeclaredCommands() {
+    static const std::vector<const CommandDeclaration*> commands = {
         &PortsCommand(), &ScanCommand(),  &ReadCommand(), &WriteCommand(),
         &SetCommand(),   &ResetCommand(), &DiffCommand(), &FieldsCommand()};
     return commands;
 }
 
-const CommandSpec* FindCommand(std::string_view name) {
-    for (const CommandSpec* c : CommandSpecs()) {
+const CommandDeclaration* FindCommand(std::string_view name) {
+    for (const CommandDeclaration* c : DeclaredCommands()) {
         if (name == c->name)
             return c;
     }
     return nullptr;
 }
 
-const CommandSpec& SpecOf(Command command) {
-    for (const CommandSpec* c : CommandSpecs()) {
+const CommandDeclaration& DeclarationOf(Command command) {
+    for (const CommandDeclaration* c : DeclaredCommands()) {
         if (c->command == command)
             return *c;
     }
-    return *CommandSpecs().front();
+    return *DeclaredCommands().front();
 }
 
 std::string UsageText() {
@@ -286,7 +286,7 @@ their 480-byte configuration images in files.
 
 Commands:
 )TEXT";
-    for (const CommandSpec* c : CommandSpecs()) {
+    for (const CommandDeclaration* c : DeclaredCommands()) {
         std::string line = std::string("  ") + c->name;
         if (*c->operands)
             line += std::string(" ") + c->operands;
@@ -294,7 +294,7 @@ Commands:
     }
     out += std::string("\n") + kPortNote + "\n" + SetCommand().details;
     out += "\nOptions:\n";
-    for (const OptionSpec& s : OptionSpecs())
+    for (const OptionDeclaration& s : DeclaredOptions())
         out += OptionHelp(s, true);
     out += R"TEXT(
 'rallyconf-cli COMMAND --help' shows one command's operands and options.
@@ -316,7 +316,7 @@ failed; every port's outcome is printed.
     return out;
 }
 
-std::string MisuseText(const OptionSpec& s) {
+std::string MisuseText(const OptionDeclaration& s) {
     std::string name;
     if (s.negation)
         name = std::string("--") + s.longName + " and --" + s.negation + " are";
@@ -327,7 +327,7 @@ std::string MisuseText(const OptionSpec& s) {
     return name + " for " + Listed(CommandsTaking(s.id));
 }
 
-std::string CommandUsageText(const CommandSpec& c) {
+std::string CommandUsageText(const CommandDeclaration& c) {
     std::string out = std::string("Usage: rallyconf-cli ") + c.name;
     if (*c.operands)
         out += std::string(" ") + c.operands;
@@ -338,7 +338,7 @@ std::string CommandUsageText(const CommandSpec& c) {
     if (c.details)
         out += std::string("\n") + c.details;
     out += "\nOptions:\n";
-    for (const OptionSpec& s : OptionSpecs()) {
+    for (const OptionDeclaration& s : DeclaredOptions()) {
         if (s.id != OptionId::Version && Takes(c, s.id))
             out += OptionHelp(s, false);
     }
@@ -348,7 +348,7 @@ std::string CommandUsageText(const CommandSpec& c) {
 
 std::string OptionsRoff() {
     std::string out;
-    for (const OptionSpec& s : OptionSpecs()) {
+    for (const OptionDeclaration& s : DeclaredOptions()) {
         out += RoffEntry(s, s.longName, s.help);
         if (s.negation)
             out += RoffEntry(s, s.negation, s.negationHelp);

@@ -29,7 +29,7 @@ enum class OptionId {
     Version
 };
 
-struct OptionSpec {
+struct OptionDeclaration {
     OptionId id;
     char shortName;        // '\0': none
     const char* longName;  // without the dashes
@@ -52,7 +52,7 @@ enum class OperandRule {
     TwoSides,             // two image files or ports
 };
 
-struct CommandSpec {
+struct CommandDeclaration {
     Command command;
     const char* name;
     const char* operands;  // as the usage shows them ("PORT... FIELD=VALUE...")
@@ -69,22 +69,22 @@ inline constexpr const char* kPortNote =
     "PORT is COMn or a device path such as /dev/ttyUSB0. Several ports run at once.\n";
 
 // Every option, in the order help lists them.
-const std::vector<OptionSpec>& OptionSpecs();
-const OptionSpec& SpecOf(OptionId id);
+const std::vector<OptionDeclaration>& DeclaredOptions();
+const OptionDeclaration& DeclarationOf(OptionId id);
 // Options that go with every command, or with none (--version).
 bool IsCommonOption(OptionId id);
-bool Takes(const CommandSpec& command, OptionId id);
+bool Takes(const CommandDeclaration& command, OptionId id);
 
 // Every command, in the order help lists them.
-const std::vector<const CommandSpec*>& CommandSpecs();
-const CommandSpec* FindCommand(std::string_view name);
-const CommandSpec& SpecOf(Command command);
+const std::vector<const CommandDeclaration*>& DeclaredCommands();
+const CommandDeclaration* FindCommand(std::string_view name);
+const CommandDeclaration& DeclarationOf(Command command);
 
 // The refusal of an option given to a command that does not take it: "-o is for read".
-std::string MisuseText(const OptionSpec& option);
+std::string MisuseText(const OptionDeclaration& option);
 
 // `rallyconf-cli COMMAND --help`.
-std::string CommandUsageText(const CommandSpec& command);
+std::string CommandUsageText(const CommandDeclaration& command);
 // The OPTIONS section of the man page, in roff.
 std::string OptionsRoff();
 

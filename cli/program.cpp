@@ -30,7 +30,7 @@ int RunProgram(const std::vector<std::string>& args) {
     }
     if (o.help) {
         const std::string text =
-            o.command == Command::None ? UsageText() : CommandUsageText(SpecOf(o.command));
+            o.command == Command::None ? UsageText() : CommandUsageText(DeclarationOf(o.command));
         std::fputs(text.c_str(), stdout);
         return kExitOk;
     }
@@ -45,7 +45,7 @@ int RunProgram(const std::vector<std::string>& args) {
     context.showSecrets = o.showSecrets;
 
     Terminal term(o.quiet, o.verbose, Terminal::ErrorIsTerminal());
-    return SpecOf(o.command).run(o, term, context);
+    return DeclarationOf(o.command).run(o, term, context);
 }
 
 }  // namespace cli

@@ -10,14 +10,14 @@
 namespace cli {
 
 // The declarations.
-const CommandSpec& PortsCommand();
-const CommandSpec& ScanCommand();
-const CommandSpec& ReadCommand();
-const CommandSpec& WriteCommand();
-const CommandSpec& SetCommand();
-const CommandSpec& ResetCommand();
-const CommandSpec& DiffCommand();
-const CommandSpec& FieldsCommand();
+const CommandDeclaration& PortsCommand();
+const CommandDeclaration& ScanCommand();
+const CommandDeclaration& ReadCommand();
+const CommandDeclaration& WriteCommand();
+const CommandDeclaration& SetCommand();
+const CommandDeclaration& ResetCommand();
+const CommandDeclaration& DiffCommand();
+const CommandDeclaration& FieldsCommand();
 
 // The commands.
 int RunPorts(const Options& o, Terminal& term);

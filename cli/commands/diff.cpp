@@ -13,8 +13,8 @@
 
 namespace cli {
 
-const CommandSpec& DiffCommand() {
-    static const CommandSpec spec{
+const CommandDeclaration& DiffCommand() {
+    static const CommandDeclaration declaration{
         .command = Command::Diff,
         .name = "diff",
         .operands = "A B",
@@ -23,7 +23,7 @@ const CommandSpec& DiffCommand() {
         .options = {OptionId::Json, OptionId::ShowSecrets, OptionId::CodePage},
         .details = nullptr,
         .run = RunDiff};
-    return spec;
+    return declaration;
 }
 
 int RunDiff(const Options& o, Terminal& term, const FieldContext& context) {

@@ -6,16 +6,17 @@
 
 namespace cli {
 
-const CommandSpec& FieldsCommand() {
-    static const CommandSpec spec{.command = Command::Fields,
-                                  .name = "fields",
-                                  .operands = "",
-                                  .summary = "the field names and the values each accepts",
-                                  .rule = OperandRule::None,
-                                  .options = {},
-                                  .details = nullptr,
-                                  .run = RunFields};
-    return spec;
+const CommandDeclaration& FieldsCommand() {
+    static const CommandDeclaration declaration{
+        .command = Command::Fields,
+        .name = "fields",
+        .operands = "",
+        .summary = "the field names and the values each accepts",
+        .rule = OperandRule::None,
+        .options = {},
+        .details = nullptr,
+        .run = RunFields};
+    return declaration;
 }
 
 int RunFields(const Options&, Terminal& term, const FieldContext&) {

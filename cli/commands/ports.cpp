@@ -9,18 +9,19 @@
 
 namespace cli {
 
-const CommandSpec& PortsCommand() {
-    static const CommandSpec spec{.command = Command::Ports,
-                                  .name = "ports",
-                                  .operands = "",
-                                  .summary = "the COM ports, as the Rallyconf window lists them",
-                                  .rule = OperandRule::None,
-                                  .options = {OptionId::Json},
-                                  .details = nullptr,
-                                  .run = [](const Options& o, Terminal& term, const FieldContext&) {
-                                      return RunPorts(o, term);
-                                  }};
-    return spec;
+const CommandDeclaration& PortsCommand() {
+    static const CommandDeclaration declaration{
+        .command = Command::Ports,
+        .name = "ports",
+        .operands = "",
+        .summary = "the COM ports, as the Rallyconf window lists them",
+        .rule = OperandRule::None,
+        .options = {OptionId::Json},
+        .details = nullptr,
+        .run = [](const Options& o, Terminal& term, const FieldContext&) {
+            return RunPorts(o, term);
+        }};
+    return declaration;
 }
 
 int RunPorts(const Options& o, Terminal& term) {

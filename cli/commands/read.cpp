@@ -23,8 +23,8 @@ bool IsDirectory(const std::string& path) {
 
 }  // namespace
 
-const CommandSpec& ReadCommand() {
-    static const CommandSpec spec{
+const CommandDeclaration& ReadCommand() {
+    static const CommandDeclaration declaration{
         .command = Command::Read,
         .name = "read",
         .operands = "PORT...",
@@ -35,7 +35,7 @@ const CommandSpec& ReadCommand() {
         .options = {OptionId::Output, OptionId::Json, OptionId::ShowSecrets, OptionId::CodePage},
         .details = nullptr,
         .run = RunRead};
-    return spec;
+    return declaration;
 }
 
 int RunRead(const Options& o, Terminal& term, const FieldContext& context) {

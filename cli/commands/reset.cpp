@@ -7,16 +7,17 @@
 
 namespace cli {
 
-const CommandSpec& ResetCommand() {
-    static const CommandSpec spec{.command = Command::Reset,
-                                  .name = "reset",
-                                  .operands = "PORT...",
-                                  .summary = "factory reset (Initialize ENV), then verify",
-                                  .rule = OperandRule::SomePorts,
-                                  .options = {OptionId::Verify},
-                                  .details = nullptr,
-                                  .run = RunReset};
-    return spec;
+const CommandDeclaration& ResetCommand() {
+    static const CommandDeclaration declaration{
+        .command = Command::Reset,
+        .name = "reset",
+        .operands = "PORT...",
+        .summary = "factory reset (Initialize ENV), then verify",
+        .rule = OperandRule::SomePorts,
+        .options = {OptionId::Verify},
+        .details = nullptr,
+        .run = RunReset};
+    return declaration;
 }
 
 int RunReset(const Options& o, Terminal& term, const FieldContext&) {

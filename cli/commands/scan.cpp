@@ -8,8 +8,8 @@
 
 namespace cli {
 
-const CommandSpec& ScanCommand() {
-    static const CommandSpec spec{
+const CommandDeclaration& ScanCommand() {
+    static const CommandDeclaration declaration{
         .command = Command::Scan,
         .name = "scan",
         .operands = "[PORT...]",
@@ -20,7 +20,7 @@ const CommandSpec& ScanCommand() {
         .run = [](const Options& o, Terminal& term, const FieldContext&) {
             return RunScan(o, term);
         }};
-    return spec;
+    return declaration;
 }
 
 int RunScan(const Options& o, Terminal& term) {

@@ -68,8 +68,8 @@ A profile may hold [PORT] sections, whose lines apply to that port only.
 
 }  // namespace
 
-const CommandSpec& SetCommand() {
-    static const CommandSpec spec{
+const CommandDeclaration& SetCommand() {
+    static const CommandDeclaration declaration{
         .command = Command::Set,
         .name = "set",
         .operands = "PORT... [FIELD=VALUE...]",
@@ -78,7 +78,7 @@ const CommandSpec& SetCommand() {
         .options = {OptionId::Profile, OptionId::Verify, OptionId::CodePage},
         .details = kValues,
         .run = RunSet};
-    return spec;
+    return declaration;
 }
 
 int RunSet(const Options& o, Terminal& term, const FieldContext& context) {

@@ -10,16 +10,17 @@
 
 namespace cli {
 
-const CommandSpec& WriteCommand() {
-    static const CommandSpec spec{.command = Command::Write,
-                                  .name = "write",
-                                  .operands = "PORT IMAGE",
-                                  .summary = "send offsets 32-479 of an image file, byte for byte",
-                                  .rule = OperandRule::PortAndImage,
-                                  .options = {OptionId::Verify},
-                                  .details = nullptr,
-                                  .run = RunWrite};
-    return spec;
+const CommandDeclaration& WriteCommand() {
+    static const CommandDeclaration declaration{
+        .command = Command::Write,
+        .name = "write",
+        .operands = "PORT IMAGE",
+        .summary = "send offsets 32-479 of an image file, byte for byte",
+        .rule = OperandRule::PortAndImage,
+        .options = {OptionId::Verify},
+        .details = nullptr,
+        .run = RunWrite};
+    return declaration;
 }
 
 int RunWrite(const Options& o, Terminal& term, const FieldContext&) {

@@ -114,7 +114,7 @@ TEST(Arguments, ShortOptionsTogether) {
 
 // What a command's help lists is what it accepts, option by option.
 TEST(Arguments, EachCommandTakesExactlyTheOptionsItsHelpLists) {
-    for (const CommandSpec* c : CommandSpecs()) {
+    for (const CommandDeclaration* c : DeclaredCommands()) {
         const std::string help = CommandUsageText(*c);
         std::string operands;
         switch (c->rule) {
@@ -134,7 +134,7 @@ TEST(Arguments, EachCommandTakesExactlyTheOptionsItsHelpLists) {
                 operands = " a.img b.img";
                 break;
         }
-        for (const OptionSpec& s : OptionSpecs()) {
+        for (const OptionDeclaration& s : DeclaredOptions()) {
             if (s.id == OptionId::Help || s.id == OptionId::Version)
                 continue;  // these end the parse at once
             for (const char* spelling : {s.longName, s.negation}) {
