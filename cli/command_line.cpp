@@ -162,7 +162,7 @@ std::string Spelling(const OptionDeclaration& s, const char* longName) {
     return text;
 }
 
-// The help lines of one option; `commands` says which commands take it, before its help.
+// The help lines of one option; `withCommands`: the commands that take it go before its help.
 std::string OptionHelp(const OptionDeclaration& s, bool withCommands) {
     std::string prefix;
     if (withCommands && !IsCommonOption(s.id))
