@@ -65,8 +65,7 @@ std::string OneLine(const std::string& text) {
     return out;
 }
 
-DeviceLine::DeviceLine(PortName port)
-    : port_(std::move(port)), events_(*this), session_(*this, *this) {
+DeviceLine::DeviceLine(PortName port) : port_(std::move(port)), session_(*this, *this) {
     session_.Initialize();
 }
 
@@ -141,19 +140,19 @@ void DeviceLine::Close() {
     done_ = nullptr;
     opening_ = false;
     leaving_ = false;
-    events_.KillTimer(kSettleTimer);
+    KillTimer(kSettleTimer);
 }
 
 void DeviceLine::Finish(bool ok) {
     // Reported on the next turn of the loop, so the next step never starts inside the
     // session's own call.
-    events_.Post(kStepEnded, ok ? 1 : 0);
+    PostMessage(kStepEnded, ok ? 1 : 0);
 }
 
 void DeviceLine::OperationEnded(bool complete) {
     if (complete && !session_.MonitorDialect()) {
         leaving_ = true;
-        events_.SetTimer(kSettleTimer, kShellLeaveWaitMs);
+        SetTimer(kSettleTimer, kShellLeaveWaitMs);
         CheckLeft();
         return;
     }
@@ -169,23 +168,11 @@ void DeviceLine::CheckLeft() {
 
 void DeviceLine::Left() {
     leaving_ = false;
-    events_.KillTimer(kSettleTimer);
+    KillTimer(kSettleTimer);
     Finish(true);
 }
 
 // HostWindow
-
-void DeviceLine::PostMessage(uint32_t message, intptr_t lParam) {
-    events_.Post(message, lParam);
-}
-
-void DeviceLine::SetTimer(int id, int ms) {
-    events_.SetTimer(id, ms);
-}
-
-void DeviceLine::KillTimer(int id) {
-    events_.KillTimer(id);
-}
 
 int DeviceLine::MessageBox(const std::string& text, const std::string&, unsigned) {
     if (opening_ && resourceFailure_.empty())
@@ -220,14 +207,6 @@ void DeviceLine::SetProgressPos(int position) {
 
 void DeviceLine::RepaintProgress() {}
 
-bool DeviceLine::UpdateData(bool) {
-    return true;  // no controls: the form model is the record
-}
-
-void DeviceLine::ApplyControls(const ControlDecisions&) {}
-
-void DeviceLine::FocusControl(int) {}
-
 std::string DeviceLine::Title() {
     return LoadString(ids::kTitle);
 }
@@ -236,7 +215,7 @@ void DeviceLine::ReportEncoderMessage(const std::string& message) {
     MessageBox(message, {}, win::MB_ICONERROR);
 }
 
-// QtEventHost::Sink
+// QtHostWindow
 
 void DeviceLine::OnPostedMessage(uint32_t message, intptr_t lParam) {
     if (message == kStepEnded) {

@@ -9,6 +9,21 @@
 
 namespace cli {
 
+const CommandDeclaration& PortsCommand() {
+    static const CommandDeclaration declaration{
+        .command = Command::Ports,
+        .name = "ports",
+        .operands = "",
+        .summary = "the COM ports, as the Rallyconf window lists them",
+        .rule = OperandRule::None,
+        .options = {OptionId::Json},
+        .details = nullptr,
+        .run = [](const Options& o, Terminal& term, const FieldContext&) {
+            return RunPorts(o, term);
+        }};
+    return declaration;
+}
+
 int RunPorts(const Options& o, Terminal& term) {
     const std::vector<PortEntry> ports = ListPorts();
     if (ports.empty())

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "cli/args.h"
+#include "cli/command_line.h"
 #include "config/param_name.h"
 
 namespace cli {
@@ -55,7 +56,16 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"missing_value", "read COM1 -o", "-o needs a value"},
                       UsageCase{"codepage", "read COM1 --codepage 437", "1252 or 949"},
                       UsageCase{"diff_one_side", "diff a.img", "two images or ports"},
-                      UsageCase{"ports_operand", "ports COM1", "takes no operands"}),
+                      UsageCase{"ports_operand", "ports COM1", "takes no operands"},
+                      UsageCase{"profile_on_read", "read COM1 --profile x", "--profile is for set"},
+                      UsageCase{"empty_profile_on_read",
+                                "read COM1 --profile=", "--profile is for set"},
+                      UsageCase{"secrets_on_ports", "ports --show-secrets", "is for read and diff"},
+                      UsageCase{"codepage_on_write", "write COM1 a.img --codepage 949",
+                                "--codepage is for read, set and diff"},
+                      UsageCase{"unknown_in_cluster", "read COM1 -qx", "unknown option -x in -qx"},
+                      UsageCase{"value_ends_cluster", "read COM1 -qo", "-o needs a value"},
+                      UsageCase{"flag_with_value", "read COM1 --json=yes", "takes no value"}),
     ParamName());
 
 TEST(Arguments, OperandsAndOptionsInAnyOrder) {
@@ -90,6 +100,63 @@ TEST(Arguments, OperandsAndOptionsInAnyOrder) {
     Options d;
     ASSERT_TRUE(ParseArguments(Split("diff -- -a.img b.img"), d, error)) << error;
     EXPECT_EQ(d.diffSides[0], "-a.img");
+}
+
+TEST(Arguments, ShortOptionsTogether) {
+    Options o;
+    std::string error;
+    ASSERT_TRUE(ParseArguments(Split("-qv read COM1 -ofile.img"), o, error)) << error;
+    EXPECT_TRUE(o.quiet);
+    EXPECT_TRUE(o.verbose);
+    EXPECT_EQ(o.output, "file.img");
+    Options p;
+    ASSERT_TRUE(ParseArguments(Split("read -vo site/ COM1 COM2"), p, error)) << error;
+    EXPECT_TRUE(p.verbose);
+    EXPECT_EQ(p.output, "site/");
+    EXPECT_EQ(p.ports.size(), 2u);
+}
+
+// What a command's help lists is what it accepts, option by option.
+TEST(Arguments, EachCommandTakesExactlyTheOptionsItsHelpLists) {
+    for (const CommandDeclaration* c : DeclaredCommands()) {
+        const std::string help = CommandUsageText(*c);
+        std::string operands;
+        switch (c->rule) {
+            case OperandRule::None:
+                break;
+            case OperandRule::Ports:
+            case OperandRule::SomePorts:
+                operands = " COM1";
+                break;
+            case OperandRule::PortsAndAssignments:
+                operands = " COM1 mode=T2S";
+                break;
+            case OperandRule::PortAndImage:
+                operands = " COM1 a.img";
+                break;
+            case OperandRule::TwoSides:
+                operands = " a.img b.img";
+                break;
+        }
+        for (const OptionDeclaration& s : DeclaredOptions()) {
+            if (s.id == OptionId::Help || s.id == OptionId::Version)
+                continue;  // these end the parse at once
+            for (const char* spelling : {s.longName, s.negation}) {
+                if (!spelling)
+                    continue;
+                const std::string option = std::string("--") + spelling;
+                const std::string line =
+                    std::string(c->name) + operands + " " + option +
+                    (s.value ? s.id == OptionId::CodePage ? " 949" : " x" : "");
+                Options o;
+                std::string error;
+                const bool listed = help.find(option + " ") != std::string::npos ||
+                                    help.find(option + "\n") != std::string::npos;
+                EXPECT_EQ(ParseArguments(Split(line.c_str()), o, error), listed)
+                    << line << ": " << error;
+            }
+        }
+    }
 }
 
 }  // namespace
