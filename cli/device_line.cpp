@@ -130,7 +130,7 @@ void DeviceLine::OperationEnded(bool complete) {
 
 void DeviceLine::CheckLeft() {
     const ConsoleEngine& engine = session_.Engine();
-    const std::string_view received(engine.rxText, static_cast<std::size_t>(engine.rxTextLength));
+    const std::string_view received(engine.RxText(), static_cast<std::size_t>(engine.RxTextLength()));
     if (leaving_ && received.find(dialect::kShellPrompt) != std::string_view::npos)
         Left();
 }

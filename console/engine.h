@@ -29,6 +29,10 @@
 // Receive text: rxText keeps at most kRxTextRoom (1,031) bytes; bytes beyond that are taken
 // from the port and dropped (counted in rxDropped) until the next command clears the text, so
 // the text always ends with a zero byte.
+//
+// Files: this one and engine.cpp hold the commands, the timers and the exchange of commands
+// and replies; monitor_steps.cpp and shell_steps.cpp hold the step machines of the two
+// dialects.
 
 #include <cstdint>
 #include <string>
@@ -49,7 +53,7 @@ ControlDecisions PortClosedControls();
 
 class ConsoleEngine {
 public:
-    enum Operation : int32_t {
+    enum class Operation : int32_t {
         OP_IDLE = 0,
         OP_PROBE_MONITOR = 1,
         OP_PROBE_SHELL = 2,
@@ -57,6 +61,22 @@ public:
         OP_READ_SHELL = 4,
         OP_WRITE_MONITOR = 5,
         OP_WRITE_SHELL = 6,
+    };
+    using enum Operation;
+
+    // Where an operation is: the probes carry whether a read or a write was asked for.
+    enum class Step : int32_t {
+        kNone = 0,           // after a shell read
+        kRead = 1,           // the probes of a read; a monitor read keeps it throughout
+        kWrite = 2,          // the probes of a write
+        kEnterConfig = 3,    // "env xconfig"
+        kLock = 4,           // "L0"
+        kReadAll = 5,        // "RA 00"
+        kEnable1 = 6,        // first write-enable
+        kEnable2 = 7,        // second write-enable
+        kMonitorChunks = 8,  // "!w" chunks
+        kShellChunks = 9,    // "WH" chunks
+        kCommit = 10,        // "C0"
     };
 
     static constexpr int TIMER_POLL = 3333;
@@ -80,7 +100,7 @@ public:
     ConsoleEngine(const ConsoleEngine&) = delete;
     ConsoleEngine& operator=(const ConsoleEngine&) = delete;
 
-    // Buttons 1030, 1033 and 1074.
+    // The Read, Write and Initialize ENV buttons.
     void OnReadCommand();
     void OnWriteCommand();
     void OnFactoryResetCommand();
@@ -114,23 +134,22 @@ public:
     // message and without a call on the view. The port is the caller's to close.
     void Shutdown();
 
-    // State (window members).
-    int32_t writeChunk = 0;
-    int32_t readChunk = 0;
-    int32_t endAddress = 0;
-    int32_t address = 0;
-    int32_t step = 0;
-    int32_t awaitingReply = 0;
-    int32_t operation = OP_IDLE;
-    int32_t rxTextLength = 0;
-    char rxText[kRxTextSize] = {};
-    int32_t imageValid = 0;
-    int32_t monitorDialect = 0;
-
-    // Bytes received while rxText was full (dropped); reset with the text.
-    int32_t rxDropped = 0;
-    // Times the command in flight has been sent again after a malformed answer.
-    int32_t retries = 0;
+    // The engine's state, for the session, the tests and the traces.
+    Operation CurrentOperation() const { return operation_; }
+    Step CurrentStep() const { return step_; }
+    // The image and the form hold a complete device image.
+    bool ImageValid() const { return imageValid_; }
+    // The last probe found the monitor dialect.
+    bool MonitorDialect() const { return monitorDialect_; }
+    // The next device address a chunk goes to or comes from.
+    int Address() const { return address_; }
+    // The receive text: RxTextLength() bytes, then at least one zero byte.
+    const char* RxText() const { return rxText_; }
+    int RxTextLength() const { return rxTextLength_; }
+    // Bytes received while the text was full (dropped); reset with the text.
+    int RxDropped() const { return rxDropped_; }
+    // The start-up image is no device's: no image loaded, no dialect known.
+    void ForgetDevice();
 
 private:
     // Runs steps back to back while they make progress, then arms or stops the poll timer.
@@ -156,7 +175,7 @@ private:
     void StepProbeMonitor();
     void StepProbeShell();
     void StepReadMonitor();
-    bool StepShellOpening(int stepAfterLock);
+    bool StepShellOpening(Step stepAfterLock);
     void StepReadShell();
     void StepWriteMonitor();
     void StepWriteShell();
@@ -171,6 +190,21 @@ private:
     void EncodeForm();
 
     void OnCloseTimer();
+
+    Operation operation_ = OP_IDLE;
+    Step step_ = Step::kNone;
+    bool awaitingReply_ = false;
+    int32_t address_ = 0;
+    int32_t endAddress_ = 0;
+    int32_t readChunk_ = 0;
+    int32_t writeChunk_ = 0;
+    int32_t rxTextLength_ = 0;
+    char rxText_[kRxTextSize] = {};
+    int32_t rxDropped_ = 0;
+    bool imageValid_ = false;
+    bool monitorDialect_ = false;
+    // Times the command in flight has been sent again after a malformed answer.
+    int32_t retries_ = 0;
 
     HostWindow& host_;
     SessionView& view_;

@@ -198,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     auto run = [&] {
         const int64_t limit = host.Now() + 600000;
-        while ((engine.operation != ConsoleEngine::OP_IDLE || host.progressOpen ||
+        while ((engine.CurrentOperation() != ConsoleEngine::OP_IDLE || host.progressOpen ||
                 !schedule.empty()) &&
                host.Now() < limit) {
             if (!schedule.empty() && schedule.front().at <= host.Now()) {
@@ -212,17 +212,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 schedule.empty() ? 50 : std::min<int64_t>(50, schedule.front().at - host.Now());
             FUZZ_CHECK(host.Advance(step), "no spin");
         }
-        FUZZ_CHECK(engine.operation == ConsoleEngine::OP_IDLE && !host.progressOpen,
+        FUZZ_CHECK(engine.CurrentOperation() == ConsoleEngine::OP_IDLE && !host.progressOpen,
                    "the operation ends");
-        FUZZ_CHECK(engine.rxTextLength <= ConsoleEngine::kRxTextRoom &&
-                       engine.rxText[engine.rxTextLength] == 0,
+        FUZZ_CHECK(engine.RxTextLength() <= ConsoleEngine::kRxTextRoom &&
+                       engine.RxText()[engine.RxTextLength()] == 0,
                    "the receive text stays bounded and terminated");
     };
 
     if (write) {
         engine.OnReadCommand();
         run();
-        FUZZ_CHECK(engine.imageValid == 1, "a clean read completes");
+        FUZZ_CHECK(engine.ImageValid(), "a clean read completes");
     }
     noisy = true;
     const size_t messagesBefore = host.messages.size();
@@ -232,9 +232,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(host.messages.size() <= messagesBefore + 1, "one message at most");
     if (host.messages.size() > messagesBefore) {
         FUZZ_CHECK(host.messages.back().text == LoadString(1104), "the no-response message");
-        FUZZ_CHECK(engine.imageValid == 0, "a failed operation leaves no valid image");
+        FUZZ_CHECK(!engine.ImageValid(), "a failed operation leaves no valid image");
     } else {
-        FUZZ_CHECK(engine.imageValid == 1, "a silent end is a complete operation");
+        FUZZ_CHECK(engine.ImageValid(), "a silent end is a complete operation");
         if (!write && !shell) {
             const int chunks[4][2] = {{0x20, 0x80}, {0xa0, 0x80}, {0x120, 0x80}, {0x1a0, 0x60}};
             for (const auto& c : chunks) {

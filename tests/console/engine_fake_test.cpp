@@ -42,7 +42,7 @@ protected:
     // Runs the clock in 1 ms steps until the operation ends (or `limitMs` passes).
     void RunUntilIdle(int limitMs = 20000) {
         for (int t = 0;
-             t < limitMs && (engine.operation != ConsoleEngine::OP_IDLE || host.progressOpen);
+             t < limitMs && (engine.CurrentOperation() != ConsoleEngine::OP_IDLE || host.progressOpen);
              ++t) {
             ASSERT_TRUE(host.Advance(1)) << "a 0 ms timer kept going";
         }
@@ -72,8 +72,8 @@ TEST_F(EngineFake, MonitorReadTakesTheImageInFourChunks) {
     EXPECT_EQ(device.commands, (std::vector<std::string>{"r\r", "r 20 80\r", "r a0 80\r",
                                                          "r 120 80\r", "r 1a0 60\r"}));
     EXPECT_EQ(image.bytes, device.image.bytes);
-    EXPECT_EQ(engine.imageValid, 1);
-    EXPECT_EQ(engine.monitorDialect, 1);
+    EXPECT_EQ(engine.ImageValid(), true);
+    EXPECT_EQ(engine.MonitorDialect(), true);
     EXPECT_EQ(host.positions, (std::vector<int>{0, 160, 288, 416, 512}));
     EXPECT_EQ(host.updateData, (std::vector<bool>{false, true, false}))
         << "the form written, then read and written again by the form rules";
@@ -98,7 +98,7 @@ TEST_F(EngineFake, ShellDeviceCostsTheMonitorProbeFirstSilently) {
 
     engine.OnReadCommand();
     ASSERT_TRUE(host.Advance(999));
-    EXPECT_EQ(engine.operation, ConsoleEngine::OP_PROBE_MONITOR);
+    EXPECT_EQ(engine.CurrentOperation(), ConsoleEngine::OP_PROBE_MONITOR);
     EXPECT_TRUE(device.commands.empty());
     ASSERT_TRUE(host.Advance(1));
     EXPECT_EQ(port.baudCode, 9);
@@ -110,9 +110,9 @@ TEST_F(EngineFake, ShellDeviceCostsTheMonitorProbeFirstSilently) {
     EXPECT_EQ(device.commands,
               (std::vector<std::string>{"\rC1\r", "env xconfig\r", "L0\r", "RA 00\r", "C1\r"}));
     EXPECT_EQ(image.bytes, device.image.bytes);
-    EXPECT_EQ(engine.imageValid, 1);
-    EXPECT_EQ(engine.monitorDialect, 0);
-    EXPECT_EQ(engine.step, 0);
+    EXPECT_EQ(engine.ImageValid(), true);
+    EXPECT_EQ(engine.MonitorDialect(), false);
+    EXPECT_EQ(engine.CurrentStep(), ConsoleEngine::Step::kNone);
     std::vector<int> expected{0};
     for (int i = 0; i < 480; ++i)
         expected.push_back(272 + i / 2);
@@ -129,8 +129,8 @@ TEST_F(EngineFake, SilentDeviceEndsInNoResponse) {
     EXPECT_EQ(host.messages[0].caption, host.Title());
     EXPECT_EQ(host.messages[0].flags, win::MB_ICONERROR);
     EXPECT_EQ(host.messages[0].at, 4000) << "1,000 ms monitor probe, then 3,000 ms shell probe";
-    EXPECT_EQ(engine.imageValid, 0);
-    EXPECT_EQ(engine.operation, ConsoleEngine::OP_IDLE);
+    EXPECT_EQ(engine.ImageValid(), false);
+    EXPECT_EQ(engine.CurrentOperation(), ConsoleEngine::OP_IDLE);
     EXPECT_FALSE(host.progressOpen);
     EXPECT_EQ(port.wire, "r\r\rC1\r");
     EXPECT_TRUE(host.ActiveTimers().empty());
@@ -158,7 +158,7 @@ TEST_F(EngineFake, ReplyInPiecesIsAcceptedWhenItIsWhole) {
         port.Arrive(held.substr(at, cut - at));
         at = cut;
         ASSERT_TRUE(host.Advance(7));
-        EXPECT_EQ(engine.address, 0x20) << "accepted early at " << cut;
+        EXPECT_EQ(engine.Address(), 0x20) << "accepted early at " << cut;
     }
     port.Arrive(held.substr(at));
     host.RunPending();
@@ -245,7 +245,7 @@ TEST_P(BadAnswer, IsNeverTakenTheCommandGoesAgainAndTheImageIsExact) {
     RunUntilIdle();
 
     EXPECT_TRUE(host.messages.empty());
-    EXPECT_EQ(engine.imageValid, 1);
+    EXPECT_EQ(engine.ImageValid(), true);
     EXPECT_EQ(image.bytes, PatternImage().bytes);
     const auto& commands = c.monitor ? monitor.commands : shell.commands;
     EXPECT_EQ(std::count(commands.begin(), commands.end(), target), 2) << "sent once more";
@@ -284,8 +284,8 @@ TEST_P(StuckAnswer, EndsAfterTwoRetriesWithTheNoResponseMessage) {
 
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text, LoadString(1104));
-    EXPECT_EQ(engine.imageValid, 0);
-    EXPECT_EQ(engine.operation, ConsoleEngine::OP_IDLE);
+    EXPECT_EQ(engine.ImageValid(), false);
+    EXPECT_EQ(engine.CurrentOperation(), ConsoleEngine::OP_IDLE);
     EXPECT_FALSE(host.progressOpen);
     EXPECT_EQ(std::count(host.updateData.begin(), host.updateData.end(), false), 0)
         << "no form refresh from a failed read";
@@ -328,7 +328,7 @@ TEST_F(EngineFake, RetryWaitsUntilTheRestOfABadAnswerHasRunOut) {
     RunUntilIdle();
     EXPECT_EQ(std::count(device.commands.begin(), device.commands.end(), "r 20 80\r"), 2);
     EXPECT_EQ(image.bytes, device.image.bytes);
-    EXPECT_EQ(engine.imageValid, 1);
+    EXPECT_EQ(engine.ImageValid(), true);
 }
 
 TEST_F(EngineFake, ALineThatNeverFallsQuietStillEnds) {
@@ -338,12 +338,12 @@ TEST_F(EngineFake, ALineThatNeverFallsQuietStillEnds) {
     };
     engine.OnReadCommand();
     host.RunPending();
-    for (int t = 0; t < 20000 && engine.operation != ConsoleEngine::OP_IDLE; ++t) {
+    for (int t = 0; t < 20000 && engine.CurrentOperation() != ConsoleEngine::OP_IDLE; ++t) {
         if (t % 5 == 0)
             port.Arrive("xxxxxxxx");  // a byte every 0.6 ms, for ever
         ASSERT_TRUE(host.Advance(1));
     }
-    EXPECT_EQ(engine.operation, ConsoleEngine::OP_IDLE);
+    EXPECT_EQ(engine.CurrentOperation(), ConsoleEngine::OP_IDLE);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text, LoadString(1104));
     EXPECT_LE(host.messages[0].at, 3 * ConsoleEngine::kSettleCapMs + 100);
@@ -381,7 +381,7 @@ TEST_F(EngineFake, MonitorWriteSendsOffsets32To479AndRefreshesTheForm) {
     EXPECT_EQ(host.positions.front(), 0);
     EXPECT_EQ(std::vector<int>(host.positions.begin() + 1, host.positions.end()),
               Range(80, 512, 16));
-    EXPECT_EQ(engine.imageValid, 1);
+    EXPECT_EQ(engine.ImageValid(), true);
     EXPECT_EQ(host.updateData.back(), false) << "form refreshed after a monitor write";
     EXPECT_FALSE(host.progressOpen);
 }
@@ -412,7 +412,7 @@ TEST_F(EngineFake, ShellWriteSendsChunks0x20To0x1D0ThenCommits) {
     EXPECT_EQ(device.image.bytes, image.bytes);
     EXPECT_EQ(std::vector<int>(host.positions.begin() + 1, host.positions.end()),
               Range(32, 464, 16));
-    EXPECT_EQ(engine.imageValid, 1);
+    EXPECT_EQ(engine.ImageValid(), true);
     EXPECT_EQ(host.updateData.size(), refreshes + 1) << "only the write's own UpdateData(TRUE)";
     EXPECT_FALSE(host.progressOpen);
 }
@@ -421,7 +421,7 @@ TEST_F(EngineFake, WriteWithInvalidLocalIpSendsNothing) {
     FillStartupImage(image);
     host.form.m_localIp = 0;  // 0.0.0.0 is no usable address
     host.form.m_subnetIp = 0xFF000000;
-    engine.operation = ConsoleEngine::OP_IDLE;
+    ASSERT_EQ(engine.CurrentOperation(), ConsoleEngine::OP_IDLE);
     port.wire.clear();
 
     engine.OnWriteCommand();
@@ -432,7 +432,7 @@ TEST_F(EngineFake, WriteWithInvalidLocalIpSendsNothing) {
     EXPECT_EQ(host.messages[0].flags, win::MB_ICONERROR);
     EXPECT_EQ(host.focused, ctl::kLocalIp);
     EXPECT_FALSE(host.progressOpen);
-    EXPECT_EQ(engine.operation, ConsoleEngine::OP_IDLE);
+    EXPECT_EQ(engine.CurrentOperation(), ConsoleEngine::OP_IDLE);
     EXPECT_TRUE(port.wire.empty());
 }
 
@@ -449,7 +449,7 @@ TEST_F(EngineFake, FactoryResetWritesTheFactoryValues) {
     engine.OnFactoryResetCommand();
     RunUntilIdle();
     EXPECT_EQ(device.image.bytes, expected.bytes);
-    EXPECT_EQ(engine.imageValid, 1);
+    EXPECT_EQ(engine.ImageValid(), true);
 }
 
 TEST_F(EngineFake, CloseWaitsForQueuedInputAndDropsOutputAtOnce) {
@@ -460,12 +460,12 @@ TEST_F(EngineFake, CloseWaitsForQueuedInputAndDropsOutputAtOnce) {
     EXPECT_EQ(port.TxQueued(), 0);
     ASSERT_TRUE(host.Advance(1));
     EXPECT_TRUE(port.isOpen) << "not closed while input was queued";
-    EXPECT_EQ(std::string(engine.rxText), "late bytes");
+    EXPECT_EQ(std::string(engine.RxText()), "late bytes");
     ASSERT_TRUE(host.Advance(1));
     EXPECT_FALSE(port.isOpen);
     EXPECT_EQ(port.rxAtClose, 0);
     EXPECT_TRUE(port.wire.empty());
-    EXPECT_EQ(engine.imageValid, 0);
+    EXPECT_EQ(engine.ImageValid(), false);
     EXPECT_TRUE(host.enabled.at(ctl::kOpen));
     EXPECT_TRUE(host.enabled.at(ctl::kComPort));
     for (int id : {ctl::kClose, ctl::kRead, ctl::kWrite, ctl::kChangePwd, ctl::kInitEnv})
@@ -484,20 +484,20 @@ TEST_F(EngineFake, OutputTheDriverCannotTakeIsRetriedOnThePollTimer) {
     port.stallOutput = false;
     ASSERT_TRUE(host.Advance(1));
     EXPECT_EQ(port.wire.substr(0, 2), "r\r");
-    EXPECT_EQ(engine.monitorDialect, 1);
-    EXPECT_EQ(engine.imageValid, 1);
+    EXPECT_EQ(engine.MonitorDialect(), true);
+    EXPECT_EQ(engine.ImageValid(), true);
 }
 
 TEST_F(EngineFake, ReceiveTextNeverOverflows) {
     port.Arrive(std::string(3000, 'x'));
     for (int i = 0; i < 10; ++i)
         host.Advance(1);
-    EXPECT_EQ(engine.rxTextLength, ConsoleEngine::kRxTextRoom);
-    EXPECT_EQ(engine.rxText[ConsoleEngine::kRxTextSize - 1], '\0');
-    EXPECT_EQ(engine.rxDropped, 3000 - ConsoleEngine::kRxTextRoom);
+    EXPECT_EQ(engine.RxTextLength(), ConsoleEngine::kRxTextRoom);
+    EXPECT_EQ(engine.RxText()[ConsoleEngine::kRxTextSize - 1], '\0');
+    EXPECT_EQ(engine.RxDropped(), 3000 - ConsoleEngine::kRxTextRoom);
     EXPECT_TRUE(host.ActiveTimers().empty());
     engine.ResetRxText();
-    EXPECT_EQ(engine.rxTextLength, 0);
+    EXPECT_EQ(engine.RxTextLength(), 0);
 }
 
 // An engine on a fake port with a device of either dialect, for the tests that build many.
@@ -559,7 +559,7 @@ TEST_P(PortCloseDuringOperation, EndsTheOperationAtEveryStep) {
             if (c.write) {  // a clean read first gives the form to write
                 engine.OnReadCommand();
                 ASSERT_TRUE(host.Advance(5000));
-                ASSERT_EQ(engine.imageValid, 1);
+                ASSERT_EQ(engine.ImageValid(), true);
             }
             seen = 0;
             closing = closeAt;
@@ -570,7 +570,7 @@ TEST_P(PortCloseDuringOperation, EndsTheOperationAtEveryStep) {
             const int64_t closedAt = host.Now();
             ASSERT_TRUE(host.Advance(10000));
 
-            EXPECT_EQ(engine.operation, ConsoleEngine::OP_IDLE);
+            EXPECT_EQ(engine.CurrentOperation(), ConsoleEngine::OP_IDLE);
             EXPECT_FALSE(host.progressOpen);
             EXPECT_TRUE(host.ActiveTimers().empty()) << "something still waits";
             EXPECT_TRUE(host.enabled.at(ctl::kOpen));
@@ -586,7 +586,7 @@ TEST_P(PortCloseDuringOperation, EndsTheOperationAtEveryStep) {
             EXPECT_EQ(host.messages[0].caption, host.Title());
             EXPECT_EQ(host.messages[0].flags, win::MB_ICONERROR);
             EXPECT_EQ(host.messages[0].at, closedAt) << "at the close, not at a later timeout";
-            EXPECT_EQ(engine.imageValid, 0);
+            EXPECT_EQ(engine.ImageValid(), false);
             // The form rules ran with no image loaded: the device settings are disabled again.
             EXPECT_FALSE(host.enabled.at(ctl::kBaudrate));
             EXPECT_FALSE(host.enabled.at(ctl::kWrite));
@@ -635,9 +635,9 @@ TEST_P(StaleAck, DoesNotCountForTheNextChunk) {
         return answer;
     };
     engine.OnReadCommand();
-    for (int t = 0; t < 20000 && engine.operation != ConsoleEngine::OP_IDLE; ++t)
+    for (int t = 0; t < 20000 && engine.CurrentOperation() != ConsoleEngine::OP_IDLE; ++t)
         ASSERT_TRUE(host.Advance(1));
-    ASSERT_EQ(engine.imageValid, 1);
+    ASSERT_EQ(engine.ImageValid(), true);
     if (!isMonitor) {
         // The shell's acknowledgement of the chunk at 0x20 comes twice; the second copy is in
         // the receive queue as the chunk at 0x30 goes out.
@@ -647,12 +647,12 @@ TEST_P(StaleAck, DoesNotCountForTheNextChunk) {
         };
     }
     engine.OnWriteCommand();
-    for (int t = 0; t < 20000 && engine.operation != ConsoleEngine::OP_IDLE; ++t)
+    for (int t = 0; t < 20000 && engine.CurrentOperation() != ConsoleEngine::OP_IDLE; ++t)
         ASSERT_TRUE(host.Advance(1));
 
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text, LoadString(1104));
-    EXPECT_EQ(engine.imageValid, 0);
+    EXPECT_EQ(engine.ImageValid(), false);
     const auto& commands = isMonitor ? monitor.commands : shell.commands;
     EXPECT_EQ(commands.back().rfind(lostChunk, 0), 0u) << "nothing after the lost chunk";
 }
@@ -745,7 +745,7 @@ TEST_P(NoisyLine, OperationAlwaysEndsAndNothingOutsideTheImageIsSent) {
         };
         auto runUntilIdle = [&] {
             for (int t = 0;
-                 t < 60000 && (engine.operation != ConsoleEngine::OP_IDLE || host.progressOpen);
+                 t < 60000 && (engine.CurrentOperation() != ConsoleEngine::OP_IDLE || host.progressOpen);
                  ++t) {
                 ASSERT_TRUE(host.Advance(1)) << "a 0 ms timer kept going";
             }
@@ -754,19 +754,19 @@ TEST_P(NoisyLine, OperationAlwaysEndsAndNothingOutsideTheImageIsSent) {
         if (c.write) {  // a clean read first gives the form to write
             engine.OnReadCommand();
             runUntilIdle();
-            ASSERT_EQ(engine.imageValid, 1);
+            ASSERT_EQ(engine.ImageValid(), true);
             port.wire.clear();
         }
         noisy = true;
         c.write ? engine.OnWriteCommand() : engine.OnReadCommand();
         runUntilIdle();
 
-        EXPECT_EQ(engine.operation, ConsoleEngine::OP_IDLE);
+        EXPECT_EQ(engine.CurrentOperation(), ConsoleEngine::OP_IDLE);
         EXPECT_FALSE(host.progressOpen);
         const EnvImage& device = rig.DeviceImage();
         const EnvImage& image = rig.image;
         if (host.messages.empty()) {
-            EXPECT_EQ(engine.imageValid, 1);
+            EXPECT_EQ(engine.ImageValid(), true);
             // Complete means exact: the image read is the device's, byte for byte, and a
             // write leaves the device holding what the engine sent.
             if (c.write) {
@@ -778,11 +778,11 @@ TEST_P(NoisyLine, OperationAlwaysEndsAndNothingOutsideTheImageIsSent) {
         } else {
             ASSERT_EQ(host.messages.size(), 1u);
             EXPECT_EQ(host.messages[0].text, LoadString(1104));
-            EXPECT_EQ(engine.imageValid, 0);
+            EXPECT_EQ(engine.ImageValid(), false);
         }
         outcomes[host.messages.empty() ? 0 : 1]++;
-        EXPECT_LE(engine.rxTextLength, ConsoleEngine::kRxTextRoom);
-        EXPECT_EQ(engine.rxText[engine.rxTextLength], '\0');
+        EXPECT_LE(engine.RxTextLength(), ConsoleEngine::kRxTextRoom);
+        EXPECT_EQ(engine.RxText()[engine.RxTextLength()], '\0');
         for (const std::string& cmd : rig.DeviceCommands()) {
             if (cmd.rfind("!w ", 0) == 0) {
                 EXPECT_GE(std::stoi(cmd.substr(3), nullptr, 16), 0x40) << cmd;

@@ -75,8 +75,8 @@ TEST_P(EngineSim, ReadTakesTheDevicesImage) {
 
     ASSERT_TRUE(rig.Read());
     EXPECT_TRUE(rig.host.messages().empty());
-    EXPECT_EQ(rig.session.Engine().imageValid, 1);
-    EXPECT_EQ(rig.session.Engine().monitorDialect, GetParam().monitor ? 1 : 0);
+    EXPECT_EQ(rig.session.Engine().ImageValid(), true);
+    EXPECT_EQ(rig.session.Engine().MonitorDialect(), GetParam().monitor);
     std::vector<int> positions{0};
     if (GetParam().monitor) {
         positions.insert(positions.end(), {160, 288, 416, 512});
@@ -114,7 +114,7 @@ TEST_P(EngineSim, WriteSendsTheEncodedFormAndNeverTheIdentity) {
 
     ASSERT_TRUE(rig.Write());
     EXPECT_TRUE(rig.host.messages().empty());
-    EXPECT_EQ(rig.session.Engine().imageValid, 1);
+    EXPECT_EQ(rig.session.Engine().ImageValid(), true);
     std::vector<int> positions{0};
     const std::vector<int> moves = GetParam().monitor ? Range(80, 512, 16) : Range(32, 464, 16);
     positions.insert(positions.end(), moves.begin(), moves.end());
@@ -196,7 +196,7 @@ TEST(EngineSimFaults, ChunkAnswered801IsAskedThreeTimesThenTheReadFails) {
     ASSERT_TRUE(rig.Read());
     ASSERT_EQ(rig.host.messages().size(), 1u);
     EXPECT_EQ(rig.host.messages()[0].text, LoadString(1104));
-    EXPECT_EQ(rig.session.Engine().imageValid, 0);
+    EXPECT_EQ(rig.session.Engine().ImageValid(), false);
     ASSERT_TRUE(rig.Close());
     sim.Stop();
     EXPECT_EQ(Commands(sim.Transcript()), (std::vector<std::string>{"r\r", "r 20 80\r", "r a0 80\r",
@@ -222,7 +222,7 @@ TEST_P(EngineSim, GarbledAnswersNeverPassAsRead) {
         const std::size_t messages = rig.host.messages().size();
         ASSERT_TRUE(rig.Read());
         if (rig.host.messages().size() == messages) {
-            ASSERT_EQ(rig.session.Engine().imageValid, 1);
+            ASSERT_EQ(rig.session.Engine().ImageValid(), true);
             read.push_back(rig.session.Image());
             ++complete;
             if (!GetParam().monitor) {  // let the device take in the read's closing C1
@@ -230,7 +230,7 @@ TEST_P(EngineSim, GarbledAnswersNeverPassAsRead) {
             }
         } else {
             EXPECT_EQ(rig.host.messages().back().text, LoadString(1104));
-            EXPECT_EQ(rig.session.Engine().imageValid, 0);
+            EXPECT_EQ(rig.session.Engine().ImageValid(), false);
         }
     }
     EXPECT_GT(complete, kReads / 2);
@@ -273,8 +273,8 @@ TEST_P(EngineSimDeath, DeviceDyingMidwayEndsInNoResponseAndThePortCanOpenAgain) 
     ASSERT_EQ(rig.host.messages().size(), 1u);
     EXPECT_EQ(rig.host.messages()[0].text, LoadString(1104));
     EXPECT_EQ(rig.host.messages()[0].flags, win::MB_ICONERROR);
-    EXPECT_EQ(rig.session.Engine().imageValid, 0);
-    EXPECT_EQ(rig.session.Engine().operation, ConsoleEngine::OP_IDLE);
+    EXPECT_EQ(rig.session.Engine().ImageValid(), false);
+    EXPECT_EQ(rig.session.Engine().CurrentOperation(), ConsoleEngine::OP_IDLE);
     EXPECT_FALSE(rig.session.Port().isOpen) << "the hang-up closed the port";
     EXPECT_EQ(rig.host.Enabled(ctl::kOpen), std::optional<bool>(true));
     // A spinning loop would burn the whole wait; the engine sleeps through it.
@@ -285,7 +285,7 @@ TEST_P(EngineSimDeath, DeviceDyingMidwayEndsInNoResponseAndThePortCanOpenAgain) 
     ASSERT_TRUE(next.started()) << next.error();
     ASSERT_TRUE(rig.Open(next.comNumber()));
     ASSERT_TRUE(rig.Read());
-    EXPECT_EQ(rig.session.Engine().imageValid, 1);
+    EXPECT_EQ(rig.session.Engine().ImageValid(), true);
     EXPECT_EQ(rig.host.messages().size(), 1u);
 }
 

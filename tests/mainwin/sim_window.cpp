@@ -79,8 +79,8 @@ bool SimWindow::Run(int command, int timeoutMs) {
         (void)QTest::qWaitFor(
             [this] {
                 const ConsoleEngine& engine = dlg.Session().Engine();
-                return std::string_view(engine.rxText,
-                                        static_cast<std::size_t>(engine.rxTextLength))
+                return std::string_view(engine.RxText(),
+                                        static_cast<std::size_t>(engine.RxTextLength()))
                            .find(dialect::kShellPrompt) != std::string_view::npos;
             },
             5000);
