@@ -4,24 +4,13 @@
 
 #include "config/string_ids.h"
 #include "config/string_table.h"
-#include "console/dialects.h"
 #include "platform/port_paths.h"
 
 namespace cli {
 namespace {
 
-// The line's own message and timer, off the session's IDs.
+// The line's own message, off the session's IDs.
 constexpr uint32_t kStepEnded = win::WM_USER + 100;
-constexpr int kSettleTimer = 7001;
-
-// A shell step ends before the device is done with it: a read by sending "C1\r" and awaiting
-// nothing, a write on the "@761" that comes before the rest of its line and the prompt. If the
-// next command followed at once, its port setup could purge the "C1" (the device stays in its
-// configuration mode), or the rest of the write's answer could arrive after the purge and pass
-// for the monitor's answer to the probe; either way the next command fails. So the step ends
-// when the device's prompt has come (a few ms), or after this long without it.
-constexpr int kShellLeaveWaitMs = 1000;
-
 }  // namespace
 
 std::string OneLine(const std::string& text) {
@@ -108,8 +97,6 @@ void DeviceLine::Close() {
     // A step that ended but was not reported yet is not reported at all.
     done_ = nullptr;
     opening_ = false;
-    leaving_ = false;
-    events_.KillTimer(kSettleTimer);
 }
 
 void DeviceLine::Finish(bool ok) {
@@ -119,26 +106,7 @@ void DeviceLine::Finish(bool ok) {
 }
 
 void DeviceLine::OperationEnded(bool complete) {
-    if (complete && !session_.MonitorDialect()) {
-        leaving_ = true;
-        events_.SetTimer(kSettleTimer, kShellLeaveWaitMs);
-        CheckLeft();
-        return;
-    }
     Finish(complete);
-}
-
-void DeviceLine::CheckLeft() {
-    const ConsoleEngine& engine = session_.Engine();
-    const std::string_view received(engine.RxText(), static_cast<std::size_t>(engine.RxTextLength()));
-    if (leaving_ && received.find(dialect::kShellPrompt) != std::string_view::npos)
-        Left();
-}
-
-void DeviceLine::Left() {
-    leaving_ = false;
-    events_.KillTimer(kSettleTimer);
-    Finish(true);
 }
 
 // HostWindow
@@ -215,14 +183,9 @@ void DeviceLine::OnPostedMessage(uint32_t message, intptr_t lParam) {
     }
     session_.OnMessage(message, lParam);
     CheckOpen();
-    CheckLeft();
 }
 
 void DeviceLine::OnTimer(int id) {
-    if (id == kSettleTimer) {
-        Left();  // no prompt: go on, the next probe will tell
-        return;
-    }
     session_.OnTimer(id);
 }
 

@@ -126,5 +126,5 @@ void DeviceSession::Shutdown() {
 
 void DeviceSession::NoteEnd(bool wasBusy) {
     if (wasBusy && !Busy())
-        view_.OperationEnded(ImageValid());
+        view_.OperationEnded(engine_.Completed());
 }

@@ -12,6 +12,7 @@
 #include "config/string_ids.h"
 #include "config/string_table.h"
 #include "console/dialects.h"
+#include "serial/comm.h"
 
 namespace {
 // Steps run back to back at most this many times before the engine lets the event loop turn;
@@ -56,8 +57,7 @@ void ConsoleEngine::OnReadCommand() {
     view_.ShowProgress(&searching);
     view_.SetProgressRange(kReadRangeMin, kRangeMax);
     awaitingReply_ = false;
-    retries_ = 0;
-    settling_ = false;
+    ResetExchange();
     operation_ = OP_PROBE_MONITOR;
     step_ = Step::kRead;
     view_.SetProgressPos(0);
@@ -81,8 +81,7 @@ void ConsoleEngine::EncodeForm() {
 void ConsoleEngine::StartWrite() {
     imageValid_ = false;
     awaitingReply_ = false;
-    retries_ = 0;
-    settling_ = false;
+    ResetExchange();
     operation_ = OP_PROBE_MONITOR;
     step_ = Step::kWrite;
     Kick();
@@ -157,6 +156,8 @@ bool ConsoleEngine::OnTimer(int id) {
             host_.KillTimer(TIMER_REPLY);
             if (settling_) {
                 OnSettleTimer();
+            } else if (ending_) {
+                OnEndTimer();
             } else if (operation_ == OP_PROBE_MONITOR) {
                 // Not an error: the device may speak the shell dialect.
                 awaitingReply_ = false;
@@ -186,9 +187,9 @@ void ConsoleEngine::OnCloseTimer() {
     }
     port_.StopService();
     port_.Close();
-    imageValid_ = false;
     StopPoll();
     const bool interrupted = EndOperationOnPortClose();
+    imageValid_ = false;
     view_.ApplyControls(PortClosedControls());
     if (interrupted)
         OnNoResponse();
@@ -197,9 +198,17 @@ void ConsoleEngine::OnCloseTimer() {
 bool ConsoleEngine::EndOperationOnPortClose() {
     if (operation_ == OP_IDLE)
         return false;
+    if (ending_ && (!checkingTail_ || received_ == receivedAtAccept_)) {
+        // The last answer was in, and whole as far as the line can still tell (what it had
+        // delivered has been taken in): the operation completed.
+        if (checkingTail_ && operation_ == OP_READ_SHELL)
+            StoreShellDump();
+        FinishOperation();
+        return false;
+    }
     host_.KillTimer(TIMER_REPLY);
     awaitingReply_ = false;
-    settling_ = false;
+    ResetExchange();
     operation_ = OP_IDLE;
     imageValid_ = false;
     ApplyFormRules();
@@ -211,6 +220,7 @@ void ConsoleEngine::Shutdown() {
         host_.KillTimer(id);
     pollArmedMs_ = -1;
     awaitingReply_ = false;
+    ResetExchange();
     operation_ = OP_IDLE;
 }
 
@@ -238,7 +248,7 @@ bool ConsoleEngine::HasPortWork() const {
     if (port_.TxQueued() > 0 || port_.RxQueued() > 0 || port_.ReadPending())
         return true;
     // A command is due (the run that would send it was cut short).
-    return operation_ != OP_IDLE && !awaitingReply_;
+    return operation_ != OP_IDLE && !awaitingReply_ && !ending_;
 }
 
 void ConsoleEngine::SchedulePoll() {
@@ -360,13 +370,18 @@ void ConsoleEngine::SendCommand(std::string_view text, int waitMs) {
 void ConsoleEngine::AcceptReply() {
     host_.KillTimer(TIMER_REPLY);
     awaitingReply_ = false;
-    retries_ = 0;
+    if (!keepRetries_)
+        retries_ = 0;
+    keepRetries_ = false;
+    receivedAtAccept_ = received_;
     progress_ = true;
 }
 
 void ConsoleEngine::RefuseReply() {
     host_.KillTimer(TIMER_REPLY);
     progress_ = true;
+    ending_ = false;
+    checkingTail_ = false;
     if (retries_ >= kMaxRetries) {
         awaitingReply_ = false;
         operation_ = OP_IDLE;
@@ -395,6 +410,13 @@ void ConsoleEngine::OnSettleTimer() {
         return;
     }
     settling_ = false;
+    if (suspectPrevious_) {
+        suspectPrevious_ = false;
+        // Bytes before this command's echo: unless they were the answer accepted last, once
+        // more and whole, that answer was not the device's whole answer.
+        if (ReceivedText() != acceptedText_)
+            RetargetPreviousChunk();
+    }
     // Sent from here, the command's own wait bounds the retry even if the port stops.
     const std::string command = command_;
     SendCommand(command, commandWaitMs_);
@@ -412,6 +434,10 @@ void ConsoleEngine::SetProgress(int position) {
 void ConsoleEngine::EngineStep() {
     if (settling_)
         return;  // the bad answer runs out; its bytes are dropped with the text
+    if (ending_) {
+        StepEnd();
+        return;
+    }
     switch (operation_) {
         case OP_PROBE_MONITOR:
             StepProbeMonitor();
@@ -432,6 +458,134 @@ void ConsoleEngine::EngineStep() {
             StepWriteShell();
             break;
         default:
+            break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The end of an operation
+
+void ConsoleEngine::ResetExchange() {
+    retries_ = 0;
+    settling_ = false;
+    ending_ = false;
+    checkingTail_ = false;
+    chunkToCheck_ = false;
+    keepRetries_ = false;
+    suspectPrevious_ = false;
+    acceptedChunk_ = 0;
+    acceptedText_.clear();
+    completed_ = false;
+}
+
+int ConsoleEngine::QuietMsNow() const {
+    const uint32_t rate = BaudRateForCode(monitorDialect_ ? dialect::kMonitorBaudCode
+                                                           : dialect::kShellBaudCode);
+    return QuietMs(static_cast<int>(rate));
+}
+
+void ConsoleEngine::TakeInput() {
+    DrainInput();
+    port_.ReadInput();
+    DrainInput();
+}
+
+void ConsoleEngine::BeginEnd(bool prompt, bool checkTail) {
+    ending_ = true;
+    endOnPrompt_ = prompt;
+    checkingTail_ = checkTail;
+    endWaitedMs_ = 0;
+    receivedAtTick_ = received_;
+    progress_ = true;
+    host_.SetTimer(TIMER_REPLY, QuietMsNow());
+}
+
+void ConsoleEngine::StepEnd() {
+    if (checkingTail_) {
+        if (received_ != receivedAtAccept_)
+            OnTailSeen();
+        return;
+    }
+    if (endOnPrompt_ && port_.TxQueued() == 0 && TextContains(dialect::kShellPrompt))
+        FinishOperation();
+}
+
+// The end's timer: a quiet period has passed (or bytes came during it).
+void ConsoleEngine::OnEndTimer() {
+    TakeInput();
+    if (checkingTail_) {
+        if (received_ != receivedAtAccept_) {
+            OnTailSeen();
+        } else {
+            OnTailQuiet();
+        }
+        RunPort();
+        return;
+    }
+    const int quietMs = QuietMsNow();
+    endWaitedMs_ += quietMs;
+    const bool quiet = received_ == receivedAtTick_;
+    receivedAtTick_ = received_;
+    const bool sent = port_.TxQueued() == 0;
+    const bool done = endOnPrompt_
+                          ? (sent && TextContains(dialect::kShellPrompt)) ||
+                                endWaitedMs_ >= kPromptWaitMs
+                          : (sent && quiet) || endWaitedMs_ >= kSettleCapMs;
+    if (!done) {
+        host_.SetTimer(TIMER_REPLY, quietMs);
+        return;
+    }
+    FinishOperation();
+    SchedulePoll();
+}
+
+// Bytes came after the last answer was taken: it was not the device's whole answer.
+void ConsoleEngine::OnTailSeen() {
+    if (operation_ == OP_READ_MONITOR) {
+        AskChunkAgain();
+        return;
+    }
+    // The shell dump: asked for again once the line settles.
+    awaitingReply_ = true;
+    RefuseReply();
+    keepRetries_ = true;
+}
+
+void ConsoleEngine::OnTailQuiet() {
+    checkingTail_ = false;
+    if (operation_ == OP_READ_SHELL) {
+        StoreShellDump();
+        // Leaves the configuration mode; the device answers with its prompt.
+        TakeInput();
+        ResetRxText();
+        const std::string_view leave = dialect::kShellLeave;
+        port_.PutBytes(reinterpret_cast<const uint8_t*>(leave.data()),
+                       static_cast<int>(leave.size()));
+        BeginEnd(true, false);
+        return;
+    }
+    FinishOperation();
+}
+
+void ConsoleEngine::FinishOperation() {
+    host_.KillTimer(TIMER_REPLY);
+    completed_ = true;
+    ending_ = false;
+    checkingTail_ = false;
+    progress_ = true;
+    const Operation finished = operation_;
+    operation_ = OP_IDLE;
+    imageValid_ = true;
+    switch (finished) {
+        case OP_READ_SHELL:
+            step_ = Step::kNone;
+            FormRefresh();
+            break;
+        case OP_WRITE_SHELL:
+            view_.CloseProgress();  // the form is not refreshed after a shell write
+            break;
+        default:
+            FormRefresh();  // after a monitor write the form shows the image just written
             break;
     }
 }

@@ -22,6 +22,19 @@
 // run into the new one; then the operation ends with the no-response message. Whatever was
 // received before a command goes out answers an earlier one and is dropped.
 //
+// The end. An operation ends only once the device has finished answering its last command, so
+// that the next operation's first command cannot purge that command before it left, and the
+// rest of its answer cannot pass for the next probe's: a shell operation when the device's
+// prompt is in (or, should it never come, after kPromptWaitMs), a monitor operation once the
+// line has stayed quiet for QuietMs (a few character times at the line's rate).
+//
+// Whole answers. The answers carry no address and no check, so a line that delivers some of
+// the device's bytes twice could splice an answer of the right shape out of two. Whatever
+// arrives after an accepted read chunk and before the echo of the next command shows that
+// the chunk's answer was not the device's whole answer: that chunk is asked for again (the
+// retry budget of a malformed answer). After the last chunk, and after the shell dump, the
+// line must stay quiet for QuietMs before the image counts as read.
+//
 // A port that closes while an operation runs ends the operation at once, as a failed read
 // ends: the progress window closes, the no-response message shows, the form rules run with no
 // image loaded. Without that the operation would wait for replies that can no longer come.
@@ -87,6 +100,14 @@ public:
     static constexpr int kMaxRetries = 2;
     static constexpr int kSettleMs = 50;
     static constexpr int kSettleCapMs = 1000;
+    // How long a shell operation's end waits for the prompt before it ends anyway.
+    static constexpr int kPromptWaitMs = 1000;
+    // Quiet time that shows the device has finished: kQuietChars character times at the
+    // dialect's rate, rounded up, plus a millisecond for the timer's granularity.
+    static constexpr int kQuietChars = 4;
+    static constexpr int QuietMs(int baudRate) {
+        return (kQuietChars * 10 * 1000 + baudRate - 1) / baudRate + 1;
+    }
 
     static constexpr int kRxTextSize = 1032;
     // Room for received bytes: the last byte of rxText always stays 0, so the text is always
@@ -148,6 +169,9 @@ public:
     int RxTextLength() const { return rxTextLength_; }
     // Bytes received while the text was full (dropped); reset with the text.
     int RxDropped() const { return rxDropped_; }
+    // The operation that ran last completed (a port that closed after its last answer does
+    // not undo that; ImageValid then is false).
+    bool Completed() const { return completed_; }
     // The start-up image is no device's: no image loaded, no dialect known.
     void ForgetDevice();
 
@@ -179,6 +203,25 @@ private:
     void StepReadShell();
     void StepWriteMonitor();
     void StepWriteShell();
+
+    // The last reply is in: waits for the device to finish (its prompt, when `prompt`, else a
+    // quiet line), then FinishOperation. With `checkTail` bytes arriving meanwhile mean the
+    // last answer was not whole (OnTailSeen).
+    void ResetExchange();
+    void BeginEnd(bool prompt, bool checkTail);
+    void StepEnd();
+    void OnEndTimer();
+    void OnTailSeen();
+    void OnTailQuiet();
+    void FinishOperation();
+    int QuietMsNow() const;
+    // Takes in whatever the port holds now.
+    void TakeInput();
+    // Monitor read: bytes came after the accepted chunk (true: that chunk is asked again).
+    bool ChunkTailSeen();
+    void AskChunkAgain();
+    void RetargetPreviousChunk();
+    void StoreShellDump();
 
     void FormRefresh();
     void SetProgress(int position);
@@ -222,4 +265,16 @@ private:
     int settledMs_ = 0;            // time spent settling for this retry
     uint64_t received_ = 0;        // bytes taken from the port, ever
     uint64_t receivedAtTick_ = 0;  // received_ when the settle timer last fired
+
+    bool ending_ = false;          // the last reply is in; the device is finishing
+    bool endOnPrompt_ = false;     // the end waits for the shell's prompt
+    bool checkingTail_ = false;    // bytes during the end mean the last answer was not whole
+    int endWaitedMs_ = 0;          // time spent in the end so far
+    uint64_t receivedAtAccept_ = 0;  // received_ when the last reply was accepted
+    bool chunkToCheck_ = false;    // a read chunk was accepted; the next send checks its tail
+    int32_t acceptedChunk_ = 0;    // length of the chunk accepted last
+    bool keepRetries_ = false;     // the next acceptance answers a chunk asked again
+    bool suspectPrevious_ = false;  // a retry's answer began before its echo
+    std::string acceptedText_;     // the read chunk's answer accepted last
+    bool completed_ = false;       // the operation that ran last completed
 };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "console/dialects.h"
 #include "console/engine.h"
@@ -31,11 +32,17 @@ void ConsoleEngine::StepProbeMonitor() {
 
 void ConsoleEngine::StepReadMonitor() {
     if (!awaitingReply_) {
+        if (chunkToCheck_) {
+            // Bytes between the accepted answer and the next command belong to no command.
+            chunkToCheck_ = false;
+            TakeInput();
+            if (received_ != receivedAtAccept_) {
+                AskChunkAgain();
+                return;
+            }
+        }
         if (address_ >= endAddress_) {
-            operation_ = OP_IDLE;
-            imageValid_ = true;
-            progress_ = true;
-            FormRefresh();
+            BeginEnd(false, true);  // complete once the line stays quiet
             return;
         }
         readChunk_ = std::min(endAddress_ - address_, dialect::kMonitorReadChunkMax);
@@ -43,12 +50,19 @@ void ConsoleEngine::StepReadMonitor() {
         SendCommand(command, dialect::kMonitorReadWaitMs);
         return;
     }
-    switch (dialect::MatchMonitorReadReply(ReceivedText(), command_, readChunk_)) {
+    const std::string_view text = ReceivedText();
+    switch (dialect::MatchMonitorReadReply(text, command_, readChunk_)) {
         case dialect::ReplyMatch::kPartial:
             return;
-        case dialect::ReplyMatch::kMalformed:
+        case dialect::ReplyMatch::kMalformed: {
+            // Bytes before this command's echo are the rest of the answer accepted before.
+            // Which one is asked again is decided once the line has settled.
+            const std::size_t n = std::min(text.size(), command_.size());
             RefuseReply();
+            suspectPrevious_ = settling_ && acceptedChunk_ > 0 &&
+                               text.substr(0, n) != std::string_view(command_).substr(0, n);
             return;
+        }
         case dialect::ReplyMatch::kWhole:
             break;
     }
@@ -56,8 +70,32 @@ void ConsoleEngine::StepReadMonitor() {
     dialect::ParseMonitorDump(dialect::TextOf(rxText_, static_cast<std::size_t>(rxTextLength_)),
                               image_.bytes.data() + (address_ - dialect::kMonitorAddressOffset),
                               readChunk_);
+    acceptedText_.assign(ReceivedText());
     address_ += readChunk_;
+    acceptedChunk_ = readChunk_;
+    chunkToCheck_ = true;
     SetProgress(address_);
+}
+
+// The chunk accepted last was not the device's whole answer: asked for again once the line
+// settles, within the retry budget of a malformed answer.
+void ConsoleEngine::AskChunkAgain() {
+    ending_ = false;
+    checkingTail_ = false;
+    RetargetPreviousChunk();
+    awaitingReply_ = true;
+    RefuseReply();
+}
+
+// The command in flight becomes the chunk accepted last again.
+void ConsoleEngine::RetargetPreviousChunk() {
+    chunkToCheck_ = false;
+    address_ -= acceptedChunk_;
+    readChunk_ = acceptedChunk_;
+    acceptedChunk_ = 0;
+    command_ = dialect::MonitorReadCommand(address_, readChunk_);
+    commandWaitMs_ = dialect::kMonitorReadWaitMs;
+    keepRetries_ = true;
 }
 
 void ConsoleEngine::StepWriteMonitor() {
@@ -73,10 +111,7 @@ void ConsoleEngine::StepWriteMonitor() {
                 break;
             case Step::kMonitorChunks:
                 if (address_ >= endAddress_) {
-                    operation_ = OP_IDLE;
-                    imageValid_ = true;
-                    progress_ = true;
-                    FormRefresh();  // the form shows the image just written
+                    BeginEnd(false, false);  // complete once the line stays quiet
                     break;
                 }
                 writeChunk_ = std::min(endAddress_ - address_, dialect::kWriteChunkMax);

@@ -77,26 +77,7 @@ void ConsoleEngine::StepReadShell() {
                 break;
             }
             AcceptReply();
-            operation_ = OP_IDLE;
-            step_ = Step::kNone;
-            imageValid_ = true;
-            const std::string_view text =
-                dialect::TextOf(rxText_, static_cast<std::size_t>(rxTextLength_));
-            int shown = -1;
-            for (int i = 0; i < static_cast<int>(EnvImage::kSize); ++i) {
-                image_.bytes[static_cast<std::size_t>(i)] = dialect::ShellDumpByte(text, i);
-                const int position = kShellDumpProgressBase + i / 2;
-                view_.SetProgressPos(position);
-                // Repaint only when the bar moved: each position comes twice.
-                if (position != shown)
-                    view_.RepaintProgress();
-                shown = position;
-            }
-            ResetRxText();
-            const std::string_view leave = dialect::kShellLeave;
-            port_.PutBytes(reinterpret_cast<const uint8_t*>(leave.data()),
-                           static_cast<int>(leave.size()));
-            FormRefresh();
+            BeginEnd(false, true);  // stored once the line stays quiet
             break;
         }
         default:
@@ -136,12 +117,24 @@ void ConsoleEngine::StepWriteShell() {
         case Step::kCommit:
             if (TextContains(dialect::kShellCommitReply)) {
                 AcceptReply();
-                operation_ = OP_IDLE;
-                imageValid_ = true;
-                view_.CloseProgress();  // the form is not refreshed after a shell write
+                BeginEnd(true, false);  // complete once the prompt is in
             }
             break;
         default:
             break;
+    }
+}
+
+void ConsoleEngine::StoreShellDump() {
+    const std::string_view text = dialect::TextOf(rxText_, static_cast<std::size_t>(rxTextLength_));
+    int shown = -1;
+    for (int i = 0; i < static_cast<int>(EnvImage::kSize); ++i) {
+        image_.bytes[static_cast<std::size_t>(i)] = dialect::ShellDumpByte(text, i);
+        const int position = kShellDumpProgressBase + i / 2;
+        view_.SetProgressPos(position);
+        // Repaint only when the bar moved: each position comes twice.
+        if (position != shown)
+            view_.RepaintProgress();
+        shown = position;
     }
 }

@@ -80,7 +80,8 @@ TEST_F(EngineFake, MonitorReadTakesTheImageInFourChunks) {
     EXPECT_TRUE(host.enabled.at(ctl::kWrite)) << "the rules ran with the image loaded";
     EXPECT_FALSE(host.progressOpen);
     EXPECT_TRUE(host.messages.empty());
-    EXPECT_LE(host.Now(), 1) << "replies that come at once cost no ticks";
+    EXPECT_LE(host.Now(), 1 + ConsoleEngine::QuietMs(115200))
+        << "replies that come at once cost no ticks, the end only the line's quiet time";
     EXPECT_TRUE(host.ActiveTimers().empty()) << "nothing left running once idle";
 }
 
@@ -482,7 +483,7 @@ TEST_F(EngineFake, OutputTheDriverCannotTakeIsRetriedOnThePollTimer) {
     FakeMonitor device;
     port.device = std::ref(device);
     port.stallOutput = false;
-    ASSERT_TRUE(host.Advance(1));
+    ASSERT_TRUE(host.Advance(1 + ConsoleEngine::QuietMs(115200)));
     EXPECT_EQ(port.wire.substr(0, 2), "r\r");
     EXPECT_EQ(engine.MonitorDialect(), true);
     EXPECT_EQ(engine.ImageValid(), true);
