@@ -6,8 +6,14 @@
 // with imageValid 0; the receive text stays bounded; no write addresses offsets 0 to 31.
 //
 // Input: byte 0 picks the dialect (bit 0: shell), the operation (bit 1: a write after a clean
-// read) and the device's image (the rest, a seed); then, for each answer the device gives, a
-// fault and its parameters. Once the input runs out, answers pass clean.
+// read), the line (bit 2: one that only splits and repeats, below) and the device's image (the
+// rest, a seed); then, for each answer the device gives, a fault and its parameters. Once the
+// input runs out, answers pass clean.
+//
+// The line that only splits and repeats delivers the device's own bytes in order, a piece a
+// millisecond, and now and then a piece it delivered before once more (a tail of the answer
+// before, where it leaves room for exactly that tail, or any earlier piece). Nothing on it
+// changes a byte, so a Read that completes must hold the device's image byte for byte.
 
 #include <algorithm>
 #include <cstdint>
@@ -109,6 +115,38 @@ void Transmit(std::string answer, const std::string& previous, Faults& f, int64_
                      [](const Piece& a, const Piece& b) { return a.at < b.at; });
 }
 
+// One answer through the line that only splits and repeats.
+void TransmitOwnBytes(const std::string& answer, Faults& f, int64_t now,
+                      std::vector<std::string>& delivered, std::string& lastTail,
+                      std::deque<Piece>& schedule) {
+    int64_t when = std::max(now, schedule.empty() ? now : schedule.back().at) + 1;
+    auto send = [&](const std::string& piece) {
+        schedule.push_back({when++, piece});
+        delivered.push_back(piece);
+    };
+    auto split = [&](const std::string& text) {
+        for (size_t from = 0; from < text.size();) {
+            const size_t size = std::min(text.size() - from, size_t{1} + f.Next() * 2u);
+            send(text.substr(from, size));
+            from += size;
+            const uint8_t repeat = f.Next();
+            if (repeat >= 240 && !delivered.empty())
+                send(delivered[repeat % delivered.size()]);
+        }
+    };
+    const uint8_t op = f.Next();
+    if (op % 4 == 0 && !lastTail.empty() && lastTail.size() < answer.size()) {
+        const size_t cut = answer.size() - lastTail.size();
+        split(answer.substr(0, cut));
+        send(lastTail);
+        split(answer.substr(cut));
+    } else {
+        split(answer);
+    }
+    if (!answer.empty())
+        lastTail = answer.substr(answer.size() - 1 - (op * 7u + f.Next()) % answer.size());
+}
+
 // The byte strings an exact answer on the line carried for the read chunk `command`.
 std::vector<std::string> MonitorCandidates(const std::string& line, const std::string& command,
                                            int length) {
@@ -159,6 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const bool shell = data[0] & 1;
     const bool write = data[0] & 2;
+    const bool ownBytes = data[0] & 4;
     Faults faults(data + 1, size - 1);
 
     EngineOnFakePort<> rig;
@@ -186,13 +225,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::deque<Piece> schedule;
     std::string previous;
     std::string line;  // every byte delivered while noisy
+    std::vector<std::string> delivered;
+    std::string lastTail;
     port.device = [&](const std::string& cmd) {
         const bool heard = (port.baudCode == 12) != shell;
         const std::string answer =
             heard ? (shell ? shellDevice(cmd) : monitor(cmd)) : std::string();
         if (!noisy)
             return answer;
-        Transmit(answer, previous, faults, host.Now(), schedule);
+        if (ownBytes) {
+            TransmitOwnBytes(answer, faults, host.Now(), delivered, lastTail, schedule);
+        } else {
+            Transmit(answer, previous, faults, host.Now(), schedule);
+        }
         previous = answer;
         return std::string();
     };
@@ -235,7 +280,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(!engine.ImageValid(), "a failed operation leaves no valid image");
     } else {
         FUZZ_CHECK(engine.ImageValid(), "a silent end is a complete operation");
-        if (!write && !shell) {
+        if (!write && ownBytes) {
+            FUZZ_CHECK(image.bytes == deviceImage.bytes,
+                       "a line that only splits and repeats never splices a wrong image");
+        } else if (!write && !shell) {
             const int chunks[4][2] = {{0x20, 0x80}, {0xa0, 0x80}, {0x120, 0x80}, {0x1a0, 0x60}};
             for (const auto& c : chunks) {
                 const std::string got(

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <random>
 #include <string>
@@ -806,6 +807,178 @@ INSTANTIATE_TEST_SUITE_P(Dialects, NoisyLine,
                                            NoisyCase{"MonitorWrite", true, true},
                                            NoisyCase{"ShellRead", false, false},
                                            NoisyCase{"ShellWrite", false, true}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// A line that delivers the device's bytes in order, one piece a millisecond, and may deliver
+// a piece it had delivered already once more (as a USB adapter or a network server re-sending
+// a block can). The answers carry no address or check: the engine must tell a spliced answer
+// of the right shape from the device's own.
+struct RepeatingLine {
+    // Cuts the answer to `command` into the pieces the line delivers.
+    std::function<std::vector<std::string>(const std::string& command, const std::string& answer)>
+        cut;
+    std::deque<std::string> pending;
+
+    // The device's answers go behind what is still on the line.
+    template <typename Device>
+    void Attach(FakePort& port, Device& device) {
+        port.device = [this, &device](const std::string& cmd) {
+            for (std::string& piece : cut(cmd, device(cmd)))
+                pending.push_back(std::move(piece));
+            return std::string();
+        };
+    }
+    // One millisecond: the next piece arrives.
+    void Tick(FakePort& port) {
+        if (pending.empty())
+            return;
+        port.Arrive(pending.front());
+        pending.pop_front();
+    }
+};
+
+// The two splices seen in the field: an answer in two pieces, the first piece of the next
+// chunk's answer, then the first answer's tail once more. Those two pieces have exactly the
+// shape of the next chunk's answer; its real tail comes after.
+struct SpliceCase {
+    const char* name;
+    const char* firstCommand;   // answered in two pieces, `firstCut` bytes first
+    std::size_t firstCut;
+    const char* secondCommand;  // its first 69 bytes, the first one's tail again, the rest
+};
+
+const SpliceCase kSplices[] = {
+    {"Chunks0And1", "r 20 80\r", 69, "r a0 80\r"},
+    {"Chunks2And3", "r 120 80\r", 165, "r 1a0 60\r"},
+};
+
+class Splice : public EngineFake, public ::testing::WithParamInterface<SpliceCase> {};
+
+TEST_P(Splice, IsAskedAgainAndTheReadHoldsTheDevicesImage) {
+    const SpliceCase& c = GetParam();
+    FakeMonitor device;
+    device.image = PatternImage();
+    for (std::size_t i = 0; i < EnvImage::kSize; ++i)  // every value distinct from its neighbours
+        device.image.bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+    RepeatingLine line;
+    std::string firstTail;
+    int firstSeen = 0, secondSeen = 0;
+    line.cut = [&](const std::string& cmd, const std::string& answer) -> std::vector<std::string> {
+        if (cmd == c.firstCommand && firstSeen++ == 0) {
+            firstTail = answer.substr(c.firstCut);
+            return {answer.substr(0, c.firstCut), firstTail};
+        }
+        if (cmd == c.secondCommand && secondSeen++ == 0) {
+            EXPECT_EQ(69 + firstTail.size(), answer.size()) << "the splice has the right shape";
+            return {answer.substr(0, 69), firstTail, answer.substr(69)};
+        }
+        return {answer};
+    };
+    line.Attach(port, device);
+    image.bytes.fill(0x5C);
+
+    engine.OnReadCommand();
+    for (int t = 0; t < 20000 && (engine.CurrentOperation() != ConsoleEngine::OP_IDLE ||
+                                  host.progressOpen);
+         ++t) {
+        line.Tick(port);
+        ASSERT_TRUE(host.Advance(1));
+    }
+
+    EXPECT_TRUE(host.messages.empty());
+    ASSERT_EQ(engine.ImageValid(), true);
+    EXPECT_EQ(image.bytes, device.image.bytes);
+    EXPECT_EQ(std::count(device.commands.begin(), device.commands.end(), c.secondCommand), 2)
+        << "the spliced chunk is asked again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, Splice, ::testing::ValuesIn(kSplices),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Any splitting of the device's answers into pieces, with pieces delivered twice: a Read that
+// completes holds the device's image byte for byte; one that does not shows the no-response
+// message.
+struct RepeatCase {
+    const char* name;
+    bool monitor;
+};
+
+class RandomRepeats : public ::testing::TestWithParam<RepeatCase> {};
+
+TEST_P(RandomRepeats, NeverSpliceAWrongImage) {
+    const bool monitorDevice = GetParam().monitor;
+    std::mt19937 rng(20261218);
+    int complete = 0;
+    const int kReads = monitorDevice ? 300 : 60;
+    for (int n = 0; n < kReads; ++n) {
+        SCOPED_TRACE("read " + std::to_string(n));
+        EngineOnFakePort<> rig;
+        FakeMonitor monitor;
+        FakeShell shell;
+        for (auto& b : monitor.image.bytes)
+            b = static_cast<uint8_t>(rng());
+        shell.image = monitor.image;
+        std::vector<std::string> delivered;  // pieces already on the line
+        std::string lastTail;                // the last piece of the answer before
+        RepeatingLine line;
+        auto split = [&](const std::string& text, std::vector<std::string>& pieces) {
+            for (std::size_t from = 0; from < text.size();) {
+                const std::size_t size =
+                    std::min(text.size() - from, static_cast<std::size_t>(1 + rng() % 200));
+                pieces.push_back(text.substr(from, size));
+                from += size;
+                if (!delivered.empty() && rng() % 24 == 0)
+                    pieces.push_back(delivered[rng() % delivered.size()]);
+                delivered.push_back(pieces.back());
+            }
+        };
+        line.cut = [&](const std::string&, const std::string& answer) {
+            std::vector<std::string> pieces;
+            if (!lastTail.empty() && lastTail.size() < answer.size() && rng() % 4 == 0) {
+                // Room left for exactly the tail of the answer before, delivered once more:
+                // the splice that has the shape of an answer.
+                const std::size_t cut = answer.size() - lastTail.size();
+                split(answer.substr(0, cut), pieces);
+                pieces.push_back(lastTail);
+                split(answer.substr(cut), pieces);
+            } else {
+                split(answer, pieces);
+            }
+            if (!answer.empty()) {
+                const std::size_t tail = 1 + rng() % answer.size();
+                lastTail = answer.substr(answer.size() - tail);
+            }
+            return pieces;
+        };
+        std::function<std::string(const std::string&)> device = [&](const std::string& cmd) {
+            const bool heard = (rig.port.baudCode == 12) == monitorDevice;
+            return heard ? (monitorDevice ? monitor(cmd) : shell(cmd)) : std::string();
+        };
+        line.Attach(rig.port, device);
+        rig.image.bytes.fill(0x5C);
+        rig.engine.OnReadCommand();
+        for (int t = 0; t < 60000 && (rig.engine.CurrentOperation() != ConsoleEngine::OP_IDLE ||
+                                      rig.host.progressOpen);
+             ++t) {
+            line.Tick(rig.port);
+            ASSERT_TRUE(rig.host.Advance(1));
+        }
+        ASSERT_EQ(rig.engine.CurrentOperation(), ConsoleEngine::OP_IDLE);
+        if (rig.host.messages.empty()) {
+            ASSERT_EQ(rig.engine.ImageValid(), true);
+            ASSERT_EQ(rig.image.bytes, monitor.image.bytes) << "a completed Read is the device's";
+            ++complete;
+        } else {
+            ASSERT_EQ(rig.host.messages.size(), 1u);
+            EXPECT_EQ(rig.host.messages[0].text, LoadString(1104));
+            EXPECT_EQ(rig.engine.ImageValid(), false);
+        }
+    }
+    EXPECT_GT(complete, kReads / 4) << "repeats cost retries, but many Reads get through";
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialects, RandomRepeats,
+                         ::testing::Values(RepeatCase{"Monitor", true}, RepeatCase{"Shell", false}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
