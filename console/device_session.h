@@ -50,6 +50,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "config/env_image.h"
 #include "config/form_model.h"
@@ -125,6 +126,9 @@ public:
     bool ImageValid() const { return engine_.ImageValid(); }
     // The last probe found the monitor dialect.
     bool MonitorDialect() const { return engine_.MonitorDialect(); }
+    // What the device holds when the last write did not complete (ended with no response, or
+    // still running); nothing once a write completed or a read started. WriteLeftText says it.
+    std::optional<WriteLeft> LastWriteLeft() const { return engine_.LastWriteLeft(); }
 
     // The form model the window exchanges with its controls (and the dialogs that keep their
     // state with it); the device state the decoder took from the image.

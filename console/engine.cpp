@@ -43,6 +43,29 @@ ControlDecisions PortClosedControls() {
                         {ctl::kInitEnv, false}}};
 }
 
+std::string WriteLeftText(const WriteLeft& left) {
+    switch (left.kind) {
+        case WriteLeft::Kind::kOldSettings:
+            return LoadString(ids::kWriteLeftNothing);
+        case WriteLeft::Kind::kNewUpTo: {
+            if (left.lastNewOffset + 1 >= static_cast<int>(EnvImage::kSize))
+                return {};  // every chunk was stored
+            std::string text = LoadString(ids::kWriteLeftPart);
+            const auto fill = [&text](std::string_view mark, int value) {
+                const std::size_t at = text.find(mark);
+                if (at != std::string::npos)
+                    text.replace(at, mark.size(), std::to_string(value));
+            };
+            fill("%1", left.lastNewOffset);
+            fill("%2", left.lastNewOffset + 1);
+            return text;
+        }
+        case WriteLeft::Kind::kUnknown:
+            break;
+    }
+    return {};
+}
+
 ConsoleEngine::ConsoleEngine(HostWindow& window, SessionView& view, PortOps& port,
                              EnvImage& image, MainForm& form, DeviceState& device)
     : host_(window), view_(view), port_(port), image_(image), form_(form), device_(device) {}
@@ -56,6 +79,7 @@ void ConsoleEngine::OnReadCommand() {
     const std::string searching = LoadString(ids::kSearching);
     view_.ShowProgress(&searching);
     view_.SetProgressRange(kReadRangeMin, kRangeMax);
+    writeLeft_.reset();
     awaitingReply_ = false;
     ResetExchange();
     operation_ = OP_PROBE_MONITOR;
@@ -82,6 +106,7 @@ void ConsoleEngine::StartWrite() {
     imageValid_ = false;
     awaitingReply_ = false;
     ResetExchange();
+    writeLeft_ = WriteLeft{};
     operation_ = OP_PROBE_MONITOR;
     step_ = Step::kWrite;
     Kick();
@@ -226,7 +251,12 @@ void ConsoleEngine::Shutdown() {
 
 void ConsoleEngine::OnNoResponse() {
     view_.CloseProgress();
-    host_.MessageBox(LoadString(ids::kNoResponse), view_.Title(), win::MB_ICONERROR);
+    std::string text = LoadString(ids::kNoResponse);
+    // After a write, what the device now holds, on a line of its own.
+    const std::string left = writeLeft_ ? WriteLeftText(*writeLeft_) : std::string();
+    if (!left.empty())
+        text += "\r\n" + left;
+    host_.MessageBox(text, view_.Title(), win::MB_ICONERROR);
 }
 
 void ConsoleEngine::ApplyFormRules() {
@@ -576,6 +606,7 @@ void ConsoleEngine::FinishOperation() {
     const Operation finished = operation_;
     operation_ = OP_IDLE;
     imageValid_ = true;
+    writeLeft_.reset();
     switch (finished) {
         case OP_READ_SHELL:
             step_ = Step::kNone;

@@ -48,6 +48,7 @@
 // dialects.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -63,6 +64,23 @@
 // COM port box enabled; Close, Read, Write, Change PWD and Initialize ENV disabled).
 ControlDecisions PortOpenedControls();
 ControlDecisions PortClosedControls();
+
+// What the device holds after a write that did not complete. A monitor write stores chunk by
+// chunk, so a device that stops answering holds the new image up to the last acknowledged
+// chunk and the old one after it; a shell write stores nothing before its commit.
+struct WriteLeft {
+    enum class Kind {
+        kOldSettings,  // nothing was stored
+        kNewUpTo,      // offsets 32..lastNewOffset hold the new settings, the rest the old
+        kUnknown,      // the commit went out, its answer did not come
+    };
+    Kind kind = Kind::kOldSettings;
+    int lastNewOffset = 31;
+    bool operator==(const WriteLeft&) const = default;
+};
+
+// The line that says it, in the interface language; empty when there is nothing to say.
+std::string WriteLeftText(const WriteLeft& left);
 
 class ConsoleEngine {
 public:
@@ -172,6 +190,9 @@ public:
     // The operation that ran last completed (a port that closed after its last answer does
     // not undo that; ImageValid then is false).
     bool Completed() const { return completed_; }
+    // What the device holds when the write that ran last did not complete (failed, or still
+    // running when asked): nothing once a write completed or a read started.
+    const std::optional<WriteLeft>& LastWriteLeft() const { return writeLeft_; }
     // The start-up image is no device's: no image loaded, no dialect known.
     void ForgetDevice();
 
@@ -277,4 +298,5 @@ private:
     bool suspectPrevious_ = false;  // a retry's answer began before its echo
     std::string acceptedText_;     // the read chunk's answer accepted last
     bool completed_ = false;       // the operation that ran last completed
+    std::optional<WriteLeft> writeLeft_;
 };

@@ -142,6 +142,8 @@ void ConsoleEngine::StepWriteMonitor() {
         case Step::kMonitorChunks:
             AcceptReply();
             address_ += writeChunk_;
+            writeLeft_ = WriteLeft{WriteLeft::Kind::kNewUpTo,
+                                   address_ - dialect::kMonitorAddressOffset - 1};
             SetProgress(address_);
             break;
         default:

@@ -100,6 +100,7 @@ void ConsoleEngine::StepWriteShell() {
                 } else {
                     SendCommand(dialect::kShellCommit, dialect::kShellCommitWaitMs);
                     step_ = Step::kCommit;
+                    writeLeft_ = WriteLeft{WriteLeft::Kind::kUnknown};
                 }
                 break;
             default:

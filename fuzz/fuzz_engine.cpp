@@ -276,7 +276,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     FUZZ_CHECK(host.messages.size() <= messagesBefore + 1, "one message at most");
     if (host.messages.size() > messagesBefore) {
-        FUZZ_CHECK(host.messages.back().text == LoadString(1104), "the no-response message");
+        FUZZ_CHECK(write ? IsWriteNoResponse(host.messages.back().text)
+                         : host.messages.back().text == LoadString(1104),
+                   "the no-response message (after a write, with what the device holds)");
         FUZZ_CHECK(!engine.ImageValid(), "a failed operation leaves no valid image");
     } else {
         FUZZ_CHECK(engine.ImageValid(), "a silent end is a complete operation");

@@ -584,7 +584,11 @@ TEST_P(PortCloseDuringOperation, EndsTheOperationAtEveryStep) {
                 continue;
             }
             ASSERT_EQ(host.messages.size(), 1u);
-            EXPECT_EQ(host.messages[0].text, LoadString(1104));
+            if (c.write) {
+                EXPECT_TRUE(IsWriteNoResponse(host.messages[0].text)) << host.messages[0].text;
+            } else {
+                EXPECT_EQ(host.messages[0].text, LoadString(1104));
+            }
             EXPECT_EQ(host.messages[0].caption, host.Title());
             EXPECT_EQ(host.messages[0].flags, win::MB_ICONERROR);
             EXPECT_EQ(host.messages[0].at, closedAt) << "at the close, not at a later timeout";
@@ -653,7 +657,7 @@ TEST_P(StaleAck, DoesNotCountForTheNextChunk) {
         ASSERT_TRUE(host.Advance(1));
 
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].text, LoadString(1104));
+    EXPECT_TRUE(IsWriteNoResponse(host.messages[0].text)) << host.messages[0].text;
     EXPECT_EQ(engine.ImageValid(), false);
     const auto& commands = isMonitor ? monitor.commands : shell.commands;
     EXPECT_EQ(commands.back().rfind(lostChunk, 0), 0u) << "nothing after the lost chunk";
@@ -779,7 +783,11 @@ TEST_P(NoisyLine, OperationAlwaysEndsAndNothingOutsideTheImageIsSent) {
             }
         } else {
             ASSERT_EQ(host.messages.size(), 1u);
-            EXPECT_EQ(host.messages[0].text, LoadString(1104));
+            if (c.write) {
+                EXPECT_TRUE(IsWriteNoResponse(host.messages[0].text)) << host.messages[0].text;
+            } else {
+                EXPECT_EQ(host.messages[0].text, LoadString(1104));
+            }
             EXPECT_EQ(engine.ImageValid(), false);
         }
         outcomes[host.messages.empty() ? 0 : 1]++;

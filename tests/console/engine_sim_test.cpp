@@ -309,7 +309,15 @@ TEST_P(EngineSimDeath, DeviceDyingMidwayEndsInNoResponseAndThePortCanOpenAgain) 
     ASSERT_TRUE(c.write ? rig.Write() : rig.Read());
     const double cpu = ProcessCpuSeconds() - cpu0;
     ASSERT_EQ(rig.host.messages().size(), 1u);
-    EXPECT_EQ(rig.host.messages()[0].text, LoadString(1104));
+    if (c.write) {
+        // The probe, both write enables and three chunks were answered: offsets 32-79 hold
+        // the new image, as the second line says.
+        EXPECT_EQ(rig.host.messages()[0].text,
+                  LoadString(1104) + "\r\n" +
+                      WriteLeftText(WriteLeft{WriteLeft::Kind::kNewUpTo, 79}));
+    } else {
+        EXPECT_EQ(rig.host.messages()[0].text, LoadString(1104));
+    }
     EXPECT_EQ(rig.host.messages()[0].flags, win::MB_ICONERROR);
     EXPECT_EQ(rig.session.Engine().ImageValid(), false);
     EXPECT_EQ(rig.session.Engine().CurrentOperation(), ConsoleEngine::OP_IDLE);
