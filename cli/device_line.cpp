@@ -9,24 +9,13 @@
 
 #include "config/string_ids.h"
 #include "config/string_table.h"
-#include "console/dialects.h"
 #include "platform/port_paths.h"
 
 namespace cli {
 namespace {
 
-// The line's own message and timer, off the session's IDs.
+// The line's own message, off the session's IDs.
 constexpr uint32_t kStepEnded = win::WM_USER + 100;
-constexpr int kSettleTimer = 7001;
-
-// A shell step ends before the device is done with it: a read by sending "C1\r" and awaiting
-// nothing, a write on the "@761" that comes before the rest of its line and the prompt. If the
-// next command followed at once, its port setup could purge the "C1" (the device stays in its
-// configuration mode), or the rest of the write's answer could arrive after the purge and pass
-// for the monitor's answer to the probe; either way the next command fails. So the step ends
-// when the device's prompt has come (a few ms), or after this long without it.
-constexpr int kShellLeaveWaitMs = 1000;
-
 // The watcher's thread and its events each need a descriptor: without one, the port is in
 // service but deaf.
 constexpr const char* kNoThreadMessage = "Can't create thread";
@@ -139,8 +128,6 @@ void DeviceLine::Close() {
     // A step that ended but was not reported yet is not reported at all.
     done_ = nullptr;
     opening_ = false;
-    leaving_ = false;
-    KillTimer(kSettleTimer);
 }
 
 void DeviceLine::Finish(bool ok) {
@@ -150,26 +137,7 @@ void DeviceLine::Finish(bool ok) {
 }
 
 void DeviceLine::OperationEnded(bool complete) {
-    if (complete && !session_.MonitorDialect()) {
-        leaving_ = true;
-        SetTimer(kSettleTimer, kShellLeaveWaitMs);
-        CheckLeft();
-        return;
-    }
     Finish(complete);
-}
-
-void DeviceLine::CheckLeft() {
-    const ConsoleEngine& engine = session_.Engine();
-    const std::string_view received(engine.rxText, static_cast<std::size_t>(engine.rxTextLength));
-    if (leaving_ && received.find(dialect::kShellPrompt) != std::string_view::npos)
-        Left();
-}
-
-void DeviceLine::Left() {
-    leaving_ = false;
-    KillTimer(kSettleTimer);
-    Finish(true);
 }
 
 // HostWindow
@@ -228,14 +196,9 @@ void DeviceLine::OnPostedMessage(uint32_t message, intptr_t lParam) {
     }
     session_.OnMessage(message, lParam);
     CheckOpen();
-    CheckLeft();
 }
 
 void DeviceLine::OnTimer(int id) {
-    if (id == kSettleTimer) {
-        Left();  // no prompt: go on, the next probe will tell
-        return;
-    }
     session_.OnTimer(id);
 }
 

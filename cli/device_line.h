@@ -76,15 +76,11 @@ private:
     void Begin(Done done);
     void Finish(bool ok);
     void CheckOpen();
-    // After a shell step: whether the device's prompt came, and going on.
-    void CheckLeft();
-    void Left();
 
     PortName port_;
     DeviceSession session_;
     Done done_;
     bool opening_ = false;
-    bool leaving_ = false;  // a shell step ended; waiting for the device's prompt
     int rangeMin_ = 0;
     int rangeMax_ = 100;
     int shownPercent_ = -1;

@@ -115,6 +115,11 @@ inline constexpr int kSpokenComPortList = 2106;      // the main window's COM po
 inline constexpr int kAboutCommand = 2201;  // the About command of the window's context menu
 inline constexpr int kSimulatorPort = 2202;  // what the simulator's port is, after its COM name
 
+// What a write that did not complete left on the device: the second line of the no-response
+// message. "%1" is the last offset that holds the new settings, "%2" the one after it.
+inline constexpr int kWriteLeftPart = 2401;
+inline constexpr int kWriteLeftNothing = 2402;
+
 // The About box's own text.
 inline constexpr int kAboutTagline = 2301;  // the line under the version line
 

@@ -124,6 +124,8 @@ constexpr Entry kEnglish[] = {
     {ids::kSimulatorPort, "simulator"},
     // The About box's own text.
     {ids::kAboutTagline, "Configuration tool for Tavlink device servers"},
+    {ids::kWriteLeftPart, "offsets 32-%1 hold the new settings, %2-479 the old ones: write again"},
+    {ids::kWriteLeftNothing, "nothing was stored; the device keeps its old settings"},
 };
 
 constexpr Entry kKorean[] = {
@@ -234,6 +236,9 @@ constexpr Entry kKorean[] = {
     {ids::kSimulatorPort, "시뮬레이터"},
     // The About box's own text.
     {ids::kAboutTagline, "Tavlink 디바이스 서버 설정 도구"},
+    {ids::kWriteLeftPart,
+     "오프셋 32-%1에는 새 설정이, %2-479에는 이전 설정이 들어 있습니다: 다시 저장하십시오"},
+    {ids::kWriteLeftNothing, "아무것도 저장되지 않았습니다. 장치에는 이전 설정이 그대로 있습니다"},
 };
 
 template <std::size_t N, std::size_t M>

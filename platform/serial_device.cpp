@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <cstring>
 
 static_assert(sizeof(termios2) <= sizeof(SavedLineState::bytes));
@@ -193,6 +194,14 @@ int SerialOutputQueued(int fd) {
     if (ioctl(fd, TIOCOUTQ, &n) < 0 || n < 0)
         return 0;
     return n;
+}
+
+void SerialDrainOutput(int fd, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (SerialOutputQueued(fd) > 0 && std::chrono::steady_clock::now() < deadline) {
+        const timespec pause{0, 500 * 1000};
+        nanosleep(&pause, nullptr);
+    }
 }
 
 int SerialInputWaiting(int fd) {

@@ -23,6 +23,10 @@ namespace {
 // cable gone), and the write counts as sent; the bound of 1,000 ms on any one read or write is
 // met with room to spare, and reads never wait at all.
 constexpr int kWriteTimeoutMs = 500;
+// How long Configure waits for queued output to leave: a byte at 1,200 baud takes about 8 ms.
+constexpr int kDrainBaseMs = 20;
+constexpr int kDrainPerByteMs = 9;
+constexpr int kDrainCapMs = 500;
 
 constexpr uint8_t kXonChar = 0x11;
 constexpr uint8_t kXoffChar = 0x13;
@@ -184,6 +188,14 @@ void CCommLib::Configure(CommSettings& settings, CommPort& port) {
     if (!port.isOpen)
         return;
     const int fd = port.handle;
+
+    // Output still queued (the end of the last command) goes out at the old settings first:
+    // the purge would drop it, and the device would never hear it.
+    if (port.threadRunning && port.txCount > 0) {
+        const int queued = port.txCount;
+        WriteOutput(port);
+        SerialDrainOutput(fd, std::min(kDrainCapMs, kDrainBaseMs + queued * kDrainPerByteMs));
+    }
 
     // The line keeps no error state for the logic to clear, and the tty layer sizes its own
     // queues (there is no setting for them): only the purge has work to do.
