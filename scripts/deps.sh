@@ -11,6 +11,7 @@ RALLYCONF_PACKAGES=(
     xvfb xauth
     desktop-file-utils appstream dpkg-dev
     file  # the package build: CPack looks at each binary before dpkg-shlibdeps
+    python3-matplotlib  # scripts/plot-bench.py: the README's plot of the benches' figures
 )
 
 rallyconf_ensure_packages() {
