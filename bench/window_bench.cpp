@@ -46,6 +46,7 @@
 #include "support/process_figures.h"
 #include "support/session_rig.h"
 #include "support/sim_process.h"
+#include "x_start.h"
 
 extern char** environ;
 
@@ -211,6 +212,7 @@ void Settle() {
 
 constexpr double kWallTarget = 1.02;  // the window's operation over the headless one
 constexpr double kCpuTarget = 1.2;    // the window's CPU over the headless session's
+constexpr double kStartTarget = 1.2;  // rallyconf's start on X over a minimal Qt program's
 
 struct Figures {
     std::vector<Sample> window, headless;
@@ -420,8 +422,10 @@ int main(int argc, char** argv) {
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         setenv("XDG_RUNTIME_DIR", qPrintable(home.filePath("runtime")), 1);
     }
-    QSettings(home.filePath("QuilmarkSystems/window-bench.conf"), QSettings::IniFormat)
-        .setValue("SETTINGS/AGREEMENT", 1);
+    for (const char* name : {"window-bench", "rallyconf"}) {
+        QSettings(home.filePath(QString("QuilmarkSystems/%1.conf").arg(name)), QSettings::IniFormat)
+            .setValue("SETTINGS/AGREEMENT", 1);
+    }
 
     {
         QApplication app(argc, argv);
@@ -452,6 +456,30 @@ int main(int argc, char** argv) {
         Median(shown), shown.size(),
         shown.empty() ? 0.0 : *std::min_element(shown.begin(), shown.end()),
         shown.empty() ? 0.0 : *std::max_element(shown.begin(), shown.end()));
+
+    // The real program from its exec to its main window mapped on X, against the minimal
+    // Qt Widgets program started the same way, taking turns.
+    {
+        XStartTimer x;
+        if (!x.ok()) {
+            std::printf("start on X: %s\n", x.error().c_str());
+        } else {
+            std::vector<double> real, minimal;
+            for (int i = 0; i < starts; ++i) {
+                if (const double ms = x.TimeToMappedMs({RALLYCONF_PATH}); ms >= 0)
+                    real.push_back(ms);
+                if (const double ms = x.TimeToMappedMs({MINIMAL_WINDOW_PATH}); ms >= 0)
+                    minimal.push_back(ms);
+            }
+            const double ratio =
+                Median(minimal) > 0 && !real.empty() ? Median(real) / Median(minimal) : 0;
+            std::printf(
+                "exec to window mapped on X (%s): rallyconf median %.1f ms of %zu, minimal Qt "
+                "Widgets program %.1f ms of %zu: %.2fx (target <= %.1fx)%s\n",
+                x.display().c_str(), Median(real), real.size(), Median(minimal), minimal.size(),
+                ratio, kStartTarget, ratio > 0 && ratio <= kStartTarget ? "" : "   MISSED");
+        }
+    }
 
     SimProcess sim({"--dialect", "monitor"});
     if (!sim.started()) {
