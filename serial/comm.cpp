@@ -131,9 +131,16 @@ void WatchProc(CommPort& port, Watch& watch) {
             ArmLine(watch, fd);
             continue;
         } else {
-            const int64_t hold = watch.crossingUntilNs.load() - SteadyNowNs();
-            if (hold > 0 && !HoldFor(watch.wakeFd, std::min(hold, kMaxHoldNs)))
-                return;
+            // Held while a command crosses, a later one sent meanwhile included, up to the bound.
+            int64_t held = 0;
+            for (int64_t hold = watch.crossingUntilNs.load() - SteadyNowNs();
+                 hold > 0 && held < kMaxHoldNs;
+                 hold = watch.crossingUntilNs.load() - SteadyNowNs()) {
+                const int64_t step = std::min(hold, kMaxHoldNs - held);
+                if (!HoldFor(watch.wakeFd, step))
+                    return;
+                held += step;
+            }
         }
         if (port.readPending.load() == 0)
             Post(port, WM_PORT_NOTIFY, PORT_NOTIFY_RX);
