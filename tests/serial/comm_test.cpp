@@ -444,9 +444,9 @@ TEST_F(CommPortTest, AReplyInPiecesArrivesWhole) {
 TEST_F(CommPortTest, AnEchoWhileTheCommandCrossesIsOneNotice) {
     settings.baudCode = 4;  // 1,200 baud: 8.33 ms a character
     OpenInService();
-    const std::string command(24, 'w');  // 200 ms on the line
+    const std::string command(28, 'w');  // 233 ms on the line: room for the echo below
     const auto sent = std::chrono::steady_clock::now();
-    ASSERT_EQ(Put(command), 24);
+    ASSERT_EQ(Put(command), 28);
     lib.WriteOutput(port);
     ASSERT_EQ(line.Receive(command.size(), kAwait), command);
     for (int i = 0; i < 6; ++i) {
@@ -456,7 +456,7 @@ TEST_F(CommPortTest, AnEchoWhileTheCommandCrossesIsOneNotice) {
     PostedMessage m{};
     ASSERT_TRUE(window.Take(m, kAwait));
     ASSERT_EQ(m, kRxNotice);
-    EXPECT_GE(std::chrono::steady_clock::now() - sent, 195ms) << "noticed while still crossing";
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, 230ms) << "noticed while still crossing";
     lib.BeginRead(port);
     EXPECT_EQ(port.rxCount, 6) << "the whole echo in one read";
     ASSERT_TRUE(PumpUntil([&] { return received == "wwwwww" && port.readPending == 0; }));
