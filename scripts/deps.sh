@@ -9,8 +9,10 @@ RALLYCONF_PACKAGES=(
     fonts-dejavu-core fonts-nanum fonts-nanum-coding fonts-liberation
     qt6-translations-l10n
     xvfb xauth
+    libxcb1-dev  # window-bench: start-up timed to the window mapped on X
     desktop-file-utils appstream dpkg-dev
     file  # the package build: CPack looks at each binary before dpkg-shlibdeps
+    python3-matplotlib  # scripts/plot-bench.py: the README's plot of the benches' figures
 )
 
 rallyconf_ensure_packages() {
