@@ -9,7 +9,8 @@ RALLYCONF_PACKAGES=(
     fonts-dejavu-core fonts-nanum fonts-nanum-coding fonts-liberation
     qt6-translations-l10n
     xvfb xauth
-    desktop-file-utils appstream dpkg-dev
+    weston qt6-wayland  # the windows' test under a headless Wayland compositor
+    desktop-file-utils appstream dpkg-dev lintian
     file  # the package build: CPack looks at each binary before dpkg-shlibdeps
 )
 
