@@ -16,15 +16,11 @@ if(NOT _date_rc EQUAL 0)
     message(FATAL_ERROR "date could not read the release date ${RALLYCONF_RELEASE_DATE}")
 endif()
 
-# rallyconf_install_gzipped(<file> <destination> [<name>]): <file> compressed as Debian's
-# policy wants documentation and man pages (gzip -9, no name or time stamp inside, so the
-# same file gives the same bytes), built with everything and installed as <name>.gz (default:
-# the file's own name).
+# rallyconf_install_gzipped(<file> <destination>): <file> compressed as Debian's policy wants
+# documentation and man pages (gzip -9, no name or time stamp inside, so the same file gives
+# the same bytes), built with everything and installed as <file's name>.gz.
 function(rallyconf_install_gzipped file destination)
     get_filename_component(_name ${file} NAME)
-    if(ARGC GREATER 2)
-        set(_name ${ARGV2})
-    endif()
     set(_gz ${CMAKE_CURRENT_BINARY_DIR}/${_name}.gz)
     add_custom_command(OUTPUT ${_gz}
         COMMAND gzip -9n -c ${file} > ${_gz}

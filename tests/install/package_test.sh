@@ -60,7 +60,7 @@ appstreamcli validate --no-net "$root/usr/share/metainfo/$app.metainfo.xml" ||
 release=$(grep -m1 -o '<release [^>]*>' "$root/usr/share/metainfo/$app.metainfo.xml")
 [[ "$release" == *"version=\"$version\""* && "$release" == *"date=\"$release_date\""* ]] ||
     fail "the metadata's release is $release, not $version of $release_date"
-changelog=$(gzip -dc "$root/usr/share/doc/rallyconf/changelog.gz" | head -n 1)
+changelog=$(gzip -dc "$root/usr/share/doc/rallyconf/changelog.gz" | sed -n 1p)
 [[ "$changelog" == "rallyconf ($version) "* ]] || fail "the changelog starts: $changelog"
 
 # Debian's rules: no error and no warning. The package carries no overrides; should one ever
