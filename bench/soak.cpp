@@ -474,13 +474,15 @@ int main(int argc, char** argv) {
         return fallback;
     };
     const std::string soak = args.empty() ? "all" : args[0];
-    if (soak != "all" && soak != "garbage" && soak != "vanish" && soak != "images" &&
-        soak != "garbled" && soak != "second-open") {
+    const bool help = soak == "--help" || soak == "-h";
+    if (help || (soak != "all" && soak != "garbage" && soak != "vanish" && soak != "images" &&
+                 soak != "garbled" && soak != "second-open")) {
+        // Asked for, the usage goes to standard output and is no failure.
         std::fprintf(
-            stderr,
+            help ? stdout : stderr,
             "usage: rallyconf-soak garbage|vanish|images|garbled|second-open|all [--bytes N] "
             "[--cycles N] [--images N] [--reads N] [--percent P]\n");
-        return 2;
+        return help ? 0 : 2;
     }
     QCoreApplication app(argc, argv);
     if (soak == "all" || soak == "garbage")

@@ -11,6 +11,14 @@ if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${PROGRAM} failed (${rc})")
 endif()
 if(NOT ROFF)
+    # The usage line and the introduction before the first option are the page's SYNOPSIS and
+    # DESCRIPTION already: OPTIONS starts at the first line that starts with an option.
+    string(FIND "${HELP_TEXT}" "\n  -" _first)
+    if(_first LESS 0)
+        message(FATAL_ERROR "${PROGRAM} --help lists no option line (two spaces and a dash)")
+    endif()
+    math(EXPR _first "${_first} + 1")
+    string(SUBSTRING "${HELP_TEXT}" ${_first} -1 HELP_TEXT)
     # roff: a backslash is written \e, and a line may not start with a control character.
     string(REPLACE "\\" "\\e" HELP_TEXT "${HELP_TEXT}")
     string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" HELP_TEXT "${HELP_TEXT}")

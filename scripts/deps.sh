@@ -10,7 +10,8 @@ RALLYCONF_PACKAGES=(
     qt6-translations-l10n
     xvfb xauth
     libxcb1-dev  # window-bench: start-up timed to the window mapped on X
-    desktop-file-utils appstream dpkg-dev
+    weston qt6-wayland  # the windows' test under a headless Wayland compositor
+    desktop-file-utils appstream dpkg-dev lintian
     file  # the package build: CPack looks at each binary before dpkg-shlibdeps
     python3-matplotlib  # scripts/plot-bench.py: the README's plot of the benches' figures
 )
