@@ -8,7 +8,9 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLayout>
 #include <QMenu>
+#include <QMenuBar>
 #include <QStyle>
 #include <algorithm>
 #include <utility>
@@ -142,6 +144,22 @@ CRallycfgDlg::CRallycfgDlg(QWidget* parent, const DeviceSession::PortOpsWrap& wr
     aboutAction_->setShortcutContext(Qt::WindowShortcut);
     connect(aboutAction_, &QAction::triggered, this, [this] { OnAboutCommand(); });
     addAction(aboutAction_);
+    // The menu bar's commands live with the window; each run builds the bar that shows them.
+    quitAction_ = new QAction(this);
+    quitAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quitAction_, &QAction::triggered, this, [this] { OnExit(); });
+    // The device commands press their buttons, so they run exactly what the buttons run.
+    const std::pair<QAction**, int> deviceCommands[] = {
+        {&readAction_, ctl::kRead}, {&writeAction_, ctl::kWrite}, {&resetAction_, ctl::kInitEnv}};
+    for (const auto& [action, id] : deviceCommands) {
+        *action = new QAction(this);
+        (*action)->setEnabled(false);
+        connect(*action, &QAction::triggered, this, [this, id = id] {
+            if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(id));
+                button != nullptr && button->isEnabled())
+                button->click();
+        });
+    }
 
     OnClicked(ctl::kOpen, [this] { OnOpenCommand(); });
     OnClicked(ctl::kClose, [this] { session_.ClosePort(); });
@@ -253,14 +271,70 @@ bool CRallycfgDlg::OnInitDialog() {
     SetWindowText(m_title);
     PlaceTexts();
     aboutAction_->setText(LoadString(ids::kAboutCommand));
+    BuildMenuBar();
 
     // The start-up image into the form, the form rules, Close disabled, the line settings.
     session_.Initialize();
+    FollowButton(ctl::kRead, readAction_);
+    FollowButton(ctl::kWrite, writeAction_);
+    FollowButton(ctl::kInitEnv, resetAction_);
 
     ApplyDialogFont(*this);
     ReserveTextRoom();
     FixDialogFrame(*this, CloseBox::Offered);  // title and close box; no resizing, no minimising
     return true;
+}
+
+void CRallycfgDlg::BuildMenuBar() {
+    followers_.clear();
+    auto* bar = new QMenuBar(this);
+    bar->setObjectName(QStringLiteral("menuBar"));
+    // A menu's own About item carries its mnemonic; the context menu's keeps the plain name.
+    auto* about = new QAction(LoadString(ids::kMenuAbout), bar);
+    about->setShortcut(aboutAction_->shortcut());
+    about->setShortcutContext(Qt::WidgetShortcut);  // F1 itself is the window's action
+    connect(about, &QAction::triggered, this, [this] { OnAboutCommand(); });
+
+    quitAction_->setText(LoadString(ids::kMenuQuit));
+    readAction_->setText(LoadString(ids::kMenuRead));
+    writeAction_->setText(LoadString(ids::kMenuWrite));
+    resetAction_->setText(LoadString(ids::kMenuFactoryReset));
+
+    QMenu* file = bar->addMenu(LoadString(ids::kMenuFile));
+    file->addAction(quitAction_);
+    QMenu* device = bar->addMenu(LoadString(ids::kMenuDevice));
+    device->addAction(readAction_);
+    device->addAction(writeAction_);
+    device->addSeparator();
+    device->addAction(resetAction_);
+    QMenu* help = bar->addMenu(LoadString(ids::kMenuHelp));
+    help->addAction(about);
+    file->setObjectName(QStringLiteral("menuFile"));
+    device->setObjectName(QStringLiteral("menuDevice"));
+    help->setObjectName(QStringLiteral("menuHelp"));
+    layout()->setMenuBar(bar);
+}
+
+void CRallycfgDlg::FollowButton(int id, QAction* action) {
+    QWidget* button = GetDlgItem(id);
+    if (button == nullptr)
+        return;
+    followers_.emplace_back(button, action);
+    button->installEventFilter(this);
+    action->setEnabled(button->isEnabled());
+}
+
+bool CRallycfgDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::EnabledChange) {
+        for (const auto& [button, action] : followers_)
+            if (button == watched)
+                action->setEnabled(button->isEnabled());
+    }
+    return CDialogWithUi::eventFilter(watched, event);
+}
+
+QMenuBar* CRallycfgDlg::menuBar() const {
+    return findChild<QMenuBar*>(QStringLiteral("menuBar"), Qt::FindDirectChildrenOnly);
 }
 
 void CRallycfgDlg::FillPortList() {
@@ -543,6 +617,10 @@ void CRallycfgDlg::OnClose() {
 
 void CRallycfgDlg::OnDestroy() {
     CDialog::OnDestroy();
+    // The buttons go with the window: so do the commands that follow them.
+    for (const auto& [button, action] : followers_)
+        action->setEnabled(false);
+    followers_.clear();
     session_.Shutdown();  // the port closed, the watcher joined, the timers stopped
     m_progressDlg->CloseProgress();
 }

@@ -4,13 +4,15 @@
 // form model, clicks and notifications go to the session and the form rules, and it applies
 // what they decide (one ControlDecisions value at a time). It runs modally for the program's
 // whole working life; Enter and Escape do nothing, the close box ends it with 0 and Exit ends
-// the program. About is F1 and the window's context menu: the desktop gives a dialog no
-// system menu to extend.
+// the program. A menu bar above the form offers the commands with their shortcuts; About is
+// also F1 and the window's context menu.
 
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QString>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "config/form_model.h"
 #include "console/device_session.h"
@@ -24,6 +26,7 @@ class CMsgDlg;
 class ProgressWindowOwner;
 class QAction;
 class QContextMenuEvent;
+class QMenuBar;
 
 class CRallycfgDlg : public CDialogWithUi<Ui::MainDialog>, public SessionView {
     Q_OBJECT
@@ -45,8 +48,10 @@ public:
     // The open progress window, null when none.
     CMsgDlg* progressDlg() const;
 
-    // The About command (F1 and the window's context menu).
+    // The About command (F1, Help > About and the window's context menu).
     void OnAboutCommand();
+    // The menu bar of the current run, null while the window is not built.
+    QMenuBar* menuBar() const;
 
     // Control objects, in binding order.
     CComboBox m_authCombo;
@@ -101,6 +106,7 @@ protected:
     void OnMessage(uint32_t message, intptr_t lParam) override;
     void OnTimer(int id) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FillPortList();
@@ -108,6 +114,10 @@ private:
     void SyncAccessibleNames();
     void ReserveTextRoom();
     void ExchangeLists(CDataExchange& dx);
+
+    void BuildMenuBar();
+    // A device command of the menu follows its button's enabled state.
+    void FollowButton(int id, QAction* action);
 
     void OnOpenCommand();
     void ShowPendingProgress();
@@ -123,6 +133,12 @@ private:
     void OnExit();
 
     QAction* aboutAction_ = nullptr;
+    QAction* quitAction_ = nullptr;
+    QAction* readAction_ = nullptr;
+    QAction* writeAction_ = nullptr;
+    QAction* resetAction_ = nullptr;
+    // Button -> the menu command that follows it.
+    std::vector<std::pair<QWidget*, QAction*>> followers_;
     std::unique_ptr<ProgressWindowOwner> m_progressDlg;
     // The position for the progress bar, shown on the next turn of the event loop.
     int pendingProgressPos_ = 0;

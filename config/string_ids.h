@@ -125,6 +125,15 @@ inline constexpr int kSpokenIdentityFrame = 2116;
 // The main window's own texts.
 inline constexpr int kAboutCommand = 2201;  // the About command of the window's context menu
 inline constexpr int kSimulatorPort = 2202;  // what the simulator's port is, after its COM name
+// The main window's menu bar: menus and commands, each with its mnemonic.
+inline constexpr int kMenuFile = 2210;
+inline constexpr int kMenuQuit = 2211;
+inline constexpr int kMenuDevice = 2212;
+inline constexpr int kMenuRead = 2213;
+inline constexpr int kMenuWrite = 2214;
+inline constexpr int kMenuFactoryReset = 2215;
+inline constexpr int kMenuHelp = 2216;
+inline constexpr int kMenuAbout = 2217;
 
 // What a write that did not complete left on the device: the second line of the no-response
 // message. "%1" is the last offset that holds the new settings, "%2" the one after it.

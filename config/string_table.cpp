@@ -132,6 +132,14 @@ constexpr Entry kEnglish[] = {
     // The main window's own texts.
     {ids::kAboutCommand, "About Rallyconf"},
     {ids::kSimulatorPort, "simulator"},
+    {ids::kMenuFile, "&File"},
+    {ids::kMenuQuit, "&Quit"},
+    {ids::kMenuDevice, "&Device"},
+    {ids::kMenuRead, "&Read"},
+    {ids::kMenuWrite, "&Write"},
+    {ids::kMenuFactoryReset, "&Factory Reset"},
+    {ids::kMenuHelp, "&Help"},
+    {ids::kMenuAbout, "&About Rallyconf"},
     // The About box's own text.
     {ids::kAboutTagline, "Configuration tool for Tavlink device servers"},
     {ids::kWriteLeftPart, "offsets 32-%1 hold the new settings, %2-479 the old ones: write again"},
@@ -254,6 +262,14 @@ constexpr Entry kKorean[] = {
     // The main window's own texts.
     {ids::kAboutCommand, "Rallyconf 정보"},
     {ids::kSimulatorPort, "시뮬레이터"},
+    {ids::kMenuFile, "파일(&F)"},
+    {ids::kMenuQuit, "끝내기(&Q)"},
+    {ids::kMenuDevice, "장치(&D)"},
+    {ids::kMenuRead, "읽기(&R)"},
+    {ids::kMenuWrite, "저장(&W)"},
+    {ids::kMenuFactoryReset, "설정 값 초기화(&F)"},
+    {ids::kMenuHelp, "도움말(&H)"},
+    {ids::kMenuAbout, "Rallyconf 정보(&A)"},
     // The About box's own text.
     {ids::kAboutTagline, "Tavlink 디바이스 서버 설정 도구"},
     {ids::kWriteLeftPart,

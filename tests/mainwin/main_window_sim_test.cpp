@@ -3,7 +3,9 @@
 // window's own rules on a loaded device, and a device that goes away mid-read.
 #include <QAccessible>
 #include <QCheckBox>
+#include <QMenu>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include "config/field_limits.h"
@@ -75,6 +77,8 @@ private slots:
     void deviceThatDiesMidWrite_data() { AddDialectLanguageRows(); }
     void deviceThatDiesMidWrite();
     void workedThroughAccessibilityActions();
+    void deviceMenuFollowsTheButtons_data() { AddDialectLanguageRows(); }
+    void deviceMenuFollowsTheButtons();
 
 private:
     std::unique_ptr<ScriptedMessageBoxes> boxes_;
@@ -476,5 +480,49 @@ void MainWindowSimTest::workedThroughAccessibilityActions() {
     QVERIFY(!w.Enabled(ctl::kFlowControl));
 }
 
+void MainWindowSimTest::deviceMenuFollowsTheButtons() {
+    QFETCH(InterfaceLanguage, language);
+    QFETCH(bool, monitor);
+    SimWindow w(language, Args(monitor));
+    QVERIFY2(w.started(), w.sim().error().c_str());
+    auto* device = w.dlg.findChild<QMenu*>("menuDevice");
+    QVERIFY(device != nullptr);
+    QList<QAction*> commands;
+    for (QAction* a : device->actions())
+        if (!a->isSeparator())
+            commands << a;
+    QCOMPARE(commands.size(), 3);
+    const int buttons[] = {ctl::kRead, ctl::kWrite, ctl::kInitEnv};
+    auto follow = [&] {
+        for (int c = 0; c < 3; ++c)
+            if (commands[c]->isEnabled() != w.Enabled(buttons[c]))
+                return false;
+        return true;
+    };
+    QVERIFY(follow());
+    QVERIFY(w.Open());
+    QVERIFY(follow());
+    QVERIFY(commands[0]->isEnabled());
+
+    // Device > Read, pressed as a screen reader does, reads the device like the button.
+    QSignalSpy ended(&w.dlg, &CRallycfgDlg::operationEnded);
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(device);
+    QAccessibleInterface* read = menu->child(0);
+    QCOMPARE(read->text(QAccessible::Name), commands[0]->text().remove('&'));
+    read->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 15000);
+    QVERIFY(ended.front().front().toBool());
+    QCOMPARE(w.Text(ctl::kMacText), QString("00:1A:2B:3C:4D:5E"));
+    QVERIFY(follow());
+    QVERIFY(commands[1]->isEnabled());
+    QVERIFY(commands[2]->isEnabled());
+
+    QVERIFY(w.Close());
+    QTRY_VERIFY(!commands[0]->isEnabled());
+    QVERIFY(follow());
+    QCOMPARE(boxes_->count(), 0);
+}
+
 QTEST_MAIN(MainWindowSimTest)
 #include "main_window_sim_test.moc"
+

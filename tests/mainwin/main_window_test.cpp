@@ -7,11 +7,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QtTest>
 #include <set>
 
 #include "app/rallycfg_dlg.h"
 #include "config/control_ids.h"
+#include "config/string_ids.h"
 #include "dialogs/about_dlg.h"
 #include "dialogs/window_test_support.h"
 #include "framework/ip_address_edit.h"
@@ -92,6 +94,39 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The commands of a menu, separators left out.
+QList<QAction*> Commands(QMenu* menu) {
+    QList<QAction*> commands;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            commands << a;
+    return commands;
+}
+
+// Presses a menu's command `index` through the accessibility layer, as a screen reader does.
+bool PressThroughAccessibility(QMenu* menu, int index) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(menu);
+    int seen = -1;
+    for (int i = 0; a != nullptr && i < a->childCount(); ++i) {
+        QAccessibleInterface* item = a->child(i);
+        if (item == nullptr || item->role() == QAccessible::Separator)
+            continue;
+        if (++seen != index)
+            continue;
+        QAccessibleActionInterface* actions = item->actionInterface();
+        if (actions == nullptr ||
+            !actions->actionNames().contains(QAccessibleActionInterface::pressAction()))
+            return false;
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 class MainWindowTest : public QObject {
     Q_OBJECT
 private slots:
@@ -116,6 +151,10 @@ private slots:
     void exitEndsTheProgram_data();
     void exitEndsTheProgram();
     void aboutFromF1AndTheContextMenu();
+    void menuBarAboveTheForm_data();
+    void menuBarAboveTheForm();
+    void quitFromTheMenu_data();
+    void quitFromTheMenu();
 
 private:
     std::unique_ptr<ScriptedMessageBoxes> boxes_;
@@ -466,9 +505,102 @@ void MainWindowTest::aboutFromF1AndTheContextMenu() {
                                 frame->mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(frame, &event);
         QTRY_COMPARE(abouts, 2);
+        // And Help > About, pressed as a screen reader does.
+        QVERIFY(PressThroughAccessibility(dlg.findChild<QMenu*>("menuHelp"), 0));
+        QTRY_COMPARE(abouts, 3);
         dlg.close();
     });
     QCOMPARE(result, 0);
+}
+
+
+void MainWindowTest::menuBarAboveTheForm_data() {
+    opensOnTheStartupImage_data();
+}
+
+void MainWindowTest::menuBarAboveTheForm() {
+    QFETCH(InterfaceLanguage, language);
+    Fixture f(language);
+    f.dlg.show();
+    QApplication::processEvents();
+    QMenuBar* bar = f.dlg.menuBar();
+    QVERIFY(bar != nullptr);
+
+    struct Menu {
+        const char* object;
+        int title;
+        std::vector<int> commands;
+        std::vector<QKeySequence> shortcuts;
+    };
+    const Menu menus[] = {
+        {"menuFile", ids::kMenuFile, {ids::kMenuQuit}, {QKeySequence(Qt::CTRL | Qt::Key_Q)}},
+        {"menuDevice",
+         ids::kMenuDevice,
+         {ids::kMenuRead, ids::kMenuWrite, ids::kMenuFactoryReset},
+         {{}, {}, {}}},
+        {"menuHelp", ids::kMenuHelp, {ids::kMenuAbout}, {QKeySequence(Qt::Key_F1)}},
+    };
+    QCOMPARE(bar->actions().size(), int(std::size(menus)));
+    std::set<QKeySequence> barMnemonics;
+    for (std::size_t m = 0; m < std::size(menus); ++m) {
+        QMenu* menu = bar->actions()[int(m)]->menu();
+        QVERIFY(menu != nullptr);
+        QCOMPARE(menu->objectName(), QString(menus[m].object));
+        QCOMPARE(menu->title(), Str(menus[m].title));
+        // Every title and command has its own mnemonic, in both languages.
+        QVERIFY2(barMnemonics.insert(QKeySequence::mnemonic(menu->title())).second,
+                 qPrintable(menu->title()));
+        QVERIFY(!QKeySequence::mnemonic(menu->title()).isEmpty());
+        if (language == InterfaceLanguage::Korean)
+            QVERIFY2(HasHangul(menu->title()), qPrintable(menu->title()));
+        const QList<QAction*> commands = Commands(menu);
+        QCOMPARE(commands.size(), int(menus[m].commands.size()));
+        std::set<QKeySequence> mnemonics;
+        for (int c = 0; c < commands.size(); ++c) {
+            QCOMPARE(commands[c]->text(), Str(menus[m].commands[std::size_t(c)]));
+            QCOMPARE(commands[c]->shortcut(), menus[m].shortcuts[std::size_t(c)]);
+            const QKeySequence mnemonic = QKeySequence::mnemonic(commands[c]->text());
+            QVERIFY2(!mnemonic.isEmpty() && mnemonics.insert(mnemonic).second,
+                     qPrintable(commands[c]->text()));
+        }
+    }
+    // The device commands are usable exactly when their buttons are: not before a port opens.
+    QMenu* device = bar->actions()[1]->menu();
+    const int buttons[] = {ctl::kRead, ctl::kWrite, ctl::kInitEnv};
+    for (int c = 0; c < 3; ++c)
+        QCOMPARE(Commands(device)[c]->isEnabled(), f.Enabled(buttons[c]));
+    QVERIFY(!Commands(device)[0]->isEnabled());
+
+    // The bar sits above the form, across the window, and nothing of the form is under it.
+    const QRect barRect(bar->mapTo(&f.dlg, QPoint(0, 0)), bar->size());
+    QCOMPARE(barRect.top(), 0);
+    for (int id : kTabOrder) {
+        QWidget* w = f.dlg.GetDlgItem(id);
+        QVERIFY2(w->mapTo(&f.dlg, QPoint(0, 0)).y() > barRect.bottom(), qPrintable(w->objectName()));
+    }
+}
+
+void MainWindowTest::quitFromTheMenu_data() {
+    QTest::addColumn<bool>("accessibility");  // else Ctrl+Q
+    QTest::newRow("Ctrl+Q") << false;
+    QTest::newRow("accessibility Press") << true;
+}
+
+void MainWindowTest::quitFromTheMenu() {
+    QFETCH(bool, accessibility);
+    LanguageScope scope(InterfaceLanguage::Korean);
+    CRallycfgDlg dlg;
+    const int result = RunModal(dlg, [&] {
+        dlg.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        if (accessibility)
+            QVERIFY(PressThroughAccessibility(dlg.findChild<QMenu*>("menuFile"), 0));
+        else
+            QTest::keyClick(dlg.GetDlgItem(ctl::kOpen), Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY(!dlg.isVisible());
+    });
+    QCOMPARE(result, -1);
+    QCOMPARE(QuitCode(), std::optional<int>(0));
 }
 
 QTEST_MAIN(MainWindowTest)
