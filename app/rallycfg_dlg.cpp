@@ -4,8 +4,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QSettings>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLayout>
@@ -17,9 +21,13 @@
 
 #include "framework/dialog_fonts.h"
 #include "app/port_list.h"
+#include "app/rallycfg_app.h"
 #include "config/control_ids.h"
 #include "config/field_limits.h"
 #include "config/form_rules.h"
+#include "config/image_codec.h"
+#include "config/image_diff.h"
+#include "config/image_file.h"
 #include "config/string_ids.h"
 #include "config/string_table.h"
 #include "dialogs/about_dlg.h"
@@ -41,6 +49,15 @@ namespace {
 
 // The longest the progress bar waits for a paint while an operation keeps the thread busy.
 constexpr int kProgressPaintGapMs = 40;
+
+// The recent image files, in the settings store beside the acceptance.
+constexpr char kRecentImagesKey[] = "SETTINGS/RECENT_IMAGES";
+constexpr int kRecentImagesKept = 6;
+
+CRallycfgDlg::FileChooser& FileChooserHook() {
+    static CRallycfgDlg::FileChooser chooser;
+    return chooser;
+}
 
 // What the opening puts in place of the template's texts, in this order: a control's text, or
 // an item added to a list.
@@ -145,6 +162,14 @@ CRallycfgDlg::CRallycfgDlg(QWidget* parent, const DeviceSession::PortOpsWrap& wr
     connect(aboutAction_, &QAction::triggered, this, [this] { OnAboutCommand(); });
     addAction(aboutAction_);
     // The menu bar's commands live with the window; each run builds the bar that shows them.
+    openImageAction_ = new QAction(this);
+    openImageAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(openImageAction_, &QAction::triggered, this, [this] { OnOpenImage(); });
+    saveImageAction_ = new QAction(this);
+    saveImageAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(saveImageAction_, &QAction::triggered, this, [this] { OnSaveImage(); });
+    compareImageAction_ = new QAction(this);
+    connect(compareImageAction_, &QAction::triggered, this, [this] { OnCompareImage(); });
     quitAction_ = new QAction(this);
     quitAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quitAction_, &QAction::triggered, this, [this] { OnExit(); });
@@ -295,12 +320,23 @@ void CRallycfgDlg::BuildMenuBar() {
     about->setShortcutContext(Qt::WidgetShortcut);  // F1 itself is the window's action
     connect(about, &QAction::triggered, this, [this] { OnAboutCommand(); });
 
+    openImageAction_->setText(LoadString(ids::kMenuOpenImage));
+    saveImageAction_->setText(LoadString(ids::kMenuSaveImage));
+    compareImageAction_->setText(LoadString(ids::kMenuCompareImage));
     quitAction_->setText(LoadString(ids::kMenuQuit));
     readAction_->setText(LoadString(ids::kMenuRead));
     writeAction_->setText(LoadString(ids::kMenuWrite));
     resetAction_->setText(LoadString(ids::kMenuFactoryReset));
 
     QMenu* file = bar->addMenu(LoadString(ids::kMenuFile));
+    file->addAction(openImageAction_);
+    file->addAction(saveImageAction_);
+    file->addAction(compareImageAction_);
+    file->addSeparator();
+    recentMenu_ = file->addMenu(LoadString(ids::kMenuRecentImages));
+    recentMenu_->setObjectName(QStringLiteral("menuRecentImages"));
+    FillRecentMenu();
+    file->addSeparator();
     file->addAction(quitAction_);
     QMenu* device = bar->addMenu(LoadString(ids::kMenuDevice));
     device->addAction(readAction_);
@@ -313,6 +349,52 @@ void CRallycfgDlg::BuildMenuBar() {
     device->setObjectName(QStringLiteral("menuDevice"));
     help->setObjectName(QStringLiteral("menuHelp"));
     layout()->setMenuBar(bar);
+}
+
+void CRallycfgDlg::FillRecentMenu() {
+    if (recentMenu_ == nullptr)
+        return;
+    recentMenu_->clear();
+    const QStringList recent = RecentImages();
+    for (int i = 0; i < recent.size(); ++i) {
+        // "&1 /path/file.img": a digit to pick it by; a path's own "&" shows as written.
+        QString shown = recent[i];
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* item = recentMenu_->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
+        connect(item, &QAction::triggered, this, [this, path = recent[i]] { OnOpenImage(path); });
+    }
+    if (recent.isEmpty())
+        recentMenu_->addAction(LoadString(ids::kMenuNoRecentImages))->setEnabled(false);
+}
+
+QStringList CRallycfgDlg::RecentImages() {
+    return CRallycfgApp::OpenSettings()->value(QLatin1String(kRecentImagesKey)).toStringList();
+}
+
+void CRallycfgDlg::RememberImage(const QString& path) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QStringList recent = RecentImages();
+    recent.removeAll(absolute);
+    recent.prepend(absolute);
+    while (recent.size() > kRecentImagesKept)
+        recent.removeLast();
+    const std::unique_ptr<QSettings> settings = CRallycfgApp::OpenSettings();
+    settings->setValue(QLatin1String(kRecentImagesKey), recent);
+    settings->sync();
+    FillRecentMenu();
+}
+
+void CRallycfgDlg::SetFileChooser(FileChooser chooser) {
+    FileChooserHook() = std::move(chooser);
+}
+
+QString CRallycfgDlg::ChooseFile(const FileRequest& request) {
+    if (FileChooserHook())
+        return FileChooserHook()(request);
+    const QString filter = LoadString(ids::kImageFilter);
+    return request.save
+               ? QFileDialog::getSaveFileName(this, request.title, request.suggested, filter)
+               : QFileDialog::getOpenFileName(this, request.title, request.suggested, filter);
 }
 
 void CRallycfgDlg::FollowButton(int id, QAction* action) {
@@ -520,6 +602,114 @@ void CRallycfgDlg::OnMessage(uint32_t message, intptr_t lParam) {
 void CRallycfgDlg::OnTimer(int id) {
     if (!session_.OnTimer(id))
         CDialog::OnTimer(id);
+}
+
+// ---- image files
+
+namespace {
+
+QString FolderOfRecent() {
+    const QStringList recent = CRallycfgDlg::RecentImages();
+    return recent.isEmpty() ? QDir::homePath() : QFileInfo(recent.front()).absolutePath();
+}
+
+}  // namespace
+
+void CRallycfgDlg::OnOpenImage(QString path) {
+    if (session_.Busy())
+        return;
+    if (path.isEmpty())
+        path = ChooseFile({false, LoadString(ids::kOpenImageTitle), FolderOfRecent()});
+    if (path.isEmpty())
+        return;
+    EnvImage image;
+    std::string error;
+    if (!LoadImageFile(path.toStdString(), image, error)) {
+        MessageBoxA(LoadString(ids::kImageNotOpened).arg(QString::fromStdString(error)), m_title,
+                    win::MB_ICONERROR);
+        return;
+    }
+    if (session_.OtherProduct(image)) {
+        const QString question = LoadString(ids::kImageOtherProduct)
+                                     .arg(image.ProductCode())
+                                     .arg(session_.DeviceImage()->ProductCode());
+        if (MessageBoxA(question, m_title, win::MB_ICONWARNING | win::MB_YESNO) != win::IDYES)
+            return;
+    }
+    session_.OpenImage(image);
+    RememberImage(path);
+}
+
+void CRallycfgDlg::OnSaveImage() {
+    if (session_.Busy())
+        return;
+    // What was read, while the form still shows it; else what a Write would send.
+    const std::optional<EnvImage>& device = session_.DeviceImage();
+    const bool asRead = device.has_value() && session_.FormChanges().empty();
+    const EnvImage image = asRead ? *device : session_.ImageOfForm();
+    const QString name = QString::fromStdString(MacAddressText(image, "")) + QStringLiteral(".img");
+    const QString path = ChooseFile(
+        {true, LoadString(asRead ? ids::kSaveReadImageTitle : ids::kSaveFormImageTitle),
+         QDir(FolderOfRecent()).filePath(name)});
+    if (path.isEmpty())
+        return;
+    std::string error;
+    if (!SaveImageFile(path.toStdString(), image, error)) {
+        MessageBoxA(LoadString(ids::kImageNotSaved).arg(QString::fromStdString(error)), m_title,
+                    win::MB_ICONERROR);
+        return;
+    }
+    RememberImage(path);
+}
+
+void CRallycfgDlg::OnCompareImage(QString path) {
+    if (session_.Busy())
+        return;
+    const QString title = LoadString(ids::kCompareImageTitle);
+    if (path.isEmpty())
+        path = ChooseFile({false, title, FolderOfRecent()});
+    if (path.isEmpty())
+        return;
+    EnvImage image;
+    std::string error;
+    if (!LoadImageFile(path.toStdString(), image, error)) {
+        MessageBoxA(LoadString(ids::kImageNotOpened).arg(QString::fromStdString(error)), m_title,
+                    win::MB_ICONERROR);
+        return;
+    }
+    const image_diff::Difference difference =
+        image_diff::CompareImages(image, session_.ImageOfForm());
+    QString text = QFileInfo(path).fileName() + QStringLiteral("\n\n");
+    if (difference.empty()) {
+        text += LoadString(ids::kImageSameSettings);
+    } else {
+        text += LoadString(ids::kImageDiffersIn);
+        QStringList names;
+        for (std::string_view field : difference.fields) {
+            const QString name = FormName(field);
+            if (!names.contains(name))
+                names << name;
+        }
+        for (const auto& [first, last] : difference.unnamed)
+            names << LoadString(ids::kImageOtherBytes)
+                         .arg(first == last ? QString::number(first)
+                                            : QStringLiteral("%1-%2").arg(first).arg(last));
+        for (const QString& name : names)
+            text += QStringLiteral("\n- ") + name;
+    }
+    MessageBoxA(text, title, win::MB_OK);
+}
+
+QString CRallycfgDlg::FormName(std::string_view field) const {
+    if (field == "mac")
+        return LoadString(ids::kMacAddressName);
+    const image_diff::FormName name = image_diff::FormNameOf(field);
+    if (name.stringId == 0)
+        return QString::fromLatin1(field.data(), static_cast<qsizetype>(field.size()));
+    QString text = dialog_texts::WithoutMnemonic(LoadString(name.stringId));
+    if (name.keyNumber != 0)
+        text += QStringLiteral(" ") + LoadString(ids::kKey) + QString::number(name.keyNumber);
+    return text;
 }
 
 // ---- what the session shows

@@ -10,7 +10,10 @@
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -52,6 +55,23 @@ public:
     void OnAboutCommand();
     // The menu bar of the current run, null while the window is not built.
     QMenuBar* menuBar() const;
+
+    // Image files (File menu). The file is the raw 480-byte image, as the command line reads
+    // and writes it. An empty `path` asks for one.
+    void OnOpenImage(QString path = {});
+    void OnSaveImage();
+    void OnCompareImage(QString path = {});
+    // How the window asks for a file: the file dialog, unless a test answers instead (an empty
+    // answer is Cancel).
+    struct FileRequest {
+        bool save = false;
+        QString title;
+        QString suggested;  // a folder, or for Save a path with the default name
+    };
+    using FileChooser = std::function<QString(const FileRequest&)>;
+    static void SetFileChooser(FileChooser chooser);
+    // The image files opened or saved last, newest first (kept in the settings store).
+    static QStringList RecentImages();
 
     // Control objects, in binding order.
     CComboBox m_authCombo;
@@ -116,6 +136,11 @@ private:
     void ExchangeLists(CDataExchange& dx);
 
     void BuildMenuBar();
+    void FillRecentMenu();
+    void RememberImage(const QString& path);
+    QString ChooseFile(const FileRequest& request);
+    // A setting's name as the form shows it.
+    QString FormName(std::string_view field) const;
     // A device command of the menu follows its button's enabled state.
     void FollowButton(int id, QAction* action);
 
@@ -137,6 +162,10 @@ private:
     QAction* readAction_ = nullptr;
     QAction* writeAction_ = nullptr;
     QAction* resetAction_ = nullptr;
+    QAction* openImageAction_ = nullptr;
+    QAction* saveImageAction_ = nullptr;
+    QAction* compareImageAction_ = nullptr;
+    QMenu* recentMenu_ = nullptr;  // of the current run's menu bar
     // Button -> the menu command that follows it.
     std::vector<std::pair<QWidget*, QAction*>> followers_;
     std::unique_ptr<ProgressWindowOwner> m_progressDlg;

@@ -29,6 +29,8 @@ void DeviceSession::Initialize() {
     engine_.ForgetDevice();  // the start-up image is no device's
     FillStartupImage(image_);
     DecodeImage(image_, false, form_, device_);
+    deviceImage_.reset();
+    baseline_ = image_;
     view_.UpdateData(false);
     engine_.ApplyFormRules();
     view_.ApplyControls({.enables = {{ctl::kClose, false}}});
@@ -82,14 +84,17 @@ bool DeviceSession::Start(void (ConsoleEngine::*command)()) {
 }
 
 bool DeviceSession::Read() {
+    writing_ = false;
     return Start(&ConsoleEngine::OnReadCommand);
 }
 
 bool DeviceSession::Write() {
+    writing_ = true;
     return Start(&ConsoleEngine::OnWriteCommand);
 }
 
 bool DeviceSession::InitializeEnv() {
+    writing_ = true;
     return Start(&ConsoleEngine::OnFactoryResetCommand);
 }
 
@@ -98,6 +103,7 @@ bool DeviceSession::WriteImage(const EnvImage& image) {
         return false;
     std::copy(image.bytes.begin() + env::kFirstWritten, image.bytes.end(),
               image_.bytes.begin() + env::kFirstWritten);
+    writing_ = true;
     return Start(&ConsoleEngine::OnWriteImageCommand);
 }
 
@@ -125,6 +131,54 @@ void DeviceSession::Shutdown() {
 }
 
 void DeviceSession::NoteEnd(bool wasBusy) {
-    if (wasBusy && !Busy())
-        view_.OperationEnded(engine_.Completed());
+    if (!wasBusy || Busy())
+        return;
+    // A Read that completed holds the device's image; a Write that completed sent offsets
+    // 32-479 of the session's image, which the device now holds beside its own identity (an
+    // opened file's may be another device's).
+    if (engine_.Completed() && ImageValid()) {
+        EnvImage held = image_;
+        if (writing_ && deviceImage_)
+            std::copy(deviceImage_->bytes.begin(), deviceImage_->bytes.begin() + env::kFirstWritten,
+                      held.bytes.begin());
+        deviceImage_ = held;
+        baseline_ = image_;
+    }
+    view_.OperationEnded(engine_.Completed());
+}
+
+EnvImage DeviceSession::ImageOfForm() {
+    view_.UpdateData(true);
+    return EncodedOver(image_);
+}
+
+EnvImage DeviceSession::EncodedOver(const EnvImage& image) {
+    EnvImage encoded = image;
+    MainForm form = form_;
+    // A key the encoder cannot convert has been reported by the Write that would send it;
+    // here it stays as the image holds it.
+    EncodeImage(encoded, form, [](const std::string&) {});
+    return encoded;
+}
+
+image_diff::Difference DeviceSession::FormChanges() {
+    return image_diff::CompareImages(ImageOfForm(), baseline_, env::kFirstWritten);
+}
+
+bool DeviceSession::OtherProduct(const EnvImage& image) const {
+    return deviceImage_ && deviceImage_->ProductCode() != image.ProductCode();
+}
+
+bool DeviceSession::OpenImage(const EnvImage& image) {
+    if (Busy())
+        return false;
+    image_ = image;
+    if (!deviceImage_)
+        baseline_ = image_;
+    if (PortInService())
+        engine_.MarkImageLoaded();
+    DecodeImage(image_, engine_.ImageValid(), form_, device_);
+    view_.UpdateData(false);
+    engine_.ApplyFormRules();
+    return true;
 }

@@ -54,6 +54,7 @@
 
 #include "config/env_image.h"
 #include "config/form_model.h"
+#include "config/image_diff.h"
 #include "console/engine.h"
 #include "console/port_ops.h"
 #include "console/session_view.h"
@@ -140,6 +141,25 @@ public:
     EnvImage& Image() { return image_; }
     const EnvImage& Image() const { return image_; }
 
+    // Image files. The image the device holds as far as the session knows: that of the last
+    // Read or Write that completed (a Write's offsets 0-31 are those read before). None
+    // before the first.
+    const std::optional<EnvImage>& DeviceImage() const { return deviceImage_; }
+    // The image a Write would send now: the form (read from the controls) encoded over the
+    // session's image, without the local IP check and without changing the session's image.
+    EnvImage ImageOfForm();
+    // The settings in which the form differs from what the device holds (from offset 32 on,
+    // what a Write sends); against the image loaded by OpenImage while no device image is
+    // known, against the start-up image before either.
+    image_diff::Difference FormChanges();
+    // The product code of `image` differs from that of the device read last.
+    bool OtherProduct(const EnvImage& image) const;
+    // Loads a file's image into the form as a Read would have: decoded, written to the
+    // controls, the form rules applied. Its offsets 0-31 (the identity) show in the form but
+    // are never sent. While a port is in service the form is then as after a Read (the image
+    // valid); while none is, only shown. Nothing while an operation runs (false).
+    bool OpenImage(const EnvImage& image);
+
     // For tests, benches and traces.
     const ConsoleEngine& Engine() const { return engine_; }
     const CommSettings& Settings() const { return settings_; }
@@ -151,6 +171,8 @@ private:
     bool Start(void (ConsoleEngine::*command)());
     // Tells the view when the call that ran found an operation running and left none.
     void NoteEnd(bool wasBusy);
+    // The decoded form and device state of `image`, for comparing the form with it.
+    EnvImage EncodedOver(const EnvImage& image);
 
     HostWindow& window_;
     SessionView& view_;
@@ -163,4 +185,7 @@ private:
     MainForm form_;
     DeviceState device_;
     ConsoleEngine engine_;
+    std::optional<EnvImage> deviceImage_;
+    bool writing_ = false;  // the operation that runs sends an image
+    EnvImage baseline_;  // what FormChanges compares with
 };

@@ -13,8 +13,12 @@
 #include "dialogs/msg_dlg.h"
 #include "framework/ip_address_edit.h"
 #include "framework/prompts.h"
+#include "config/image_diff.h"
+#include "config/image_file.h"
+#include "config/string_ids.h"
 #include "modal_driver.h"
 #include "qt/qt_codepage.h"
+#include "scripted_files.h"
 #include "sim_window.h"
 
 namespace {
@@ -79,6 +83,8 @@ private slots:
     void workedThroughAccessibilityActions();
     void deviceMenuFollowsTheButtons_data() { AddDialectLanguageRows(); }
     void deviceMenuFollowsTheButtons();
+    void imageFilesSaveEditOpenWrite_data();
+    void imageFilesSaveEditOpenWrite();
 
 private:
     std::unique_ptr<ScriptedMessageBoxes> boxes_;
@@ -521,6 +527,82 @@ void MainWindowSimTest::deviceMenuFollowsTheButtons() {
     QTRY_VERIFY(!commands[0]->isEnabled());
     QVERIFY(follow());
     QCOMPARE(boxes_->count(), 0);
+}
+
+void MainWindowSimTest::imageFilesSaveEditOpenWrite_data() {
+    QTest::addColumn<InterfaceLanguage>("language");
+    QTest::addColumn<bool>("monitor");
+    QTest::newRow("monitor, korean") << InterfaceLanguage::Korean << true;
+    QTest::newRow("shell, english") << InterfaceLanguage::English << false;
+}
+
+void MainWindowSimTest::imageFilesSaveEditOpenWrite() {
+    QFETCH(InterfaceLanguage, language);
+    QFETCH(bool, monitor);
+    QTemporaryDir dir;
+    ScriptedFiles files;
+    SimWindow w(language, Args(monitor));
+    QVERIFY2(w.started(), w.sim().error().c_str());
+    QVERIFY(w.Open());
+    QVERIFY(w.Read());
+    std::string error;
+
+    // Saved right after the Read: the device's image, named after its MAC.
+    const QString read = dir.filePath("read.img");
+    files.answers << read;
+    w.dlg.OnSaveImage();
+    QCOMPARE(files.requests.back().title, Str(ids::kSaveReadImageTitle));
+    QVERIFY(files.requests.back().suggested.endsWith("001A2B3C4D5E.img"));
+    EnvImage saved;
+    QVERIFY(LoadImageFile(read.toStdString(), saved, error));
+    QVERIFY(saved.bytes == w.dlg.Session().DeviceImage()->bytes);
+
+    // Edited: what Write would send, and the dialog says so; it differs in the edit alone.
+    w.Type(ctl::kLocalPort, "4100");
+    const QString edited = dir.filePath("edited.img");
+    files.answers << edited;
+    w.dlg.OnSaveImage();
+    QCOMPARE(files.requests.back().title, Str(ids::kSaveFormImageTitle));
+    EnvImage editedImage;
+    QVERIFY(LoadImageFile(edited.toStdString(), editedImage, error));
+    QCOMPARE(editedImage.LocalPort(), uint16_t(4100));
+    QCOMPARE(image_diff::CompareImages(editedImage, saved).fields,
+             std::vector<std::string_view>{"local_port"});
+
+    // Opening the first file gives the form back as read; the edited one as edited.
+    files.answers << read << edited;
+    w.dlg.OnOpenImage();
+    QCOMPARE(w.Text(ctl::kLocalPort), QString("1470"));
+    QVERIFY(w.dlg.Session().FormChanges().empty());
+    w.dlg.OnOpenImage();
+    QCOMPARE(w.Text(ctl::kLocalPort), QString("4100"));
+    QCOMPARE(w.dlg.Session().FormChanges().fields, std::vector<std::string_view>{"local_port"});
+    // The form is as after a Read: Write can send it.
+    QVERIFY(w.Enabled(ctl::kWrite));
+    QVERIFY(w.Run(ctl::kWrite));
+    QVERIFY(w.Read());
+    QCOMPARE(w.Text(ctl::kLocalPort), QString("4100"));
+    QVERIFY(w.dlg.Session().FormChanges().empty());
+
+    // An image of another product is loaded only when the user says so.
+    EnvImage foreign = saved;
+    foreign.Set(env::kProductCode, saved.ProductCode() == 9 ? 3 : 9);
+    foreign.SetU16(env::kLocalPort, 5555);
+    const QString other = dir.filePath("other.img");
+    QVERIFY(SaveImageFile(other.toStdString(), foreign, error));
+    files.answers << other << other;
+    boxes_->Answer(win::IDNO);
+    w.dlg.OnOpenImage();
+    QCOMPARE(boxes_->count(), 1);
+    QCOMPARE(boxes_->last().icon(), MessageBoxRequest::Icon::Warning);
+    QVERIFY(boxes_->last().isYesNo());
+    QVERIFY2(boxes_->last().text.contains(QString::number(foreign.ProductCode())),
+             qPrintable(boxes_->last().text));
+    QCOMPARE(w.Text(ctl::kLocalPort), QString("4100"));
+    boxes_->Answer(win::IDYES);
+    w.dlg.OnOpenImage();
+    QCOMPARE(boxes_->count(), 2);
+    QCOMPARE(w.Text(ctl::kLocalPort), QString("5555"));
 }
 
 QTEST_MAIN(MainWindowSimTest)

@@ -8,8 +8,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <fstream>
 #include <set>
+#include <sys/stat.h>
 
 #include "app/rallycfg_dlg.h"
 #include "config/control_ids.h"
@@ -17,7 +21,11 @@
 #include "dialogs/about_dlg.h"
 #include "dialogs/window_test_support.h"
 #include "framework/ip_address_edit.h"
+#include "config/image_codec.h"
+#include "config/image_diff.h"
+#include "config/image_file.h"
 #include "modal_driver.h"
+#include "scripted_files.h"
 #include "platform/port_paths.h"
 #include "serial/port_list.h"
 #include "support/serial_tree.h"
@@ -155,6 +163,13 @@ private slots:
     void menuBarAboveTheForm();
     void quitFromTheMenu_data();
     void quitFromTheMenu();
+    void saveAndOpenAnImage_data();
+    void saveAndOpenAnImage();
+    void openRefusesWhatIsNoImage_data();
+    void openRefusesWhatIsNoImage();
+    void saveNeverReplacesWhatIsNoFile();
+    void compareNamesTheFieldsAsTheFormDoes_data();
+    void compareNamesTheFieldsAsTheFormDoes();
 
 private:
     std::unique_ptr<ScriptedMessageBoxes> boxes_;
@@ -533,7 +548,12 @@ void MainWindowTest::menuBarAboveTheForm() {
         std::vector<QKeySequence> shortcuts;
     };
     const Menu menus[] = {
-        {"menuFile", ids::kMenuFile, {ids::kMenuQuit}, {QKeySequence(Qt::CTRL | Qt::Key_Q)}},
+        {"menuFile",
+         ids::kMenuFile,
+         {ids::kMenuOpenImage, ids::kMenuSaveImage, ids::kMenuCompareImage, ids::kMenuRecentImages,
+          ids::kMenuQuit},
+         {QKeySequence(Qt::CTRL | Qt::Key_O), QKeySequence(Qt::CTRL | Qt::Key_S), {}, {},
+          QKeySequence(Qt::CTRL | Qt::Key_Q)}},
         {"menuDevice",
          ids::kMenuDevice,
          {ids::kMenuRead, ids::kMenuWrite, ids::kMenuFactoryReset},
@@ -594,13 +614,182 @@ void MainWindowTest::quitFromTheMenu() {
         dlg.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
         if (accessibility)
-            QVERIFY(PressThroughAccessibility(dlg.findChild<QMenu*>("menuFile"), 0));
+            QVERIFY(PressThroughAccessibility(dlg.findChild<QMenu*>("menuFile"), 4));
         else
             QTest::keyClick(dlg.GetDlgItem(ctl::kOpen), Qt::Key_Q, Qt::ControlModifier);
         QTRY_VERIFY(!dlg.isVisible());
     });
     QCOMPARE(result, -1);
     QCOMPARE(QuitCode(), std::optional<int>(0));
+}
+
+void MainWindowTest::saveAndOpenAnImage_data() {
+    opensOnTheStartupImage_data();
+}
+
+void MainWindowTest::saveAndOpenAnImage() {
+    QFETCH(InterfaceLanguage, language);
+    QTemporaryDir dir;
+    ScriptedFiles files;
+    Fixture f(language);
+    const QString path = dir.filePath("saved.img");
+    files.answers << path;
+    f.dlg.Form().m_localPort = 4001;
+    f.dlg.UpdateData(false);
+    f.dlg.OnSaveImage();
+    QCOMPARE(boxes_->count(), 0);
+    // Nothing was read: the form is saved as Write would send it, and the dialog says so.
+    QCOMPARE(int(files.requests.size()), 1);
+    QVERIFY(files.requests[0].save);
+    QCOMPARE(files.requests[0].title, Str(ids::kSaveFormImageTitle));
+    QVERIFY(files.requests[0].suggested.endsWith(
+        QString::fromStdString(MacAddressText(f.dlg.Session().Image(), "")) + ".img"));
+    struct stat st {};
+    QCOMPARE(::stat(path.toLocal8Bit().constData(), &st), 0);
+    QCOMPARE(int(st.st_size), 480);
+    QCOMPARE(int(st.st_mode & 0777), 0600);
+    EnvImage saved;
+    std::string error;
+    QVERIFY(LoadImageFile(path.toStdString(), saved, error));
+    QCOMPARE(saved.U16(env::kLocalPort), uint16_t(4001));
+
+    // Opening it puts the saved values back into the form.
+    f.dlg.Form().m_localPort = 7;
+    f.dlg.UpdateData(false);
+    files.answers << path;
+    f.dlg.OnOpenImage();
+    QCOMPARE(files.requests.back().title, Str(ids::kOpenImageTitle));
+    QCOMPARE(f.Text(ctl::kLocalPort), QString("4001"));
+    QCOMPARE(boxes_->count(), 0);
+
+    // The file is first among the recent ones, and picking it there opens it again.
+    QCOMPARE(CRallycfgDlg::RecentImages().front(), QFileInfo(path).absoluteFilePath());
+    auto* recent = f.dlg.findChild<QMenu*>("menuRecentImages");
+    QVERIFY(recent != nullptr);
+    QCOMPARE(recent->actions().front()->text(), "&1 " + QFileInfo(path).absoluteFilePath());
+    f.dlg.Form().m_localPort = 7;
+    f.dlg.UpdateData(false);
+    QVERIFY(PressThroughAccessibility(recent, 0));
+    QTRY_COMPARE(f.Text(ctl::kLocalPort), QString("4001"));
+    QCOMPARE(int(files.requests.size()), 2);  // no file dialog for a recent one
+    // Cancel in the file dialog does nothing.
+    f.dlg.OnOpenImage();
+    f.dlg.OnSaveImage();
+    QCOMPARE(boxes_->count(), 0);
+}
+
+void MainWindowTest::openRefusesWhatIsNoImage_data() {
+    QTest::addColumn<InterfaceLanguage>("language");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("size");  // -1: none made; -2: a folder
+    QTest::addColumn<QString>("says");
+    QTest::newRow("short, korean") << InterfaceLanguage::Korean << "short.img" << 479
+                                   << "is 479 bytes";
+    QTest::newRow("long") << InterfaceLanguage::English << "long.img" << 481 << "is 481 bytes";
+    QTest::newRow("empty") << InterfaceLanguage::English << "empty.img" << 0 << "is 0 bytes";
+    QTest::newRow("missing") << InterfaceLanguage::English << "missing.img" << -1
+                             << "No such file";
+    QTest::newRow("a folder") << InterfaceLanguage::Korean << "folder.img" << -2
+                              << "Is a directory";
+}
+
+void MainWindowTest::openRefusesWhatIsNoImage() {
+    QFETCH(InterfaceLanguage, language);
+    QFETCH(QString, name);
+    QFETCH(int, size);
+    QFETCH(QString, says);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    if (size >= 0)
+        std::ofstream(path.toStdString(), std::ios::binary) << std::string(std::size_t(size), 'Z');
+    else if (size == -2)
+        QVERIFY(QDir(dir.path()).mkdir(name));
+    ScriptedFiles files;
+    files.answers << path << path;
+    Fixture f(language);
+    const EnvImage before = f.dlg.Session().Image();
+    const QString port = f.Text(ctl::kLocalPort);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        // Open and Compare refuse it alike.
+        if (attempt == 0)
+            f.dlg.OnOpenImage();
+        else
+            f.dlg.OnCompareImage();
+        QCOMPARE(boxes_->count(), attempt + 1);
+        const MessageBoxRequest& box = boxes_->last();
+        QCOMPARE(box.icon(), MessageBoxRequest::Icon::Error);
+        QCOMPARE(box.caption, Str(ids::kTitle));
+        QVERIFY2(box.text.startsWith(Str(ids::kImageNotOpened).section("%1", 0, 0)),
+                 qPrintable(box.text));
+        QVERIFY2(box.text.contains(says), qPrintable(box.text));
+    }
+    // Nothing of it reached the form or the image, and it is not among the recent files.
+    QCOMPARE(f.Text(ctl::kLocalPort), port);
+    QVERIFY(f.dlg.Session().Image().bytes == before.bytes);
+    QVERIFY(!CRallycfgDlg::RecentImages().contains(QFileInfo(path).absoluteFilePath()));
+}
+
+void MainWindowTest::saveNeverReplacesWhatIsNoFile() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("folder.img"));
+    ScriptedFiles files;
+    files.answers << dir.filePath("folder.img");
+    Fixture f(InterfaceLanguage::Korean);
+    f.dlg.OnSaveImage();
+    QCOMPARE(boxes_->count(), 1);
+    QCOMPARE(boxes_->last().icon(), MessageBoxRequest::Icon::Error);
+    QVERIFY(boxes_->last().text.startsWith(Str(ids::kImageNotSaved).section("%1", 0, 0)));
+    QVERIFY2(boxes_->last().text.contains("not a regular file"), qPrintable(boxes_->last().text));
+    QVERIFY(QFileInfo(dir.filePath("folder.img")).isDir());
+}
+
+void MainWindowTest::compareNamesTheFieldsAsTheFormDoes_data() {
+    opensOnTheStartupImage_data();
+}
+
+void MainWindowTest::compareNamesTheFieldsAsTheFormDoes() {
+    QFETCH(InterfaceLanguage, language);
+    QTemporaryDir dir;
+    ScriptedFiles files;
+    Fixture f(language);
+    const QString same = dir.filePath("same.img");
+    files.answers << same;
+    f.dlg.OnSaveImage();
+    EnvImage other;
+    std::string error;
+    QVERIFY(LoadImageFile(same.toStdString(), other, error));
+    other.SetU16(env::kLocalPort, 4002);
+    other.SetU8(env::kComment, 'X');
+    other.Set(env::kTelnet, other.Get(env::kTelnet) ^ 1);
+    // A byte no field of the form covers: named by its offset.
+    std::size_t loose = 0;
+    for (std::size_t i = env::kFirstWritten; i < EnvImage::kSize && loose == 0; ++i) {
+        EnvImage probe = other;
+        probe.bytes[i] ^= 0xFF;
+        if (image_diff::CompareImages(probe, other).fields.empty())
+            loose = i;
+    }
+    QVERIFY(loose != 0);
+    other.bytes[loose] ^= 0xFF;
+    const QString changed = dir.filePath("changed.img");
+    QVERIFY(SaveImageFile(changed.toStdString(), other, error));
+
+    files.answers << same << changed;
+    f.dlg.OnCompareImage();
+    QCOMPARE(boxes_->count(), 1);
+    QCOMPARE(boxes_->last().caption, Str(ids::kCompareImageTitle));
+    QVERIFY(boxes_->last().text.contains(Str(ids::kImageSameSettings)));
+    f.dlg.OnCompareImage();
+    QCOMPARE(boxes_->count(), 2);
+    const QString text = boxes_->last().text;
+    QVERIFY2(text.contains(Str(ids::kImageDiffersIn)), qPrintable(text));
+    const QStringList lines = text.split('\n').filter(QRegularExpression("^- "));
+    const QStringList expected{"- " + Str(ids::kTelnetCheck), "- " + Str(ids::kLocalPortLabel),
+                               "- " + Str(ids::kCommentLabel),
+                               "- " + Str(ids::kImageOtherBytes).arg(loose)};
+    QCOMPARE(lines, expected);
+    // Comparing changes nothing.
+    QCOMPARE(f.Text(ctl::kLocalPort), QString("0"));
 }
 
 QTEST_MAIN(MainWindowTest)
