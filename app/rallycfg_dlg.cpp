@@ -1,6 +1,7 @@
 #include "app/rallycfg_dlg.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -52,6 +53,7 @@ constexpr int kProgressPaintGapMs = 40;
 
 // The recent image files, in the settings store beside the acceptance.
 constexpr char kRecentImagesKey[] = "SETTINGS/RECENT_IMAGES";
+constexpr char kVerifyAfterWriteKey[] = "SETTINGS/VERIFY_AFTER_WRITE";
 constexpr int kRecentImagesKept = 6;
 
 CRallycfgDlg::FileChooser& FileChooserHook() {
@@ -170,6 +172,20 @@ CRallycfgDlg::CRallycfgDlg(QWidget* parent, const DeviceSession::PortOpsWrap& wr
     connect(saveImageAction_, &QAction::triggered, this, [this] { OnSaveImage(); });
     compareImageAction_ = new QAction(this);
     connect(compareImageAction_, &QAction::triggered, this, [this] { OnCompareImage(); });
+    verifyAction_ = new QAction(this);
+    verifyAction_->setEnabled(false);
+    connect(verifyAction_, &QAction::triggered, this, [this] { session_.Verify(); });
+    verifyAfterWriteAction_ = new QAction(this);
+    verifyAfterWriteAction_->setCheckable(true);
+    verifyAfterWriteAction_->setChecked(
+        CRallycfgApp::OpenSettings()->value(QLatin1String(kVerifyAfterWriteKey), true).toBool());
+    session_.SetVerifyAfterWrite(verifyAfterWriteAction_->isChecked());
+    connect(verifyAfterWriteAction_, &QAction::toggled, this, [this](bool on) {
+        session_.SetVerifyAfterWrite(on);
+        const std::unique_ptr<QSettings> settings = CRallycfgApp::OpenSettings();
+        settings->setValue(QLatin1String(kVerifyAfterWriteKey), on);
+        settings->sync();
+    });
     quitAction_ = new QAction(this);
     quitAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quitAction_, &QAction::triggered, this, [this] { OnExit(); });
@@ -302,7 +318,10 @@ bool CRallycfgDlg::OnInitDialog() {
     session_.Initialize();
     FollowButton(ctl::kRead, readAction_);
     FollowButton(ctl::kWrite, writeAction_);
+    FollowButton(ctl::kWrite, verifyAction_);  // a Verify reads back what a Write would send
     FollowButton(ctl::kInitEnv, resetAction_);
+    marked_.clear();
+    WatchEdits();
 
     ApplyDialogFont(*this);
     ReserveTextRoom();
@@ -327,6 +346,8 @@ void CRallycfgDlg::BuildMenuBar() {
     readAction_->setText(LoadString(ids::kMenuRead));
     writeAction_->setText(LoadString(ids::kMenuWrite));
     resetAction_->setText(LoadString(ids::kMenuFactoryReset));
+    verifyAction_->setText(LoadString(ids::kMenuVerify));
+    verifyAfterWriteAction_->setText(LoadString(ids::kMenuVerifyAfterWrite));
 
     QMenu* file = bar->addMenu(LoadString(ids::kMenuFile));
     file->addAction(openImageAction_);
@@ -341,8 +362,11 @@ void CRallycfgDlg::BuildMenuBar() {
     QMenu* device = bar->addMenu(LoadString(ids::kMenuDevice));
     device->addAction(readAction_);
     device->addAction(writeAction_);
+    device->addAction(verifyAction_);
     device->addSeparator();
     device->addAction(resetAction_);
+    device->addSeparator();
+    device->addAction(verifyAfterWriteAction_);
     QMenu* help = bar->addMenu(LoadString(ids::kMenuHelp));
     help->addAction(about);
     file->setObjectName(QStringLiteral("menuFile"));
@@ -637,6 +661,7 @@ void CRallycfgDlg::OnOpenImage(QString path) {
             return;
     }
     session_.OpenImage(image);
+    ScheduleMarks();
     RememberImage(path);
 }
 
@@ -683,21 +708,46 @@ void CRallycfgDlg::OnCompareImage(QString path) {
     if (difference.empty()) {
         text += LoadString(ids::kImageSameSettings);
     } else {
-        text += LoadString(ids::kImageDiffersIn);
-        QStringList names;
-        for (std::string_view field : difference.fields) {
-            const QString name = FormName(field);
-            if (!names.contains(name))
-                names << name;
-        }
-        for (const auto& [first, last] : difference.unnamed)
-            names << LoadString(ids::kImageOtherBytes)
-                         .arg(first == last ? QString::number(first)
-                                            : QStringLiteral("%1-%2").arg(first).arg(last));
-        for (const QString& name : names)
-            text += QStringLiteral("\n- ") + name;
+        text += LoadString(ids::kImageDiffersIn) + FieldLines(difference);
     }
     MessageBoxA(text, title, win::MB_OK);
+}
+
+QString CRallycfgDlg::FieldLines(const image_diff::Difference& difference) const {
+    QStringList names;
+    for (std::string_view field : difference.fields) {
+        const QString name = FormName(field);
+        if (!names.contains(name))
+            names << name;
+    }
+    for (const auto& [first, last] : difference.unnamed)
+        names << LoadString(ids::kImageOtherBytes)
+                     .arg(first == last ? QString::number(first)
+                                        : QStringLiteral("%1-%2").arg(first).arg(last));
+    QString text;
+    for (const QString& name : names)
+        text += QStringLiteral("\n- ") + name;
+    return text;
+}
+
+void CRallycfgDlg::SetVerifyAfterWrite(bool on) {
+    verifyAfterWriteAction_->setChecked(on);
+}
+
+bool CRallycfgDlg::VerifyAfterWrite() const {
+    return verifyAfterWriteAction_->isChecked();
+}
+
+void CRallycfgDlg::VerifyEnded(bool afterWrite, const image_diff::Difference& difference) {
+    ScheduleMarks();
+    if (difference.empty()) {
+        MessageBoxA(LoadString(afterWrite ? ids::kWrittenAndVerified : ids::kDeviceHoldsForm),
+                    m_title, win::MB_OK);
+        return;
+    }
+    MessageBoxA(LoadString(afterWrite ? ids::kWrittenNotVerified : ids::kDeviceDiffersIn) +
+                    FieldLines(difference),
+                m_title, win::MB_ICONERROR);
 }
 
 QString CRallycfgDlg::FormName(std::string_view field) const {
@@ -792,17 +842,121 @@ void CRallycfgDlg::ReportEncoderMessage(const std::string& message) {
 }
 
 void CRallycfgDlg::OperationEnded(bool complete) {
+    ScheduleMarks();
+    const int end = std::exchange(endAfterWrite_, 0);
     emit operationEnded(complete);
+    // The Write asked for on leaving has stored the edits: now the window ends.
+    if (end != 0 && complete && !HasUnwrittenEdits()) {
+        if (end == 1)
+            PostQuitMessage(0);
+        else
+            EndDialog(0);
+    }
+}
+
+// ---- changed fields
+
+void CRallycfgDlg::WatchEdits() {
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (ControlId(w) == -1)
+            continue;
+        if (auto* edit = qobject_cast<QLineEdit*>(w))
+            connect(edit, &QLineEdit::textChanged, this, [this] { ScheduleMarks(); });
+        else if (auto* list = qobject_cast<QComboBox*>(w))
+            connect(list, &QComboBox::currentIndexChanged, this, [this] { ScheduleMarks(); });
+        else if (auto* button = qobject_cast<QAbstractButton*>(w); button && button->isCheckable())
+            connect(button, &QAbstractButton::toggled, this, [this] { ScheduleMarks(); });
+        else if (auto* ip = qobject_cast<IpAddressEdit*>(w))
+            connect(ip, &IpAddressEdit::addressChanged, this, [this] { ScheduleMarks(); });
+    }
+}
+
+void CRallycfgDlg::ScheduleMarks() {
+    if (marksQueued_)
+        return;
+    marksQueued_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { RefreshMarks(); }, Qt::QueuedConnection);
+}
+
+void CRallycfgDlg::RefreshMarks() {
+    marksQueued_ = false;
+    if (GetDlgItem(ctl::kLocalIp) == nullptr)
+        return;  // the window is not built
+    if (session_.Busy())
+        return;  // the operation's end looks again
+    std::vector<int> marked;
+    if (session_.ImageValid()) {
+        // While the user types, a field that does not convert yet keeps its last value.
+        ReadQuietly();
+        for (std::string_view field : session_.ModelChanges().fields)
+            if (const int id = image_diff::FormNameOf(field).control; id != 0)
+                marked.push_back(id);
+        std::sort(marked.begin(), marked.end());
+        marked.erase(std::unique(marked.begin(), marked.end()), marked.end());
+    }
+    const QString spoken = LoadString(ids::kSpokenChanged);
+    auto mark = [&](int id, bool on) {
+        QWidget* w = GetDlgItem(id);
+        if (w == nullptr)
+            return;
+        QFont font = w->font();
+        font.setBold(on);
+        w->setFont(font);
+        QString description = w->accessibleDescription();
+        if (description.endsWith(spoken))
+            description.chop(spoken.size());
+        while (description.endsWith(QLatin1Char(' ')))
+            description.chop(1);
+        if (on)
+            description = description.isEmpty() ? spoken : description + QLatin1Char(' ') + spoken;
+        w->setAccessibleDescription(description);
+    };
+    for (int id : marked_)
+        if (!std::binary_search(marked.begin(), marked.end(), id))
+            mark(id, false);
+    for (int id : marked)
+        if (!std::binary_search(marked_.begin(), marked_.end(), id))
+            mark(id, true);
+    marked_ = marked;
+    // The title says it too, as editors do: "*" before the name.
+    SetWindowText(marked_.empty() ? m_title : QStringLiteral("*") + m_title);
+}
+
+std::vector<int> CRallycfgDlg::MarkedControls() const {
+    return marked_;
+}
+
+bool CRallycfgDlg::HasUnwrittenEdits() {
+    if (!session_.ImageValid() || session_.Busy())
+        return false;
+    ReadQuietly();
+    return !session_.ModelChanges().empty();
+}
+
+bool CRallycfgDlg::MayEnd(bool quit) {
+    if (!HasUnwrittenEdits())
+        return true;
+    const int answer = ::MessageBoxA(
+        this, LoadString(ids::kUnwrittenEdits), m_title, win::MB_ICONWARNING | win::MB_YESNOCANCEL,
+        {LoadString(ids::kMenuWrite), LoadString(ids::kDiscardEdits), LoadString(ids::kCancel)});
+    if (answer == win::IDNO)
+        return true;
+    if (answer == win::IDYES && session_.Write())
+        endAfterWrite_ = quit ? 1 : 2;
+    return false;
 }
 
 // ---- ending
 
 void CRallycfgDlg::OnExit() {
-    PostQuitMessage(0);
+    if (MayEnd(true))
+        PostQuitMessage(0);
 }
 
 void CRallycfgDlg::OnClose() {
-    EndDialog(0);
+    if (MayEnd(false))
+        EndDialog(0);
 }
 
 void CRallycfgDlg::OnDestroy() {

@@ -70,6 +70,14 @@ public:
     };
     using FileChooser = std::function<QString(const FileRequest&)>;
     static void SetFileChooser(FileChooser chooser);
+    // Verify after write (Device menu; kept in the settings store, on unless turned off).
+    void SetVerifyAfterWrite(bool on);
+    bool VerifyAfterWrite() const;
+    // The controls marked as changed since the last Read, Open Image or Write (bold, and
+    // said by screen readers in their description), in ID order.
+    std::vector<int> MarkedControls() const;
+    // The form holds edits the device does not (once a device or an image is loaded).
+    bool HasUnwrittenEdits();
     // The image files opened or saved last, newest first (kept in the settings store).
     static QStringList RecentImages();
 
@@ -109,6 +117,7 @@ public:
     std::string Title() override;
     void ReportEncoderMessage(const std::string& message) override;
     void OperationEnded(bool complete) override;
+    void VerifyEnded(bool afterWrite, const image_diff::Difference& difference) override;
 
 signals:
     // A Read, Write or Initialize ENV that started has ended (after its last message).
@@ -141,6 +150,13 @@ private:
     QString ChooseFile(const FileRequest& request);
     // A setting's name as the form shows it.
     QString FormName(std::string_view field) const;
+    // "- name" a line, the settings of `difference` as the form names them.
+    QString FieldLines(const image_diff::Difference& difference) const;
+    void WatchEdits();
+    void ScheduleMarks();
+    void RefreshMarks();
+    // Exit and the close box: false when the user keeps the window (Cancel, or a Write first).
+    bool MayEnd(bool quit);
     // A device command of the menu follows its button's enabled state.
     void FollowButton(int id, QAction* action);
 
@@ -162,10 +178,16 @@ private:
     QAction* readAction_ = nullptr;
     QAction* writeAction_ = nullptr;
     QAction* resetAction_ = nullptr;
+    QAction* verifyAction_ = nullptr;
+    QAction* verifyAfterWriteAction_ = nullptr;
     QAction* openImageAction_ = nullptr;
     QAction* saveImageAction_ = nullptr;
     QAction* compareImageAction_ = nullptr;
     QMenu* recentMenu_ = nullptr;  // of the current run's menu bar
+    std::vector<int> marked_;
+    bool marksQueued_ = false;
+    // After a Write the user asked for on leaving: 0 none, 1 quit, 2 close.
+    int endAfterWrite_ = 0;
     // Button -> the menu command that follows it.
     std::vector<std::pair<QWidget*, QAction*>> followers_;
     std::unique_ptr<ProgressWindowOwner> m_progressDlg;

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "config/control_ids.h"
 #include "config/string_ids.h"
 
 namespace image_diff {
@@ -129,52 +130,52 @@ Difference CompareImages(const EnvImage& a, const EnvImage& b, std::size_t from)
 }
 
 FormName FormNameOf(std::string_view field) {
-    static const std::map<std::string_view, int> kNames = {
-        {"product", ids::kVersion},
-        {"firmware", ids::kVersion},
-        {"dhcp", ids::kDhcpCheck},
-        {"arp", ids::kArpCheck},
-        {"secure", ids::kSecureCheck},
-        {"tavcfg", ids::kTavcfgCheck},
-        {"remote_search", ids::kRemoteSearchCheck},
-        {"local_ip", ids::kLocalIpLabel},
-        {"subnet_mask", ids::kSubnetMaskLabel},
-        {"gateway_ip", ids::kGatewayIpLabel},
-        {"account_name", ids::kEapIdButton},
-        {"account_password", ids::kEapIdButton},
-        {"password", ids::kSetPassword},
-        {"parity", ids::kParityLabel},
-        {"data_bits", ids::kDataBitsLabel},
-        {"flow", ids::kFlowControlLabel},
-        {"telnet", ids::kTelnetCheck},
-        {"wlan_cfg", ids::kWlanCfgCheck},
-        {"serial_type", ids::kSerialTypeLabel},
-        {"stop_bits", ids::kStopBitLabel},
-        {"multi_conn", ids::kMultiConnCheck},
-        {"baud", ids::kBaudrateLabel},
-        {"timeout", ids::kTimeoutLabel},
-        {"mode", ids::kCommModeLabel},
-        {"water_mark", ids::kEventByteLabel},
-        {"peer_ip", ids::kPeerIpLabel},
-        {"peer_port", ids::kPeerPortLabel},
-        {"local_port", ids::kLocalPortLabel},
-        {"wlan_mode", ids::kWlanTopologyLabel},
-        {"channel", ids::kChannelLabel},
-        {"wep", ids::kWepLabel},
-        {"wep_key_id", ids::kKeyId},
-        {"adhoc_start", ids::kAdhocStart},
-        {"infra_start", ids::kInfraStart},
-        {"auth", ids::kAuthenticationLabel},
-        {"ssid", ids::kSsidLabel},
-        {"comment", ids::kCommentLabel},
+    static const std::map<std::string_view, FormName> kNames = {
+        {"product", {ids::kVersion, 0, 0}},
+        {"firmware", {ids::kVersion, 0, 0}},
+        {"dhcp", {ids::kDhcpCheck, 0, ctl::kDhcp}},
+        {"arp", {ids::kArpCheck, 0, ctl::kArp}},
+        {"secure", {ids::kSecureCheck, 0, ctl::kSecure}},
+        {"tavcfg", {ids::kTavcfgCheck, 0, ctl::kTavcfg}},
+        {"remote_search", {ids::kRemoteSearchCheck, 0, ctl::kRemoteSearch}},
+        {"local_ip", {ids::kLocalIpLabel, 0, ctl::kLocalIp}},
+        {"subnet_mask", {ids::kSubnetMaskLabel, 0, ctl::kSubnetMask}},
+        {"gateway_ip", {ids::kGatewayIpLabel, 0, ctl::kGatewayIp}},
+        {"account_name", {ids::kEapIdButton, 0, ctl::kEapId}},
+        {"account_password", {ids::kEapIdButton, 0, ctl::kEapId}},
+        {"password", {ids::kSetPassword, 0, ctl::kChangePwd}},
+        {"parity", {ids::kParityLabel, 0, ctl::kParity}},
+        {"data_bits", {ids::kDataBitsLabel, 0, ctl::kDataBits}},
+        {"flow", {ids::kFlowControlLabel, 0, ctl::kFlowControl}},
+        {"telnet", {ids::kTelnetCheck, 0, ctl::kTelnet}},
+        {"wlan_cfg", {ids::kWlanCfgCheck, 0, ctl::kWlanCfg}},
+        {"serial_type", {ids::kSerialTypeLabel, 0, ctl::kSerialType}},
+        {"stop_bits", {ids::kStopBitLabel, 0, ctl::kStopBit}},
+        {"multi_conn", {ids::kMultiConnCheck, 0, ctl::kMultiConn}},
+        {"baud", {ids::kBaudrateLabel, 0, ctl::kBaudrate}},
+        {"timeout", {ids::kTimeoutLabel, 0, ctl::kTimeout}},
+        {"mode", {ids::kCommModeLabel, 0, ctl::kMode}},
+        {"water_mark", {ids::kEventByteLabel, 0, ctl::kWaterMark}},
+        {"peer_ip", {ids::kPeerIpLabel, 0, ctl::kPeerIp}},
+        {"peer_port", {ids::kPeerPortLabel, 0, ctl::kPeerPort}},
+        {"local_port", {ids::kLocalPortLabel, 0, ctl::kLocalPort}},
+        {"wlan_mode", {ids::kWlanTopologyLabel, 0, ctl::kWlanMode}},
+        {"channel", {ids::kChannelLabel, 0, ctl::kChannel}},
+        {"wep", {ids::kWepLabel, 0, ctl::kWep}},
+        {"wep_key_id", {ids::kKeyId, 0, ctl::kWepKey}},
+        {"adhoc_start", {ids::kAdhocStart, 0, ctl::kStartOption}},
+        {"infra_start", {ids::kInfraStart, 0, ctl::kStartOption}},
+        {"auth", {ids::kAuthenticationLabel, 0, ctl::kAuthentication}},
+        {"ssid", {ids::kSsidLabel, 0, ctl::kSsid}},
+        {"comment", {ids::kCommentLabel, 0, ctl::kComment}},
     };
     if (const auto it = kNames.find(field); it != kNames.end())
-        return {it->second, 0};
+        return it->second;
     for (int i = 0; i < 4; ++i) {
         if (field == kWep64KeyNames[i])
-            return {ids::kWep64, i + 1};
+            return {ids::kWep64, i + 1, ctl::kWepKey};
         if (field == kWep128KeyNames[i])
-            return {ids::kWep128, i + 1};
+            return {ids::kWep128, i + 1, ctl::kWepKey};
     }
     return {};
 }

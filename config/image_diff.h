@@ -43,6 +43,7 @@ Difference CompareImages(const EnvImage& a, const EnvImage& b, std::size_t from 
 struct FormName {
     int stringId = 0;
     int keyNumber = 0;
+    int control = 0;  // the control that edits it (a button for a dialog's settings), or 0
 };
 FormName FormNameOf(std::string_view field);
 

@@ -152,6 +152,18 @@ inline constexpr int kImageSameSettings = 2238;
 inline constexpr int kImageDiffersIn = 2239;  // followed by one setting a line
 inline constexpr int kImageOtherBytes = 2240;  // %1: offsets no field of the form shows
 inline constexpr int kMacAddressName = 2241;   // the MAC line, which has no label
+// Verify: the menu's command and check item, and what the read-back found.
+inline constexpr int kMenuVerify = 2250;
+inline constexpr int kMenuVerifyAfterWrite = 2251;
+inline constexpr int kWrittenAndVerified = 2252;
+inline constexpr int kWrittenNotVerified = 2253;  // followed by one setting a line
+inline constexpr int kDeviceHoldsForm = 2254;
+inline constexpr int kDeviceDiffersIn = 2255;  // followed by one setting a line
+// Changed fields: what a screen reader hears of a field edited since the last Read, Open
+// Image or Write, and the question when the window ends with such edits.
+inline constexpr int kSpokenChanged = 2260;
+inline constexpr int kUnwrittenEdits = 2261;
+inline constexpr int kDiscardEdits = 2262;  // its answer that ends without writing
 
 // What a write that did not complete left on the device: the second line of the no-response
 // message. "%1" is the last offset that holds the new settings, "%2" the one after it.

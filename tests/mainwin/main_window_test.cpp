@@ -163,6 +163,7 @@ private slots:
     void menuBarAboveTheForm();
     void quitFromTheMenu_data();
     void quitFromTheMenu();
+    void verifyAfterWriteIsKept();
     void saveAndOpenAnImage_data();
     void saveAndOpenAnImage();
     void openRefusesWhatIsNoImage_data();
@@ -556,8 +557,9 @@ void MainWindowTest::menuBarAboveTheForm() {
           QKeySequence(Qt::CTRL | Qt::Key_Q)}},
         {"menuDevice",
          ids::kMenuDevice,
-         {ids::kMenuRead, ids::kMenuWrite, ids::kMenuFactoryReset},
-         {{}, {}, {}}},
+         {ids::kMenuRead, ids::kMenuWrite, ids::kMenuVerify, ids::kMenuFactoryReset,
+          ids::kMenuVerifyAfterWrite},
+         {{}, {}, {}, {}, {}}},
         {"menuHelp", ids::kMenuHelp, {ids::kMenuAbout}, {QKeySequence(Qt::Key_F1)}},
     };
     QCOMPARE(bar->actions().size(), int(std::size(menus)));
@@ -586,10 +588,16 @@ void MainWindowTest::menuBarAboveTheForm() {
     }
     // The device commands are usable exactly when their buttons are: not before a port opens.
     QMenu* device = bar->actions()[1]->menu();
-    const int buttons[] = {ctl::kRead, ctl::kWrite, ctl::kInitEnv};
-    for (int c = 0; c < 3; ++c)
+    const int buttons[] = {ctl::kRead, ctl::kWrite, ctl::kWrite, ctl::kInitEnv};
+    for (int c = 0; c < 4; ++c)
         QCOMPARE(Commands(device)[c]->isEnabled(), f.Enabled(buttons[c]));
     QVERIFY(!Commands(device)[0]->isEnabled());
+    // Verify after write: a check item, on in a settings store that does not say otherwise.
+    QAction* verifyAfterWrite = Commands(device)[4];
+    QVERIFY(verifyAfterWrite->isCheckable());
+    QVERIFY(verifyAfterWrite->isEnabled());
+    QVERIFY(verifyAfterWrite->isChecked());
+    QVERIFY(f.dlg.Session().VerifyAfterWrite());
 
     // The bar sits above the form, across the window, and nothing of the form is under it.
     const QRect barRect(bar->mapTo(&f.dlg, QPoint(0, 0)), bar->size());
@@ -621,6 +629,32 @@ void MainWindowTest::quitFromTheMenu() {
     });
     QCOMPARE(result, -1);
     QCOMPARE(QuitCode(), std::optional<int>(0));
+}
+
+void MainWindowTest::verifyAfterWriteIsKept() {
+    {
+        Fixture f(InterfaceLanguage::Korean);
+        QAction* item = f.dlg.findChild<QMenu*>("menuDevice")->actions().back();
+        QVERIFY(item->isChecked());
+        // Toggled as a screen reader does.
+        QAccessibleInterface* menu =
+            QAccessible::queryAccessibleInterface(f.dlg.findChild<QMenu*>("menuDevice"));
+        QAccessibleInterface* entry = menu->child(menu->childCount() - 1);
+        QCOMPARE(entry->text(QAccessible::Name), Str(ids::kMenuVerifyAfterWrite).remove('&'));
+        entry->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(!item->isChecked());
+        QVERIFY(!f.dlg.Session().VerifyAfterWrite());
+    }
+    {
+        // The next start finds it off, and turning it on is kept too.
+        Fixture f(InterfaceLanguage::English);
+        QVERIFY(!f.dlg.VerifyAfterWrite());
+        QVERIFY(!f.dlg.Session().VerifyAfterWrite());
+        f.dlg.SetVerifyAfterWrite(true);
+    }
+    Fixture f(InterfaceLanguage::English);
+    QVERIFY(f.dlg.VerifyAfterWrite());
+    QVERIFY(f.dlg.Session().VerifyAfterWrite());
 }
 
 void MainWindowTest::saveAndOpenAnImage_data() {
