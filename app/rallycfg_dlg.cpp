@@ -754,6 +754,8 @@ QString CRallycfgDlg::FormName(std::string_view field) const {
     if (field == "mac")
         return LoadString(ids::kMacAddressName);
     const image_diff::FormName name = image_diff::FormNameOf(field);
+    if (name.stringId == 0 && name.control != 0)
+        return dialog_texts::WithoutMnemonic(GetDlgItemText(name.control));
     if (name.stringId == 0)
         return QString::fromLatin1(field.data(), static_cast<qsizetype>(field.size()));
     QString text = dialog_texts::WithoutMnemonic(LoadString(name.stringId));

@@ -168,6 +168,9 @@ FormName FormNameOf(std::string_view field) {
         {"auth", {ids::kAuthenticationLabel, 0, ctl::kAuthentication}},
         {"ssid", {ids::kSsidLabel, 0, ctl::kSsid}},
         {"comment", {ids::kCommentLabel, 0, ctl::kComment}},
+        // Check boxes whose text is the same in both languages and in no table.
+        {"eapol", {0, 0, ctl::kEapol}},
+        {"power_down", {0, 0, ctl::kPowerDown}},
     };
     if (const auto it = kNames.find(field); it != kNames.end())
         return it->second;

@@ -38,7 +38,8 @@ struct Difference {
 Difference CompareImages(const EnvImage& a, const EnvImage& b, std::size_t from = 0);
 
 // How the main window names a setting: the string-table ID of the label, check box or button
-// that shows it (0 when the form shows it under no text of its own), and for the four keys of
+// that shows it (0 when the form shows it under no text of its own, or under a check box's text
+// that is in no table: the control's own text names it then), and for the four keys of
 // a WEP length, the key's number (1-4; 0 otherwise).
 struct FormName {
     int stringId = 0;
