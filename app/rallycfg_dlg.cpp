@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QSettings>
+#include <QSocketNotifier>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLayout>
@@ -41,6 +42,8 @@
 #include "dialogs/wep_key_dlg.h"
 #include "dialogs/window_frame.h"
 #include "framework/ip_address_edit.h"
+#include "platform/port_paths.h"
+#include "platform/port_watch.h"
 #include "resources/app_icon.h"
 #include "serial/comm.h"
 #include "serial/port_list.h"
@@ -308,6 +311,7 @@ bool CRallycfgDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     setWindowIcon(m_icon);
     FillPortList();
+    WatchPorts();
     m_title = LoadString(ids::kTitle);
     SetWindowText(m_title);
     PlaceTexts();
@@ -466,6 +470,45 @@ void CRallycfgDlg::FillPortList() {
         }
     }
     f.portSel = m_portCombo.SetCurSel(0);
+}
+
+void CRallycfgDlg::WatchPorts() {
+    delete portNotifier_;
+    portNotifier_ = nullptr;
+    portWatch_ = std::make_unique<PortWatch>(CurrentSerialPortRoots());
+    if (portWatch_->fd() < 0)
+        return;
+    portNotifier_ = new QSocketNotifier(portWatch_->fd(), QSocketNotifier::Read, this);
+    connect(portNotifier_, &QSocketNotifier::activated, this, [this] {
+        if (portWatch_ && portWatch_->TakeEvents())
+            OnPortsChanged();
+    });
+}
+
+void CRallycfgDlg::OnPortsChanged() {
+    if (GetDlgItem(ctl::kComPort) == nullptr)
+        return;
+    // The list is the open port's while one is open: it is filled again once it closes.
+    if (session_.Port().isOpen || session_.Busy()) {
+        portsChangedMeanwhile_ = true;
+        return;
+    }
+    portsChangedMeanwhile_ = false;
+    const std::optional<uint16_t> selected =
+        PortNumberFromName(m_portCombo.GetWindowText().toStdString());
+    FillPortList();
+    if (Form().portCount > 0) {
+        EnableControl(ctl::kComPort, true);
+        // The selected port stays selected while it is there; else the first is.
+        QComboBox* list = m_portCombo.combo();
+        for (int i = 0; selected && list != nullptr && i < list->count(); ++i) {
+            if (PortNumberFromName(list->itemText(i).toStdString()) == selected) {
+                Form().portSel = m_portCombo.SetCurSel(i);
+                break;
+            }
+        }
+    }
+    SyncAccessibleNames();
 }
 
 void CRallycfgDlg::PlaceTexts() {
@@ -825,6 +868,10 @@ void CRallycfgDlg::ShowPendingProgress() {
 void CRallycfgDlg::ApplyControls(const ControlDecisions& decisions) {
     for (const ControlEnable& e : decisions.enables)
         EnableControl(e.id, e.enabled);
+    // The port has closed: what was plugged or unplugged meanwhile shows now.
+    if (portsChangedMeanwhile_ && !session_.Port().isOpen)
+        QMetaObject::invokeMethod(
+            this, [this] { OnPortsChanged(); }, Qt::QueuedConnection);
     for (const ControlLabel& l : decisions.labels)
         SetDlgItemText(l.id, LoadString(l.stringId));
     if (!decisions.labels.empty())
@@ -963,6 +1010,9 @@ void CRallycfgDlg::OnClose() {
 
 void CRallycfgDlg::OnDestroy() {
     CDialog::OnDestroy();
+    delete portNotifier_;
+    portNotifier_ = nullptr;
+    portWatch_.reset();
     // The buttons go with the window: so do the commands that follow them.
     for (const auto& [button, action] : followers_)
         action->setEnabled(false);

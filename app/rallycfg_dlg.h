@@ -30,6 +30,8 @@ class ProgressWindowOwner;
 class QAction;
 class QContextMenuEvent;
 class QMenuBar;
+class QSocketNotifier;
+class PortWatch;
 
 class CRallycfgDlg : public CDialogWithUi<Ui::MainDialog>, public SessionView {
     Q_OBJECT
@@ -139,6 +141,9 @@ protected:
 
 private:
     void FillPortList();
+    // While no port is open, the COM list follows lines and links that come and go.
+    void WatchPorts();
+    void OnPortsChanged();
     void PlaceTexts();
     void SyncAccessibleNames();
     void ReserveTextRoom();
@@ -184,6 +189,9 @@ private:
     QAction* saveImageAction_ = nullptr;
     QAction* compareImageAction_ = nullptr;
     QMenu* recentMenu_ = nullptr;  // of the current run's menu bar
+    std::unique_ptr<PortWatch> portWatch_;
+    QSocketNotifier* portNotifier_ = nullptr;
+    bool portsChangedMeanwhile_ = false;  // while a port was open
     std::vector<int> marked_;
     bool marksQueued_ = false;
     // After a Write the user asked for on leaving: 0 none, 1 quit, 2 close.

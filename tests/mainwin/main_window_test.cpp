@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sys/stat.h>
@@ -164,6 +165,7 @@ private slots:
     void quitFromTheMenu_data();
     void quitFromTheMenu();
     void verifyAfterWriteIsKept();
+    void comPortListFollowsPlugAndUnplug();
     void saveAndOpenAnImage_data();
     void saveAndOpenAnImage();
     void openRefusesWhatIsNoImage_data();
@@ -824,6 +826,52 @@ void MainWindowTest::compareNamesTheFieldsAsTheFormDoes() {
     QCOMPARE(lines, expected);
     // Comparing changes nothing.
     QCOMPARE(f.Text(ctl::kLocalPort), QString("0"));
+}
+
+void MainWindowTest::comPortListFollowsPlugAndUnplug() {
+    SerialTree tree;
+    UseSerialPortRoots(tree.roots());
+    struct Restore {
+        ~Restore() { UseSerialPortRoots(std::nullopt); }
+    } restore;
+    Fixture f(InterfaceLanguage::Korean);
+    auto* list = f.dlg.GetDlgItemAs<QComboBox>(ctl::kComPort);
+    auto numbers = [&] {
+        QList<int> n;
+        for (const QString& item : Items(list))
+            n.push_back(PortNumberFromName(item.toStdString()).value_or(-1));
+        return n;
+    };
+    auto selected = [&] { return PortNumberFromName(list->currentText().toStdString()); };
+    QCOMPARE(numbers(), QList<int>{});
+    QVERIFY(!list->isEnabled());
+
+    // The first adapter into an empty list: listed, usable and selected.
+    tree.Link("com5", tree.node("ttyUSB0"));
+    QTRY_COMPARE(numbers(), QList<int>{5});
+    QVERIFY(list->isEnabled());
+    QCOMPARE(selected(), std::optional<uint16_t>(5));
+    QCOMPARE(f.dlg.Form().portCount, 1);
+
+    // Another before it: the selection stays on COM5.
+    tree.Link("com2", tree.node("ttyUSB1"));
+    QTRY_COMPARE(numbers(), (QList<int>{2, 5}));
+    QCOMPARE(selected(), std::optional<uint16_t>(5));
+    QCOMPARE(f.dlg.Form().portSel, list->currentIndex());
+
+    // The selected one goes: the first is selected; all go: the list is empty and disabled.
+    std::filesystem::remove(tree.path("dosdevices/com5"));
+    QTRY_COMPARE(numbers(), QList<int>{2});
+    QCOMPARE(selected(), std::optional<uint16_t>(2));
+    std::filesystem::remove(tree.path("dosdevices/com2"));
+    QTRY_COMPARE(numbers(), QList<int>{});
+    QVERIFY(!list->isEnabled());
+    QVERIFY(f.Enabled(ctl::kOpen));
+
+    // And plugged in again later: found again.
+    tree.Link("com9", tree.node("ttyUSB7"));
+    QTRY_COMPARE(numbers(), QList<int>{9});
+    QVERIFY(list->isEnabled());
 }
 
 QTEST_MAIN(MainWindowTest)
