@@ -89,8 +89,8 @@ bool DeviceSession::Start(void (ConsoleEngine::*command)()) {
 }
 
 bool DeviceSession::HoldsProgress() const {
-    return readBackPending_ && engine_.operation == ConsoleEngine::OP_IDLE &&
-           engine_.imageValid != 0;
+    return readBackPending_ && engine_.CurrentOperation() == ConsoleEngine::OP_IDLE &&
+           engine_.Completed();
 }
 
 bool DeviceSession::Verify() {
@@ -110,7 +110,7 @@ bool DeviceSession::StartReadBack(bool afterWrite) {
 
 void DeviceSession::EndReadBack() {
     readingBack_ = false;
-    if (!ImageValid()) {
+    if (!engine_.Completed() || !ImageValid()) {
         // No answer (the no-response message has said so): what came in of the image goes;
         // the session's image is again what was sent, or what the form was encoded over.
         std::copy(sent_.bytes.begin() + env::kFirstWritten, sent_.bytes.end(),
@@ -186,7 +186,7 @@ void DeviceSession::NoteEnd(bool wasBusy) {
         return;
     if (readBackPending_) {
         readBackPending_ = false;
-        if (ImageValid()) {
+        if (engine_.Completed()) {
             sent_ = image_;
             if (StartReadBack(true))
                 return;
@@ -194,7 +194,7 @@ void DeviceSession::NoteEnd(bool wasBusy) {
         }
     } else if (readingBack_) {
         EndReadBack();
-        view_.OperationEnded(ImageValid());
+        view_.OperationEnded(engine_.Completed());
         return;
     }
     // A Read that completed holds the device's image; a Write that completed sent offsets
