@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "cli/exit_codes.h"
-#include "cli/image_file.h"
+#include "config/image_file.h"
 #include "config/factory.h"
 #include "rallyconf_version.h"
 #include "sim/default_image.h"
@@ -89,7 +89,7 @@ protected:
         if (change)
             change(image);
         std::string error;
-        EXPECT_TRUE(cli::SaveImageFile(Path(name), image, error)) << error;
+        EXPECT_TRUE(SaveImageFile(Path(name), image, error)) << error;
         return Path(name);
     }
 
@@ -114,7 +114,7 @@ TEST_F(CliSim, ReadToAFileAndWriteItBackExactly) {
     EXPECT_TRUE(Contains(read.out, "comment             Simulated Tavlink")) << read.out;
     EnvImage saved;
     std::string error;
-    ASSERT_TRUE(cli::LoadImageFile(Path("saved.img"), saved, error)) << error;
+    ASSERT_TRUE(LoadImageFile(Path("saved.img"), saved, error)) << error;
     EXPECT_EQ(
         std::filesystem::status(Path("saved.img")).permissions() & std::filesystem::perms::all,
         std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
@@ -129,7 +129,7 @@ TEST_F(CliSim, ReadToAFileAndWriteItBackExactly) {
     ASSERT_TRUE(aHolds && bHolds);
     EXPECT_EQ(saved.bytes, aHolds->bytes) << "the file is what the device holds";
     EnvImage bOriginal;
-    ASSERT_TRUE(cli::LoadImageFile(bStart, bOriginal, error));
+    ASSERT_TRUE(LoadImageFile(bStart, bOriginal, error));
     for (std::size_t i = 0; i < EnvImage::kSize; ++i) {
         const uint8_t expected = i < env::kFirstWritten ? bOriginal.bytes[i] : saved.bytes[i];
         ASSERT_EQ(bHolds->bytes[i], expected) << "offset " << i;
@@ -421,7 +421,7 @@ TEST_F(CliSim, ReadSavesOnlyIntoRegularFilesAndNamesTwinsByTheOrderGiven) {
     ASSERT_EQ(raw.code, cli::kExitOk) << raw.err;
     EnvImage start;
     std::string error;
-    ASSERT_TRUE(cli::LoadImageFile(Path("twin-a.img"), start, error)) << error;
+    ASSERT_TRUE(LoadImageFile(Path("twin-a.img"), start, error)) << error;
     EXPECT_EQ(raw.out, std::string(start.bytes.begin(), start.bytes.end()));
 
     // One MAC on two devices: the plain name goes to the port given first, however fast
@@ -433,9 +433,9 @@ TEST_F(CliSim, ReadSavesOnlyIntoRegularFilesAndNamesTwinsByTheOrderGiven) {
         const Result r = Cli({"read", Com(first), Com(second), "-o", dir});
         ASSERT_EQ(r.code, cli::kExitOk) << r.err;
         EnvImage plain, suffixed;
-        ASSERT_TRUE(cli::LoadImageFile(dir + "001A2B3C4D51.img", plain, error)) << error;
+        ASSERT_TRUE(LoadImageFile(dir + "001A2B3C4D51.img", plain, error)) << error;
         ASSERT_TRUE(
-            cli::LoadImageFile(dir + "001A2B3C4D51-" + Com(second) + ".img", suffixed, error))
+            LoadImageFile(dir + "001A2B3C4D51-" + Com(second) + ".img", suffixed, error))
             << error;
         EXPECT_EQ(plain.Comment(), aFirst ? "first" : "second");
         EXPECT_EQ(suffixed.Comment(), aFirst ? "second" : "first");
@@ -628,8 +628,8 @@ TEST_P(CliCutWrite, SaysWhatTheDeviceHolds) {
     ASSERT_TRUE(held);
     std::string error;
     EnvImage before, after;
-    ASSERT_TRUE(cli::LoadImageFile(old, before, error)) << error;
-    ASSERT_TRUE(cli::LoadImageFile(written, after, error)) << error;
+    ASSERT_TRUE(LoadImageFile(old, before, error)) << error;
+    ASSERT_TRUE(LoadImageFile(written, after, error)) << error;
     if (!c.monitor) {
         EXPECT_TRUE(Contains(r.err, "nothing was stored; the device keeps its old settings"))
             << r.err;
