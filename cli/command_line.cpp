@@ -71,6 +71,31 @@ std::vector<OptionDeclaration> BuildOptions() {
                  o.verify = on;
                  return true;
              }},
+        {.id = OptionId::Check,
+         .shortName = '\0',
+         .longName = "check",
+         .value = nullptr,
+         .help = "read and compare only: say what would change, write nothing",
+         .take = [](Options& o, const std::string&, bool, std::string&) { return o.check = true; }},
+        {.id = OptionId::PasswordFile,
+         .shortName = '\0',
+         .longName = "password-file",
+         .value = "FILE|-",
+         .help = "the device password: the first line of FILE (- for standard input), at "
+                 "most 8 bytes; an empty line removes the password",
+         .take =
+             [](Options& o, const std::string& v, bool, std::string&) {
+                 o.passwordFile = v;
+                 return true;
+             }},
+        {.id = OptionId::AskPassword,
+         .shortName = '\0',
+         .longName = "ask-password",
+         .value = nullptr,
+         .help = "the device password, asked twice on the terminal without echo; an empty "
+                 "entry removes the password",
+         .take = [](Options& o, const std::string&, bool,
+                    std::string&) { return o.askPassword = true; }},
         {.id = OptionId::ShowSecrets,
          .shortName = '\0',
          .longName = "show-secrets",
