@@ -181,9 +181,14 @@ def _shown(value):
     return str(value)
 
 
-def info_result(rc, stdout, stderr):
-    """(failed, result) for a `read --json` of several ports: the devices by port."""
+def info_result(rc, stdout, stderr, ports=None):
+    """(failed, result) for a `read --json` of several ports: the devices by port.
+
+    The CLI prints each device as its read ends; `devices` is put in the order of `ports`."""
     devices = json_lines(stdout)
+    if ports:
+        order = dict((p, i) for i, p in enumerate(ports))
+        devices.sort(key=lambda d: order.get(d.get("port"), len(order)))
     if rc != EXIT_OK:
         return True, {"msg": failure_message(rc, stdout, stderr), "rc": rc,
                       "devices": devices}

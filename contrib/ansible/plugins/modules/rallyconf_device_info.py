@@ -99,7 +99,7 @@ def main():
         module.fail_json(msg="ports: give at least one port")
     cli = p["executable"] or module.get_bin_path("rallyconf-cli", required=True)
     rc, out, err = module.run_command([cli] + read_arguments(p["ports"], None, p["codepage"]))
-    failed, result = info_result(rc, out, err)
+    failed, result = info_result(rc, out, err, p["ports"])
     if failed:
         module.fail_json(**result)
     module.exit_json(changed=False, **result)

@@ -118,6 +118,12 @@ class InfoResult(unittest.TestCase):
         self.assertEqual([d["port"] for d in result["devices"]], ["COM5", "COM6"])
         self.assertEqual(result["ports"]["COM6"]["mac"], "00:1B")
 
+    def test_devices_in_the_order_of_the_ports_not_of_the_reads(self):
+        out = line(port="COM7", mac="00:1C") + line(port="COM5", mac="00:1A") + line(port="COM6")
+        failed, result = rc.info_result(0, out, "", ["COM5", "COM6", "COM7"])
+        self.assertFalse(failed)
+        self.assertEqual([d["port"] for d in result["devices"]], ["COM5", "COM6", "COM7"])
+
     def test_a_failed_port_fails_with_the_others_kept(self):
         failed, result = rc.info_result(4, line(port="COM5", mac="00:1A"), "COM6: No response\n")
         self.assertTrue(failed)
