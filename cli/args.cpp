@@ -74,7 +74,7 @@ bool ReadOperands(const CommandDeclaration& command, const std::string& name,
             }
             if (o.assignments.empty() && o.profile.empty() && o.passwordFile.empty() &&
                 !o.askPassword) {
-                error = name + " needs FIELD=VALUE, --profile FILE or a password option";
+                error = name + " needs FIELD=VALUE or --profile FILE (or a password option)";
                 return false;
             }
             break;
