@@ -164,6 +164,11 @@ inline constexpr int kDeviceDiffersIn = 2255;  // followed by one setting a line
 inline constexpr int kSpokenChanged = 2260;
 inline constexpr int kUnwrittenEdits = 2261;
 inline constexpr int kDiscardEdits = 2262;  // its answer that ends without writing
+// The device log: what the exchange that failed suggests, the heading of its lines.
+inline constexpr int kLogSuggestsNoAnswer = 2270;
+inline constexpr int kLogSuggestsBaudRate = 2271;
+inline constexpr int kLogSuggestsOtherDialect = 2272;
+inline constexpr int kLogHeading = 2273;
 
 // What a write that did not complete left on the device: the second line of the no-response
 // message. "%1" is the last offset that holds the new settings, "%2" the one after it.

@@ -170,6 +170,15 @@ constexpr Entry kEnglish[] = {
      "The form has changes that were not written to the device.\n\nWrite them before the "
      "program ends?"},
     {ids::kDiscardEdits, "&Discard"},
+    {ids::kLogSuggestsNoAnswer,
+     "Nothing came back from the device. Check the cable, the COM port and the device's power."},
+    {ids::kLogSuggestsBaudRate,
+     "Bytes came back, but none of them was an answer. The device may be set to another baud "
+     "rate."},
+    {ids::kLogSuggestsOtherDialect,
+     "The device answered in the other console dialect. Check that it is the device you meant "
+     "and that it has finished starting, then try again."},
+    {ids::kLogHeading, "What was sent (>) and received (<), in ms since the command started:"},
     // The About box's own text.
     {ids::kAboutTagline, "Configuration tool for Tavlink device servers"},
     {ids::kWriteLeftPart, "offsets 32-%1 hold the new settings, %2-479 the old ones: write again"},
@@ -330,6 +339,15 @@ constexpr Entry kKorean[] = {
      "화면에서 바꾼 설정 값이 아직 제품에 저장되지 않았습니다.\n\n프로그램을 끝내기 전에 "
      "저장하시겠습니까?"},
     {ids::kDiscardEdits, "버리기(&D)"},
+    {ids::kLogSuggestsNoAnswer,
+     "장치에서 아무 응답이 없습니다. 케이블, COM 포트, 장치 전원을 확인하십시오."},
+    {ids::kLogSuggestsBaudRate,
+     "데이터는 수신되었지만 응답으로 인식된 것이 없습니다. 장치의 통신 속도가 다르게 설정되어 "
+     "있을 수 있습니다."},
+    {ids::kLogSuggestsOtherDialect,
+     "장치가 다른 콘솔 방식으로 응답했습니다. 의도한 장치인지, 부팅이 끝났는지 확인한 뒤 다시 "
+     "시도하십시오."},
+    {ids::kLogHeading, "보낸 내용(>)과 받은 내용(<), 명령 시작 후 경과 시간(ms):"},
     // The About box's own text.
     {ids::kAboutTagline, "Tavlink 디바이스 서버 설정 도구"},
     {ids::kWriteLeftPart,

@@ -17,7 +17,8 @@ DeviceSession::DeviceSession(HostWindow& window, SessionView& view, const PortOp
       relay_(*this, view),
       commOps_(window, lib_, settings_, port_),
       ops_(wrap ? wrap(commOps_) : commOps_),
-      engine_(window, relay_, ops_, image_, form_, device_) {
+      logOps_(ops_, log_),
+      engine_(window, relay_, logOps_, image_, form_, device_) {
     FillStartupImage(image_);
     DecodeImage(image_, false, form_, device_);
 }
@@ -55,7 +56,7 @@ void DeviceSession::OpenPort(int comNumber) {
             engine_.OnNoResponse();
         NoteEnd(wasBusy);
     }
-    ops_.Open(number, dialect::kMonitorBaudCode);
+    logOps_.Open(number, dialect::kMonitorBaudCode);
 }
 
 void DeviceSession::ClosePort() {
@@ -75,13 +76,14 @@ bool DeviceSession::Busy() const {
     return engine_.CurrentOperation() != ConsoleEngine::OP_IDLE;
 }
 
-bool DeviceSession::Start(void (ConsoleEngine::*command)()) {
+bool DeviceSession::Start(void (ConsoleEngine::*command)(), const char* what) {
     // The commands stay clickable while the progress window shows: a second one would cut
     // the running exchange short, and without the watcher no reply could ever come.
     if (Busy() || !PortInService())
         return false;
     readBackPending_ = false;
     readingBack_ = false;
+    log_.BeginOperation(what);
     (engine_.*command)();
     // Set once the write runs: a refused one (the local IP check) closes its progress window.
     readBackPending_ = writing_ && verifyAfterWrite_ && Busy();
@@ -103,6 +105,7 @@ bool DeviceSession::Verify() {
 bool DeviceSession::StartReadBack(bool afterWrite) {
     readBackPending_ = false;
     readBackAfterWrite_ = afterWrite;
+    log_.BeginOperation(afterWrite ? "read back" : "verify");
     engine_.OnReadCommand();
     readingBack_ = Busy();
     return readingBack_;
@@ -136,17 +139,17 @@ void DeviceSession::EndReadBack() {
 
 bool DeviceSession::Read() {
     writing_ = false;
-    return Start(&ConsoleEngine::OnReadCommand);
+    return Start(&ConsoleEngine::OnReadCommand, "read");
 }
 
 bool DeviceSession::Write() {
     writing_ = true;
-    return Start(&ConsoleEngine::OnWriteCommand);
+    return Start(&ConsoleEngine::OnWriteCommand, "write");
 }
 
 bool DeviceSession::InitializeEnv() {
     writing_ = true;
-    return Start(&ConsoleEngine::OnFactoryResetCommand);
+    return Start(&ConsoleEngine::OnFactoryResetCommand, "initialize ENV");
 }
 
 bool DeviceSession::WriteImage(const EnvImage& image) {
@@ -155,7 +158,7 @@ bool DeviceSession::WriteImage(const EnvImage& image) {
     std::copy(image.bytes.begin() + env::kFirstWritten, image.bytes.end(),
               image_.bytes.begin() + env::kFirstWritten);
     writing_ = true;
-    return Start(&ConsoleEngine::OnWriteImageCommand);
+    return Start(&ConsoleEngine::OnWriteImageCommand, "write image");
 }
 
 void DeviceSession::ApplyFormRules() {

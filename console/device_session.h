@@ -55,6 +55,7 @@
 #include "config/env_image.h"
 #include "config/form_model.h"
 #include "config/image_diff.h"
+#include "console/device_log.h"
 #include "console/engine.h"
 #include "console/port_ops.h"
 #include "console/session_view.h"
@@ -170,6 +171,11 @@ public:
     // valid); while none is, only shown. Nothing while an operation runs (false).
     bool OpenImage(const EnvImage& image);
 
+    // What went over the line and what it suggests (console/device_log.h): shown by the
+    // front ends (the details of a failure, a live view, the command line's -v and --log).
+    DeviceLog& Log() { return log_; }
+    const DeviceLog& Log() const { return log_; }
+
     // For tests, benches and traces.
     const ConsoleEngine& Engine() const { return engine_; }
     const CommSettings& Settings() const { return settings_; }
@@ -178,7 +184,7 @@ public:
 private:
     // Runs a device command unless one runs or the port is not in service; true when it
     // started an operation.
-    bool Start(void (ConsoleEngine::*command)());
+    bool Start(void (ConsoleEngine::*command)(), const char* what);
     // Tells the view when the call that ran found an operation running and left none.
     void NoteEnd(bool wasBusy);
     EnvImage EncodedOver(const EnvImage& image);
@@ -224,6 +230,8 @@ private:
     CCommLib lib_;
     CommPortOps commOps_;
     PortOps& ops_;
+    DeviceLog log_;
+    LoggingPortOps logOps_;  // the engine's view of ops_
     EnvImage image_;
     MainForm form_;
     DeviceState device_;
