@@ -30,6 +30,7 @@ struct Options {
     std::optional<codepage::CodePage> codePage;
     bool quiet = false;
     bool verbose = false;
+    std::string logFile;  // --log FILE: the device log's lines
     bool help = false;
     bool version = false;
 

@@ -119,9 +119,29 @@ std::vector<OptionDeclaration> BuildOptions() {
          .shortName = 'v',
          .longName = "verbose",
          .value = nullptr,
-         .help = "each step on standard error",
+         .help = "each step on standard error, and each exchange with a device: what was "
+                 "sent (>) and received (<), in ms since the step started",
+         .details = "Control bytes are shown escaped (\\r, \\n, \\xNN). The device password, "
+                    "the account password and the WEP keys are never shown: a write shows "
+                    "how many of their bytes it sends, a read shows their digits as *.",
          .take = [](Options& o, const std::string&, bool,
                     std::string&) { return o.verbose = true; }},
+        {.id = OptionId::Log,
+         .shortName = '\0',
+         .longName = "log",
+         .value = "FILE",
+         .help = "save each exchange with a device in FILE, as -v shows it (secrets left out)",
+         .details = "FILE is created or emptied before any device is opened; several ports "
+                    "write into it side by side, each line headed by its port.",
+         .take =
+             [](Options& o, const std::string& v, bool, std::string& error) {
+                 if (v.empty()) {
+                     error = "--log needs a file name";
+                     return false;
+                 }
+                 o.logFile = v;
+                 return true;
+             }},
         {.id = OptionId::Help,
          .shortName = 'h',
          .longName = "help",

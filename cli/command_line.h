@@ -28,6 +28,7 @@ enum class OptionId {
     CodePage,
     Quiet,
     Verbose,
+    Log,
     Help,
     Version
 };

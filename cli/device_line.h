@@ -42,6 +42,8 @@ public:
 
     // After a Read: the device's image, its form model and the dialect it spoke.
     const DeviceSession& session() const { return session_; }
+    // What went over the line (console/device_log.h).
+    DeviceLog& log() { return session_.Log(); }
 
     // After a failed Open: why, when the system ran out of descriptors or threads (the
     // port itself may be fine); empty otherwise.

@@ -84,6 +84,9 @@ Job::Job(PortName port, Terminal& term, bool prefixOutput, bool printMessages)
     : line_(std::move(port)), term_(term), name_(line_.port().Display()), prefix_(prefixOutput) {
     if (printMessages)
         line_.onMessage = [this](const std::string& m) { Error(m); };
+    if (term_.LogsDevices())
+        line_.log().SetListener(
+            [this](const std::string& l) { term_.DeviceLogLine(name_ + ": " + l); });
     line_.onProgress = [this](int percent) {
         term_.Progress(name_, (100 * std::max(step_, 0) + percent) / steps_);
     };

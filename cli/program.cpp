@@ -45,6 +45,13 @@ int RunProgram(const std::vector<std::string>& args) {
     context.showSecrets = o.showSecrets;
 
     Terminal term(o.quiet, o.verbose, Terminal::ErrorIsTerminal());
+    if (!o.logFile.empty()) {
+        std::string logError;
+        if (!term.OpenLogFile(o.logFile, logError)) {
+            term.Error(logError);
+            return kExitFailure;
+        }
+    }
     return DeclarationOf(o.command).run(o, term, context);
 }
 

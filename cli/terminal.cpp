@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -60,6 +62,30 @@ Terminal::Terminal(bool quiet, bool verbose, bool progressBar, std::FILE* out, s
 
 Terminal::~Terminal() {
     Wipe();
+    if (logFile_)
+        std::fclose(logFile_);
+}
+
+bool Terminal::OpenLogFile(const std::string& path, std::string& error) {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) {
+        error = "cannot create the log file " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (logFile_)
+        std::fclose(logFile_);
+    logFile_ = f;
+    return true;
+}
+
+void Terminal::DeviceLogLine(const std::string& line) {
+    const std::string text = EscapeControls(line) + "\n";
+    if (verbose_)
+        Write(err_, text);
+    if (logFile_) {
+        std::fwrite(text.data(), 1, text.size(), logFile_);
+        std::fflush(logFile_);
+    }
 }
 
 bool Terminal::ErrorIsTerminal() {

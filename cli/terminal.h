@@ -36,6 +36,11 @@ public:
     void Info(const std::string& line);     // unless quiet
     void Verbose(const std::string& line);  // only when verbose
     bool verbose() const { return verbose_; }
+    // The device log's lines: on standard error when verbose, and into the file opened here.
+    // False with `error` when the file cannot be created.
+    bool OpenLogFile(const std::string& path, std::string& error);
+    bool LogsDevices() const { return verbose_ || logFile_ != nullptr; }
+    void DeviceLogLine(const std::string& line);
     bool quiet() const { return quiet_; }
 
     // Progress of one job, 0-100. Finish takes it off the bar's list but keeps it in the
@@ -53,6 +58,7 @@ private:
     bool bar_;
     std::FILE* out_;
     std::FILE* err_;
+    std::FILE* logFile_ = nullptr;
     struct NaturalOrder {
         bool operator()(const std::string& a, const std::string& b) const;
     };

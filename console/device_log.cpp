@@ -371,11 +371,10 @@ int LoggingPortOps::PutBytes(const uint8_t* bytes, int length) {
 }
 
 int LoggingPortOps::GetByte(uint8_t& out) {
+    // What comes in between two commands makes one entry, however the line cut it up.
     const int got = inner_.GetByte(out);
     if (got)
         log_.Received(out);
-    else
-        log_.Flush();
     return got;
 }
 

@@ -61,8 +61,8 @@ public:
     // Notes where the answer will carry image bytes (a read chunk, the shell dump).
     void Sent(const uint8_t* bytes, int length);
     // A byte that came in; the digits of secret image bytes in a read answer or in the echo of
-    // a write command show as '*'. Bytes that come one after another make one entry, complete when
-    // something else is logged or Flush is called.
+    // a write command show as '*'. What comes in until something else is logged makes one
+    // entry, complete then or at Flush (the session flushes at an operation's end).
     void Received(uint8_t byte);
     void Flush();
 

@@ -215,7 +215,10 @@ private:
         void FocusControl(int id) override { view_.FocusControl(id); }
         std::string Title() override { return view_.Title(); }
         void ReportEncoderMessage(const std::string& m) override { view_.ReportEncoderMessage(m); }
-        void OperationEnded(bool complete) override { view_.OperationEnded(complete); }
+        void OperationEnded(bool complete) override {
+            session_.log_.Flush();
+            view_.OperationEnded(complete);
+        }
 
     private:
         DeviceSession& session_;

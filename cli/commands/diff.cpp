@@ -21,7 +21,7 @@ const CommandDeclaration& DiffCommand() {
         .summary = "what differs in the bytes a write sends (32-479), by field, and the identity; "
                    "A and B are image files or ports",
         .rule = OperandRule::TwoSides,
-        .options = {OptionId::Json, OptionId::ShowSecrets, OptionId::CodePage},
+        .options = {OptionId::Json, OptionId::ShowSecrets, OptionId::CodePage, OptionId::Log},
         .details = nullptr,
         .run = RunDiff};
     return declaration;

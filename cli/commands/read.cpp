@@ -33,7 +33,8 @@ const CommandDeclaration& ReadCommand() {
             "read each device, print its settings; -o saves the raw image (a folder gets one file "
             "per device, named by MAC; - is standard output, which then holds the image only)",
         .rule = OperandRule::SomePorts,
-        .options = {OptionId::Output, OptionId::Json, OptionId::ShowSecrets, OptionId::CodePage},
+        .options = {OptionId::Output, OptionId::Json, OptionId::ShowSecrets, OptionId::CodePage,
+                    OptionId::Log},
         .details = nullptr,
         .run = RunRead};
     return declaration;

@@ -19,7 +19,7 @@ const CommandDeclaration& ResetCommand() {
         .operands = "PORT...",
         .summary = "factory reset (Initialize ENV), then verify",
         .rule = OperandRule::SomePorts,
-        .options = {OptionId::Verify, OptionId::Check, OptionId::Json},
+        .options = {OptionId::Verify, OptionId::Check, OptionId::Json, OptionId::Log},
         .details = nullptr,
         .run = RunReset};
     return declaration;

@@ -15,7 +15,7 @@ const CommandDeclaration& ScanCommand() {
         .operands = "[PORT...]",
         .summary = "probe the ports given, or every listed port, at once; show which hold a device",
         .rule = OperandRule::Ports,
-        .options = {OptionId::Json},
+        .options = {OptionId::Json, OptionId::Log},
         .details = nullptr,
         .run = [](const Options& o, Terminal& term, const FieldContext&) {
             return RunScan(o, term);

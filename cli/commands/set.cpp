@@ -172,7 +172,8 @@ const CommandDeclaration& SetCommand() {
                    "asked is not written",
         .rule = OperandRule::PortsAndAssignments,
         .options = {OptionId::Profile, OptionId::PasswordFile, OptionId::AskPassword,
-                    OptionId::Verify, OptionId::Check, OptionId::Json, OptionId::CodePage},
+                    OptionId::Verify, OptionId::Check, OptionId::Json, OptionId::CodePage,
+                    OptionId::Log},
         .details = kValues,
         .run = RunSet};
     return declaration;

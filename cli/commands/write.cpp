@@ -17,7 +17,7 @@ const CommandDeclaration& WriteCommand() {
         .operands = "PORT IMAGE",
         .summary = "send offsets 32-479 of an image file, byte for byte",
         .rule = OperandRule::PortAndImage,
-        .options = {OptionId::Verify},
+        .options = {OptionId::Verify, OptionId::Log},
         .details = nullptr,
         .run = RunWrite};
     return declaration;

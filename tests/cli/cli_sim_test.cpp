@@ -19,6 +19,9 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <sstream>
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -230,6 +233,62 @@ TEST_F(CliSim, ResetWritesTheFactoryValuesAndKeepsTheIdentity) {
     EXPECT_EQ(held->AccountName(), "");
     EXPECT_EQ(held->Get(env::kTelnet), 1u) << "product 9";
     EXPECT_EQ(held->bytes[env::kMacAddress + 5], 0x21);
+}
+
+// -v and --log show the same exchange lines; the secrets a set writes and reads back appear
+// as a count (or '*'), never as their bytes; a silent device's log holds both probes and
+// nothing received.
+TEST_F(CliSim, VerboseAndLogShowTheExchangeWithoutSecrets) {
+    SimProcess sim({"--image", ImageFile("s.img", 0x41, [](EnvImage& img) {
+                        // 0xC3 only in the secrets, so that any shown is a secret.
+                        std::replace(img.bytes.begin() + 32, img.bytes.end(), uint8_t{0xC3},
+                                     uint8_t{0x11});
+                        std::fill_n(img.bytes.begin() + env::kDevicePassword,
+                                    env::kDevicePasswordSize, 0xC3);
+                        std::fill_n(img.bytes.begin() + env::kWep128Keys,
+                                    4 * env::kWep128EntrySize, 0xC3);
+                    })});
+    ASSERT_TRUE(sim.started()) << sim.error();
+    const std::string log = Path("set.log");
+    const Result r = Cli({"set", Com(sim), "comment=logged", "-v", "--log", log});
+    ASSERT_EQ(r.code, cli::kExitOk) << r.err;
+    std::ifstream in(log);
+    std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string prefix = Com(sim) + ": ";
+    EXPECT_TRUE(Contains(saved, prefix + "      0 ms - read\n")) << saved;
+    EXPECT_TRUE(Contains(saved, " ms > r\\r\n")) << saved;
+    EXPECT_TRUE(Contains(saved, " ms < r a0 80\\r\\n701\\r\\n")) << saved;
+    int secretBytes = 0;
+    static const std::regex count(R"(<(\d+) secret bytes?>)");
+    for (auto it = std::sregex_iterator(saved.begin(), saved.end(), count);
+         it != std::sregex_iterator(); ++it)
+        secretBytes += std::stoi((*it)[1]);
+    EXPECT_EQ(secretBytes, 12 + 8 + 24 + 56) << "one write: the secrets counted once";
+    std::string lower = saved + r.err;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    EXPECT_FALSE(Contains(lower, "c3")) << "a secret byte shown";
+    // Each saved line is on standard error as well, in the same order.
+    std::istringstream lines(saved);
+    std::size_t at = 0;
+    for (std::string line; std::getline(lines, line);) {
+        at = r.err.find(line + "\n", at);
+        ASSERT_NE(at, std::string::npos) << line;
+    }
+
+    SimProcess silent({"--silent"});
+    ASSERT_TRUE(silent.started()) << silent.error();
+    const std::string silentLog = Path("silent.log");
+    EXPECT_EQ(Cli({"read", Com(silent), "--log", silentLog}).code, cli::kExitNoResponse);
+    std::ifstream sin(silentLog);
+    const std::string quiet((std::istreambuf_iterator<char>(sin)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(Contains(quiet, " ms > r\\r\n")) << quiet;
+    EXPECT_TRUE(Contains(quiet, " ms > \\rC1\\r\n")) << quiet;
+    EXPECT_FALSE(Contains(quiet, " ms < ")) << quiet;
+
+    const Result unwritable = Cli({"read", Com(sim), "--log", Path("no/such/folder/x.log")});
+    EXPECT_EQ(unwritable.code, cli::kExitFailure);
+    EXPECT_TRUE(Contains(unwritable.err, "cannot create the log file")) << unwritable.err;
 }
 
 // The device's answers may reach the program in pieces (a USB adapter's latency timer): the
