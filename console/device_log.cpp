@@ -57,9 +57,9 @@ std::string SecretCount(int count) {
 // The data bytes of a write command, as hex pairs, with the image offset of the first; false
 // when `command` is no write command.
 struct WriteParts {
-    std::string head;               // up to the first data byte, as sent
-    std::vector<std::string> hex;   // one pair a byte
-    bool spaced = false;            // the monitor's " %02x" per byte
+    std::string head;              // up to the first data byte, as sent
+    std::vector<std::string> hex;  // one pair a byte
+    bool spaced = false;           // the monitor's " %02x" per byte
     long firstOffset = 0;
 };
 
@@ -132,7 +132,9 @@ DeviceLog::DeviceLog(std::size_t maxEntries, std::size_t maxBytes)
       maxBytes_(maxBytes < 64 ? 64 : maxBytes),
       clock_(SteadyMs) {}
 
-int64_t DeviceLog::Elapsed() const { return clock_() - origin_; }
+int64_t DeviceLog::Elapsed() const {
+    return clock_() - origin_;
+}
 
 std::string DeviceLog::Escape(std::string_view bytes) {
     std::string out;

@@ -25,8 +25,8 @@
 struct DeviceLogEntry {
     enum class Kind { kSent, kReceived, kNote };
     Kind kind = Kind::kNote;
-    int64_t ms = 0;    // since the command started
-    std::string text;  // escaped, secrets counted
+    int64_t ms = 0;     // since the command started
+    std::string text;   // escaped, secrets counted
     int operation = 0;  // which command it belongs to, counting from 1
 };
 

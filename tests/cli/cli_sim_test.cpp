@@ -281,7 +281,8 @@ TEST_F(CliSim, VerboseAndLogShowTheExchangeWithoutSecrets) {
     const std::string silentLog = Path("silent.log");
     EXPECT_EQ(Cli({"read", Com(silent), "--log", silentLog}).code, cli::kExitNoResponse);
     std::ifstream sin(silentLog);
-    const std::string quiet((std::istreambuf_iterator<char>(sin)), std::istreambuf_iterator<char>());
+    const std::string quiet((std::istreambuf_iterator<char>(sin)),
+                            std::istreambuf_iterator<char>());
     EXPECT_TRUE(Contains(quiet, " ms > r\\r\n")) << quiet;
     EXPECT_TRUE(Contains(quiet, " ms > \\rC1\\r\n")) << quiet;
     EXPECT_FALSE(Contains(quiet, " ms < ")) << quiet;

@@ -117,12 +117,12 @@ TEST(DeviceLog, SuggestsWhatTheLastCommandsAnswersShow) {
     const std::string monitorProbe(dialect::kMonitorProbe);
     const std::string shellProbe(dialect::kShellProbe);
     const SuggestRow rows[] = {
-        {"nothing came back", {{true, monitorProbe}, {true, shellProbe}},
-         LogSuggestion::kNoAnswer},
+        {"nothing came back", {{true, monitorProbe}, {true, shellProbe}}, LogSuggestion::kNoAnswer},
         {"garbage at the wrong rate",
          {{true, monitorProbe}, {false, "\xf8\x80\x00\xfe"}, {true, shellProbe}},
          LogSuggestion::kBaudRate},
-        {"printable bytes but no answer", {{true, monitorProbe}, {false, "hello"}},
+        {"printable bytes but no answer",
+         {{true, monitorProbe}, {false, "hello"}},
          LogSuggestion::kBaudRate},
         {"a shell prompt to the monitor probe",
          {{true, monitorProbe}, {false, "\r\nC1: unknown command\r\nmsh>"}},
@@ -131,7 +131,8 @@ TEST(DeviceLog, SuggestsWhatTheLastCommandsAnswersShow) {
          {{true, monitorProbe}, {true, shellProbe}, {false, "\rC1\r\n802\r\n"}},
          LogSuggestion::kOtherDialect},
         {"the shell's own prompt to the shell probe is no dialect mix-up",
-         {{true, shellProbe}, {false, "garbage msh>"}}, LogSuggestion::kBaudRate},
+         {{true, shellProbe}, {false, "garbage msh>"}},
+         LogSuggestion::kBaudRate},
     };
     for (const SuggestRow& row : rows) {
         DeviceLog log;
