@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "platform/device_access.h"
-#include "platform/named_event.h"
+#include "platform/event.h"
 #include "platform/port_paths.h"
 #include "platform/serial_device.h"
 
@@ -29,19 +29,13 @@ constexpr uint8_t kXoffChar = 0x13;
 
 constexpr unsigned kMessageBoxFlags = win::MB_TASKMODAL | win::MB_ICONWARNING;
 
-std::string EventName(const char* prefix, unsigned portNumber) {
-    char name[32];
-    std::snprintf(name, sizeof name, "%s%u", prefix, portNumber);
-    return name;
-}
-
 void Post(CommPort& port, uint32_t message, intptr_t lParam) {
     if (port.owner)
         port.owner->PostMessage(message, lParam);
 }
 
 // Blocks until the window side hands the input path back, or until Close wakes the watcher.
-bool WaitForRelease(NamedEvent& release, int wakeFd) {
+bool WaitForRelease(Event& release, int wakeFd) {
     for (;;) {
         pollfd p[2] = {{release.fd(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
         if (poll(p, 2, -1) < 0) {
@@ -58,11 +52,7 @@ bool WaitForRelease(NamedEvent& release, int wakeFd) {
 
 // The watcher: waits for input (or Close), tells the window once, then waits for the release.
 // It touches the port only while Close has not woken it, so it never outlives the record.
-void WatchProc(CommPort& port, int wakeFd) {
-    const std::shared_ptr<NamedEvent> release =
-        NamedEvent::Open(EventName("ReadEnd", port.portNumber.load()));
-    if (!release)
-        return;  // without the hand-over the watcher could only spin
+void WatchProc(CommPort& port, Event& release, int wakeFd) {
     const int fd = port.handle.load();
     bool hangupSeen = false;
     for (;;) {
@@ -91,7 +81,7 @@ void WatchProc(CommPort& port, int wakeFd) {
         }
         if (port.readPending.load() == 0)
             Post(port, WM_PORT_NOTIFY, PORT_NOTIFY_RX);
-        if (!WaitForRelease(*release, wakeFd))
+        if (!WaitForRelease(release, wakeFd))
             return;
     }
 }
@@ -106,11 +96,9 @@ uint32_t BaudRateForCode(uint16_t baudCode) {
 }
 
 struct CCommLib::Impl {
-    // The port's named events, held from StartWatcher to Close. Reads and writes complete
-    // through poll() on the descriptor, so only the release event is ever waited on.
-    std::shared_ptr<NamedEvent> releaseEvent;
-    std::shared_ptr<NamedEvent> writeEvent;
-    std::shared_ptr<NamedEvent> readEvent;
+    // The hand-over of the input path back to the watcher, held from StartWatcher to Close.
+    // Reads and writes complete through poll() on the descriptor and need no event of their own.
+    std::unique_ptr<Event> releaseEvent;
     int wakeFd = -1;  // written by Close: ends the watcher wherever it waits
     std::thread watcher;
     SavedLineState saved;
@@ -138,16 +126,28 @@ CCommLib::~CCommLib() {
     delete impl_;
 }
 
+void ResetQueues(CommPort& port) {
+    port.rxCount = 0;
+    port.rxPos = 0;
+    port.txCount = 0;
+    port.txPos = 0;
+}
+
+std::string OpenFailureText(const OpenOutcome& outcome) {
+    if (!outcome.fault)
+        return {};
+    // The second line says which device COMn led to and what stands in the way.
+    return "Cannot open COM" + std::to_string(outcome.portNumber) + "\n" +
+           OpenFailureDetail(outcome.fault.kind, outcome.node);
+}
+
 void CCommLib::Open(HostWindow* owner, CommSettings& settings, CommPort& port) {
     // Opening over an open port would orphan its watcher and descriptor: close it first.
     if (port.isOpen)
         Close(port);
 
     port.owner = owner;
-    port.rxCount = 0;
-    port.rxPos = 0;
-    port.txCount = 0;
-    port.txPos = 0;
+    ResetQueues(port);
     port.threadRunning = 0;
     port.isOpen = 0;
     port.portNumber = 0;
@@ -155,23 +155,20 @@ void CCommLib::Open(HostWindow* owner, CommSettings& settings, CommPort& port) {
     port.writeEnabled = 1;
     port.readPending = 0;
 
-    char portName[16];
-    std::snprintf(portName, sizeof portName, "COM%d", settings.portNumber);
-
-    DeviceError error = DeviceError::None;
+    OpenOutcome& outcome = lastOpen_;
+    outcome = OpenOutcome{};
+    outcome.portNumber = settings.portNumber;
     const std::string path = DevicePathForPort(settings.portNumber);
-    const int fd = SerialOpen(path, impl_->saved, error);
+    const int fd = SerialOpen(path, impl_->saved, outcome.fault);
     if (fd < 0) {
-        if (owner) {
-            // The second line says which device COMn led to and what stands in the way.
-            const DeviceNodeFacts node = ReadDeviceNodeFacts(path, error == DeviceError::Busy);
-            owner->MessageBox(std::string("Cannot open ") + portName + "\n" +
-                                  OpenFailureDetail(error, node),
-                              "Error", kMessageBoxFlags);
-        }
+        outcome.node = ReadDeviceNodeFacts(path, outcome.fault == DeviceError::Busy);
+        if (owner)
+            owner->MessageBox(OpenFailureText(outcome), "Error", kMessageBoxFlags);
         Post(port, WM_PORT_NOTIFY, PORT_NOTIFY_CLOSE);
         return;
     }
+    outcome.node.path = path;
+    outcome.node.exists = true;
     port.handle = fd;
     impl_->savedFd = fd;
     port.isOpen = 1;
@@ -191,10 +188,7 @@ void CCommLib::Configure(CommSettings& settings, CommPort& port) {
 
     // Reads return at once with what has arrived: VMIN and VTIME 0 on a non-blocking
     // descriptor. Writes are bounded in WriteOutput.
-    port.rxCount = 0;
-    port.rxPos = 0;
-    port.txCount = 0;
-    port.txPos = 0;
+    ResetQueues(port);
 
     LineControl lc;
     // A code outside the table gives rate 0, which leaves the line's speed as it is: on POSIX
@@ -237,22 +231,20 @@ void CCommLib::StartWatcher(CommPort& port) {
     if (!port.isOpen || port.threadRunning)
         return;
     impl_->StopWatcher();  // one that ended on a hang-up and was never joined
-    const unsigned n = port.portNumber;
-    impl_->releaseEvent = NamedEvent::Create(EventName("ReadEnd", n), false, false);
-    impl_->writeEvent = NamedEvent::Create(EventName("Write", n), true, true);
-    impl_->readEvent = NamedEvent::Create(EventName("Read", n), true, false);
+    impl_->releaseEvent = Event::Create(false, false);
 
     // In service before the watcher runs: input already waiting wakes it at once, and it must
     // not take the port for closed.
     port.threadRunning = 1;
 
     bool started = false;
-    if (impl_->releaseEvent && impl_->writeEvent && impl_->readEvent) {
+    if (impl_->releaseEvent) {
         impl_->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     }
     if (impl_->wakeFd >= 0) {
         try {
-            impl_->watcher = std::thread(WatchProc, std::ref(port), impl_->wakeFd);
+            impl_->watcher = std::thread(WatchProc, std::ref(port), std::ref(*impl_->releaseEvent),
+                                         impl_->wakeFd);
             started = true;
         } catch (const std::system_error&) {
         }
@@ -270,10 +262,7 @@ void CCommLib::Close(CommPort& port) {
     port.isOpen = 0;
     port.readPending = 0;
     port.threadRunning = 0;
-    port.rxPos = 0;
-    port.rxCount = 0;
-    port.txPos = 0;
-    port.txCount = 0;
+    ResetQueues(port);
 
     const int fd = port.handle;
     if (fd != kInvalidHandle) {
@@ -281,8 +270,6 @@ void CCommLib::Close(CommPort& port) {
         // before the events and the descriptor go.
         impl_->StopWatcher();
         impl_->releaseEvent.reset();
-        impl_->writeEvent.reset();
-        impl_->readEvent.reset();
         SerialPurge(fd);
         SerialSetDtr(fd, false);  // not supported on a pseudo-terminal; nothing to do then
         SerialClose(fd, fd == impl_->savedFd ? impl_->saved : SavedLineState{});

@@ -6,6 +6,10 @@
 #include <atomic>
 #include <cstdint>
 
+#include <string>
+
+#include "platform/device_access.h"
+#include "platform/errno_map.h"
 #include "platform/host_window.h"
 
 inline constexpr uint32_t WM_PORT_NOTIFY = win::WM_USER + 4;  // 0x404
@@ -42,6 +46,21 @@ struct CommPort {
     std::atomic<int32_t> readPending{0};
 };
 
+// How the last Open ended, as a value every front end renders the same way.
+struct OpenOutcome {
+    uint16_t portNumber = 0;
+    DeviceFault fault;     // kind None: the port opened
+    DeviceNodeFacts node;  // the device COMn led to (node.path), and for a refusal what the
+                           // system says of it (node.holder: who has it)
+};
+
+// "Cannot open COM7" and a second line with the device and the cause (platform/device_access.h);
+// empty for a port that opened.
+std::string OpenFailureText(const OpenOutcome& outcome);
+
+// Empties both program queues: at every open, configure and close.
+void ResetQueues(CommPort& port);
+
 // Baud rate in bit/s for a code, 0 for a code outside 1..12.
 uint32_t BaudRateForCode(uint16_t baudCode);
 
@@ -67,8 +86,11 @@ public:
     // stored. Takes a fresh map of the lines, which Open then resolves with (serial/port_list.h).
     int EnumeratePorts(uint16_t* numbers, int capacity);
 
-    // The serial-helper owns everything below this line: events, overlapped blocks, watcher.
+    // How the last Open of this object ended.
+    const OpenOutcome& LastOpen() const { return lastOpen_; }
+
 private:
     struct Impl;
     Impl* impl_;
+    OpenOutcome lastOpen_;
 };
