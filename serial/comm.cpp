@@ -15,7 +15,9 @@
 
 #include "platform/device_access.h"
 #include "platform/event.h"
+#include "platform/line_transport.h"
 #include "platform/port_paths.h"
+#include "platform/remote_line.h"
 #include "platform/serial_device.h"
 
 namespace {
@@ -23,6 +25,9 @@ namespace {
 // cable gone), and the write counts as sent; the bound of 1,000 ms on any one read or write is
 // met with room to spare, and reads never wait at all.
 constexpr int kWriteTimeoutMs = 500;
+
+// A network port's server must connect and answer within this, or the open says it did not.
+constexpr int kRemoteOpenTimeoutMs = 3000;
 
 constexpr uint8_t kXonChar = 0x11;
 constexpr uint8_t kXoffChar = 0x13;
@@ -52,11 +57,11 @@ bool WaitForRelease(Event& release, int wakeFd) {
 
 // The watcher: waits for input (or Close), tells the window once, then waits for the release.
 // It touches the port only while Close has not woken it, so it never outlives the record.
-void WatchProc(CommPort& port, Event& release, int wakeFd) {
-    const int fd = port.handle.load();
+void WatchProc(CommPort& port, LineTransport& line, Event& release, int wakeFd) {
+    const int fd = line.PollFd();
     bool hangupSeen = false;
     for (;;) {
-        pollfd p[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        pollfd p[2] = {{fd, line.PollEvents(), 0}, {wakeFd, POLLIN, 0}};
         if (poll(p, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -66,12 +71,12 @@ void WatchProc(CommPort& port, Event& release, int wakeFd) {
         if (p[1].revents || port.threadRunning.load() == 0)
             return;
         const short events = p[0].revents;
-        if (events & (POLLHUP | POLLERR | POLLNVAL)) {
-            // The line is gone (adapter pulled out, far end of a pseudo-terminal closed). Input
-            // that came before the hang-up is handed over once if the line still holds it;
-            // then the port is told to close, and the watcher ends instead of polling a dead
-            // line forever.
-            if (hangupSeen || SerialInputWaiting(fd) <= 0) {
+        if (line.HangupEvents(events)) {
+            // The line is gone (adapter pulled out, far end of a pseudo-terminal closed, the
+            // server closed the connection). Input that came before the hang-up is handed over
+            // once if the line still holds it; then the port is told to close, and the watcher
+            // ends instead of polling a dead line forever.
+            if (hangupSeen || line.InputWaiting() <= 0) {
                 Post(port, WM_PORT_NOTIFY, PORT_NOTIFY_CLOSE);
                 return;
             }
@@ -101,8 +106,7 @@ struct CCommLib::Impl {
     std::unique_ptr<Event> releaseEvent;
     int wakeFd = -1;  // written by Close: ends the watcher wherever it waits
     std::thread watcher;
-    SavedLineState saved;
-    int savedFd = -1;  // the descriptor `saved` belongs to
+    std::unique_ptr<LineTransport> line;  // while the port is open
 
     void StopWatcher() {
         if (wakeFd >= 0) {
@@ -133,12 +137,59 @@ void ResetQueues(CommPort& port) {
     port.txPos = 0;
 }
 
+namespace {
+std::string RemoteFailureDetail(const OpenOutcome& outcome) {
+    const RemoteAddress& a = *outcome.remote;
+    const std::string where = a.HostPort() + " (" + a.KindName() + "): ";
+    const int seconds = kRemoteOpenTimeoutMs / 1000;
+    switch (outcome.fault.kind) {
+        case DeviceError::NameNotResolved:
+            return where + "name not resolved; no address is known for " + a.host;
+        case DeviceError::ConnectionRefused:
+            return where + "connection refused; no server listens on that port";
+        case DeviceError::NoAnswer:
+            if (outcome.connected) {
+                return where + "no answer to the COM port option within " +
+                       std::to_string(seconds) +
+                       " seconds; a raw TCP port is named tcp://" + a.HostPort();
+            }
+            return where + "no answer within " + std::to_string(seconds) + " seconds";
+        case DeviceError::Busy:
+            return where + "the line is in use; the server says \"" + outcome.serverSaid + "\"";
+        case DeviceError::HungUp:
+            return where + "the server closed the connection" +
+                   (outcome.serverSaid.empty() ? std::string()
+                                               : "; it says \"" + outcome.serverSaid + "\"");
+        default:
+            return where + DeviceErrorName(outcome.fault.kind);
+    }
+}
+}  // namespace
+
 std::string OpenFailureText(const OpenOutcome& outcome) {
     if (!outcome.fault)
         return {};
     // The second line says which device COMn led to and what stands in the way.
     return "Cannot open COM" + std::to_string(outcome.portNumber) + "\n" +
-           OpenFailureDetail(outcome.fault.kind, outcome.node);
+           (outcome.remote ? RemoteFailureDetail(outcome)
+                           : OpenFailureDetail(outcome.fault.kind, outcome.node));
+}
+
+std::string OpenNoteText(const OpenOutcome& outcome) {
+    if (outcome.fault || !outcome.remote)
+        return {};
+    const std::string port =
+        "COM" + std::to_string(outcome.portNumber) + " (" + outcome.remote->HostPort() + ")";
+    if (outcome.optionRefused) {
+        return port + ": the server refused the COM port option (RFC 2217), so the line works "
+                      "as raw TCP: the server's line settings stand, this program's own are "
+                      "not sent.";
+    }
+    if (outcome.remote->kind == RemoteKind::RawTcp) {
+        return port + " is raw TCP: the server's line settings stand; this program's own "
+                      "(115200 baud 8N1, 19200 for the shell dialect) are not sent.";
+    }
+    return {};
 }
 
 void CCommLib::Open(HostWindow* owner, CommSettings& settings, CommPort& port) {
@@ -159,32 +210,48 @@ void CCommLib::Open(HostWindow* owner, CommSettings& settings, CommPort& port) {
     outcome = OpenOutcome{};
     outcome.portNumber = settings.portNumber;
     const std::string path = DevicePathForPort(settings.portNumber);
-    const int fd = SerialOpen(path, impl_->saved, outcome.fault);
-    if (fd < 0) {
-        outcome.node = ReadDeviceNodeFacts(path, outcome.fault == DeviceError::Busy);
+    outcome.remote = RemoteAddressOfLink(path);
+    if (outcome.remote) {
+        RemoteOpenResult r = OpenRemoteTransport(*outcome.remote, kRemoteOpenTimeoutMs);
+        outcome.fault = r.fault;
+        outcome.serverSaid = std::move(r.serverSaid);
+        outcome.optionRefused = r.optionRefused;
+        outcome.connected = r.connectMs >= 0;
+        outcome.connectMs = r.connectMs;
+        impl_->line = std::move(r.line);
+        outcome.node.path = outcome.remote->Text();
+    } else {
+        impl_->line = OpenTtyTransport(path, outcome.fault);
+        if (!impl_->line)
+            outcome.node = ReadDeviceNodeFacts(path, outcome.fault == DeviceError::Busy);
+    }
+    if (!impl_->line) {
         if (owner)
             owner->MessageBox(OpenFailureText(outcome), "Error", kMessageBoxFlags);
         Post(port, WM_PORT_NOTIFY, PORT_NOTIFY_CLOSE);
         return;
     }
-    outcome.node.path = path;
-    outcome.node.exists = true;
-    port.handle = fd;
-    impl_->savedFd = fd;
+    if (!outcome.remote) {
+        outcome.node.path = path;
+        outcome.node.exists = true;
+    }
+    port.handle = impl_->line->PollFd();
     port.isOpen = 1;
     port.portNumber = settings.portNumber;
+    if (const std::string note = OpenNoteText(outcome); owner && !note.empty())
+        owner->MessageBox(note, "Error", kMessageBoxFlags);
     Configure(settings, port);
     Post(port, WM_PORT_OPENED, 0);
 }
 
 void CCommLib::Configure(CommSettings& settings, CommPort& port) {
-    if (!port.isOpen)
+    if (!port.isOpen || !impl_->line)
         return;
-    const int fd = port.handle;
+    LineTransport& line = *impl_->line;
 
     // The line keeps no error state for the logic to clear, and the tty layer sizes its own
     // queues (there is no setting for them): only the purge has work to do.
-    SerialPurge(fd);
+    line.Purge();
 
     // Reads return at once with what has arrived: VMIN and VTIME 0 on a non-blocking
     // descriptor. Writes are bounded in WriteOutput.
@@ -224,7 +291,7 @@ void CCommLib::Configure(CommSettings& settings, CommPort& port) {
                       ? static_cast<uint8_t>(settings.dataBitsCode + 4)
                       : 0;
     lc.stopBits = settings.stopBitsCode == 2 ? LineStopBits::Two : LineStopBits::One;
-    SerialApplyLine(fd, lc);
+    line.ApplyLine(lc);
 }
 
 void CCommLib::StartWatcher(CommPort& port) {
@@ -243,8 +310,8 @@ void CCommLib::StartWatcher(CommPort& port) {
     }
     if (impl_->wakeFd >= 0) {
         try {
-            impl_->watcher = std::thread(WatchProc, std::ref(port), std::ref(*impl_->releaseEvent),
-                                         impl_->wakeFd);
+            impl_->watcher = std::thread(WatchProc, std::ref(port), std::ref(*impl_->line),
+                                         std::ref(*impl_->releaseEvent), impl_->wakeFd);
             started = true;
         } catch (const std::system_error&) {
         }
@@ -264,16 +331,14 @@ void CCommLib::Close(CommPort& port) {
     port.threadRunning = 0;
     ResetQueues(port);
 
-    const int fd = port.handle;
-    if (fd != kInvalidHandle) {
+    if (impl_->line) {
         // End the watcher wherever it waits (for input or for the release), and join it
-        // before the events and the descriptor go.
+        // before the events and the line go.
         impl_->StopWatcher();
         impl_->releaseEvent.reset();
-        SerialPurge(fd);
-        SerialSetDtr(fd, false);  // not supported on a pseudo-terminal; nothing to do then
-        SerialClose(fd, fd == impl_->savedFd ? impl_->saved : SavedLineState{});
-        impl_->savedFd = -1;
+        impl_->line->Purge();
+        impl_->line->DropDtr();  // not supported on a pseudo-terminal; nothing to do then
+        impl_->line.reset();     // restores the line's settings and closes it
     }
     port.handle = kInvalidHandle;
 }
@@ -295,11 +360,12 @@ void CCommLib::ReadInput(CommPort& port) {
         std::memmove(port.rxBuf, port.rxBuf + port.rxPos, static_cast<size_t>(port.rxCount));
         port.rxPos = 0;
     }
-    const int fd = port.handle;
+    if (!impl_->line)
+        return;
     size_t count = 0;
     do {
-        const SerialIoResult r = SerialRead(fd, port.rxBuf + port.rxCount,
-                                            static_cast<size_t>(kCommQueueSize - port.rxCount));
+        const SerialIoResult r = impl_->line->Read(
+            port.rxBuf + port.rxCount, static_cast<size_t>(kCommQueueSize - port.rxCount));
         count = r.count;
         port.rxCount += static_cast<int32_t>(count);
     } while (count > 0 && port.rxCount < kCommQueueSize);
@@ -318,15 +384,15 @@ void CCommLib::WriteOutput(CommPort& port) {
         port.txPos = 0;
         return;
     }
-    if (port.txCount == 0 || !port.writeEnabled)
+    if (port.txCount == 0 || !port.writeEnabled || !impl_->line)
         return;
-    const int fd = port.handle;
-    const int room = kCommQueueSize - SerialOutputQueued(fd);
+    LineTransport& line = *impl_->line;
+    const int room = kCommQueueSize - line.OutputQueued();
     if (room <= 0)
         return;
     const int n = std::min(room, port.txCount);
     const SerialIoResult r =
-        SerialWrite(fd, port.txBuf + port.txPos, static_cast<size_t>(n), kWriteTimeoutMs);
+        line.Write(port.txBuf + port.txPos, static_cast<size_t>(n), kWriteTimeoutMs);
     // A write that fails or runs out of time counts as fully sent: its bytes leave the queue,
     // and the console's reply timeout deals with the line.
     const int count = r.error == DeviceError::None ? static_cast<int>(r.count) : n;

@@ -6,9 +6,11 @@
 #include <atomic>
 #include <cstdint>
 
+#include <optional>
 #include <string>
 
 #include "platform/device_access.h"
+#include "platform/remote_line.h"
 #include "platform/errno_map.h"
 #include "platform/host_window.h"
 
@@ -52,11 +54,21 @@ struct OpenOutcome {
     DeviceFault fault;     // kind None: the port opened
     DeviceNodeFacts node;  // the device COMn led to (node.path), and for a refusal what the
                            // system says of it (node.holder: who has it)
+    // A network port (the comN link names "rfc2217://..." or "tcp://..."):
+    std::optional<RemoteAddress> remote;
+    std::string serverSaid;      // the server's busy answer
+    bool optionRefused = false;  // RFC 2217 refused: the line works as raw TCP
+    bool connected = false;      // the connection was made (the failure came after it)
+    int connectMs = 0;           // how long the connection took
 };
 
 // "Cannot open COM7" and a second line with the device and the cause (platform/device_access.h);
 // empty for a port that opened.
 std::string OpenFailureText(const OpenOutcome& outcome);
+
+// What a front end should know of a port that opened: for a network port whose line settings
+// cannot be set from here (raw TCP, or RFC 2217 refused), that the server's stand. Else empty.
+std::string OpenNoteText(const OpenOutcome& outcome);
 
 // Empties both program queues: at every open, configure and close.
 void ResetQueues(CommPort& port);
