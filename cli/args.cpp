@@ -99,6 +99,15 @@ bool ParseArguments(const std::vector<std::string>& args, Options& o, std::strin
         } else if (a == "-o" || a == "--output") {
             if (!value(o.output))
                 return false;
+        } else if (a == "--add") {
+            std::string name;
+            if (!value(name))
+                return false;
+            o.addPort = ParsePortName(name);
+            if (!o.addPort || o.addPort->com == 0) {
+                error = "--add takes a COM port (COMn), not \"" + name + "\"";
+                return false;
+            }
         } else if (a == "--profile") {
             if (!value(o.profile))
                 return false;
@@ -142,6 +151,17 @@ bool ParseArguments(const std::vector<std::string>& args, Options& o, std::strin
     };
     switch (o.command) {
         case Command::Ports:
+            if (o.addPort) {
+                if (rest.size() != 1) {
+                    error = "ports --add COMn takes one TARGET: rfc2217://HOST:PORT, "
+                            "tcp://HOST:PORT or a device path";
+                    return false;
+                }
+                o.addTarget = rest[0];
+            } else if (!needNoOperands()) {
+                return false;
+            }
+            break;
         case Command::Fields:
             if (!needNoOperands())
                 return false;
@@ -199,6 +219,10 @@ bool ParseArguments(const std::vector<std::string>& args, Options& o, std::strin
         error = "-o is for read";
         return false;
     }
+    if (o.addPort && o.command != Command::Ports) {
+        error = "--add is for ports";
+        return false;
+    }
     if (!o.profile.empty() && o.command != Command::Set) {
         error = "--profile is for set";
         return false;
@@ -225,6 +249,10 @@ their 480-byte configuration images in files.
 
 Commands:
   ports                     the COM ports, as the Rallyconf window lists them
+  ports --add COMn TARGET   make COMn a link to TARGET: rfc2217://HOST:PORT (a line a
+                            server such as ser2net offers, settings set from here),
+                            tcp://HOST:PORT (raw: the server's settings stand) or a
+                            device path
   scan [PORT...]            probe the ports given, or every listed port, at once; show
                             which hold a device
   read PORT... [-o FILE|DIR|-] [--json]
