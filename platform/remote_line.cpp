@@ -104,6 +104,8 @@ public:
     }
     // 1 accepted, -1 refused, 0 not answered yet.
     int optionAnswer() const { return optionAnswer_; }
+    // The server has negotiated anything at all: it speaks Telnet.
+    bool sawTelnet() const { return sawTelnet_; }
     void UseAsRaw() { comPort_ = false; }
     void UseComPort() { comPort_ = true; }
 
@@ -353,12 +355,20 @@ private:
                                   ev->data.buffer + ev->data.size);
                 break;
             case TELNET_EV_DO:
+                self->sawTelnet_ = true;
                 if (ev->neg.telopt == kComPortOption)
                     self->optionAnswer_ = 1;
                 break;
             case TELNET_EV_DONT:
+                // libtelnet reports a refusal of an option we asked for only in some states;
+                // a server that negotiates and never says DO refuses it just the same.
+                self->sawTelnet_ = true;
                 if (ev->neg.telopt == kComPortOption)
                     self->optionAnswer_ = -1;
+                break;
+            case TELNET_EV_WILL:
+            case TELNET_EV_WONT:
+                self->sawTelnet_ = true;
                 break;
             default:
                 break;  // the server's answers to the settings; protocol errors resync
@@ -372,6 +382,7 @@ private:
     std::atomic<bool> closed_{false};
     std::atomic<int> pending_{0};
     int optionAnswer_ = 0;
+    bool sawTelnet_ = false;
     std::vector<uint8_t> in_;  // decoded input not taken yet, from inPos_
     size_t inPos_ = 0;
     std::vector<uint8_t> out_;  // bytes for the socket not sent yet
@@ -524,15 +535,19 @@ RemoteOpenResult OpenRemoteTransport(const RemoteAddress& address, int timeoutMs
     // A busy server answers at once and closes: give it a few round trips to do so (the
     // connection's own time is the round trip), and over RFC 2217 the time to answer the
     // option, within the open's bound.
-    const int settleMs = std::max(4 * result.connectMs, 20);
-    auto settleUntil = Clock::now() + std::chrono::milliseconds(settleMs);
+    const auto settle = std::chrono::milliseconds(std::max(4 * result.connectMs, 20));
+    auto settleUntil = Clock::now() + settle;
+    bool negotiating = telnet;
     bool open = true;
     for (;;) {
         open = line->Pump();
         if (!open)
             break;
-        const bool answered = !telnet || line->optionAnswer() != 0;
-        const auto until = answered ? std::min(settleUntil, deadline) : deadline;
+        if (negotiating && (line->optionAnswer() != 0 || line->sawTelnet())) {
+            negotiating = false;  // the rest of its answer comes with it, or soon after
+            settleUntil = Clock::now() + settle;
+        }
+        const auto until = negotiating ? deadline : std::min(settleUntil, deadline);
         const int left = RemainingMs(until);
         if (left == 0)
             break;
@@ -548,11 +563,11 @@ RemoteOpenResult OpenRemoteTransport(const RemoteAddress& address, int timeoutMs
                         0};
         return result;
     }
-    if (telnet && line->optionAnswer() == 0) {
+    if (telnet && !line->sawTelnet() && line->optionAnswer() == 0) {
         result.fault = {DeviceError::NoAnswer, 0};
         return result;
     }
-    if (telnet && line->optionAnswer() < 0) {
+    if (telnet && line->optionAnswer() <= 0) {
         result.optionRefused = true;
         line->UseAsRaw();
     } else if (telnet) {
