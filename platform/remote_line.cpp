@@ -525,34 +525,40 @@ RemoteOpenResult OpenRemoteTransport(const RemoteAddress& address, int timeoutMs
     const int fd = Connect(address, deadline, result.fault);
     if (fd < 0)
         return result;
+    const auto connected = Clock::now();
     result.connectMs = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(connected - start).count());
     const bool telnet = address.kind == RemoteKind::Rfc2217;
     auto line = std::make_unique<RemoteTransport>(fd, telnet);
     if (telnet)
         line->StartNegotiation();
 
-    // A busy server answers at once and closes: give it a few round trips to do so (the
-    // connection's own time is the round trip), and over RFC 2217 the time to answer the
-    // option, within the open's bound.
-    const auto settle = std::chrono::milliseconds(std::max(4 * result.connectMs, 20));
-    auto settleUntil = Clock::now() + settle;
+    // A busy server answers at once and closes. Raw, give it a few round trips to do so (the
+    // connection's own time is one); over RFC 2217 its answer to the option comes with the
+    // busy answer, and one more round trip (the answer's own time) covers the rest. Every
+    // other port's open waits behind this one, so it is no longer than that.
+    auto roundTrip = std::max(connected - start, std::chrono::steady_clock::duration(
+                                                     std::chrono::microseconds(250)));
+    auto settleUntil = connected + 4 * roundTrip;
     bool negotiating = telnet;
     bool open = true;
     for (;;) {
         open = line->Pump();
         if (!open)
             break;
+        const auto now = Clock::now();
         if (negotiating && (line->optionAnswer() != 0 || line->sawTelnet())) {
-            negotiating = false;  // the rest of its answer comes with it, or soon after
-            settleUntil = Clock::now() + settle;
+            negotiating = false;
+            settleUntil = now + std::max(now - connected, roundTrip);
         }
         const auto until = negotiating ? deadline : std::min(settleUntil, deadline);
-        const int left = RemainingMs(until);
-        if (left == 0)
+        if (now >= until)
             break;
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - now);
+        const timespec wait{static_cast<time_t>(left.count() / 1000000000),
+                            static_cast<long>(left.count() % 1000000000)};
         pollfd p{fd, POLLIN | POLLRDHUP, 0};
-        if (poll(&p, 1, left) < 0 && errno != EINTR)
+        if (ppoll(&p, 1, &wait, nullptr) < 0 && errno != EINTR)
             break;
     }
     if (!open) {

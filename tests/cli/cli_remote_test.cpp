@@ -220,10 +220,12 @@ TEST_F(CliRemote, AServerRefusingTheOptionWorksAsRawAndSaysSo) {
     EXPECT_TRUE(Contains(read.out, "dialect             monitor")) << read.out;
 }
 
-TEST_F(CliRemote, ALineInUseIsRefusedWithTheServersAnswer) {
+class LineInUseTest : public CliRemote, public ::testing::WithParamInterface<Kind> {};
+
+TEST_P(LineInUseTest, IsRefusedWithTheServersAnswer) {
     SimProcess sim;
     ASSERT_TRUE(sim.started()) << sim.error();
-    Ser2netProcess server({{sim.ptyPath(), Kind::Rfc2217, 115200}});
+    Ser2netProcess server({{sim.ptyPath(), GetParam(), 115200}});
     ASSERT_TRUE(server.started()) << server.error();
     LinkRemote(kFirstRemoteCom, server.Address(0));
 
@@ -241,6 +243,11 @@ TEST_F(CliRemote, ALineInUseIsRefusedWithTheServersAnswer) {
     EXPECT_TRUE(Contains(read.err, "the line is in use; the server says \"Port already in use\""))
         << read.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LineInUseTest, ::testing::Values(Kind::Rfc2217, Kind::Raw),
+                         [](const auto& row) {
+                             return std::string(row.param == Kind::Raw ? "RawTcp" : "Rfc2217");
+                         });
 
 struct UnreachableCase {
     const char* name;

@@ -70,12 +70,17 @@ Ser2netProcess::Ser2netProcess(std::vector<Line> lines, int readyTimeoutMs)
         const unsigned short port = FreePort();
         ports_.push_back(port);
         const Line& l = lines_[i];
-        const char* accepter = l.kind == Kind::Rfc2217 ? "telnet(rfc2217),tcp"
-                               : l.kind == Kind::Telnet ? "telnet,tcp"
-                                                        : "tcp";
+        // nodelay: a short answer leaves at once.
+        const char* accepter = l.kind == Kind::Rfc2217 ? "telnet(rfc2217),tcp(nodelay)"
+                               : l.kind == Kind::Telnet ? "telnet,tcp(nodelay)"
+                                                        : "tcp(nodelay)";
         out << "connection: &line" << i << "\n"
             << "  accepter: " << accepter << ",127.0.0.1," << port << "\n"
-            << "  connector: serialdev," << l.device << "," << l.baud << "n81,local\n";
+            << "  connector: serialdev," << l.device << "," << l.baud << "n81,local\n"
+            // Without this the server holds what the line sent for up to 20 ms, hoping for
+            // more: a console's answer would wait that long at every exchange.
+            << "  options:\n"
+            << "    chardelay: false\n";
     }
     out.close();
     const std::string pidFile = (dir_.path() / "ser2net.pid").string();
