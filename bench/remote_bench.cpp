@@ -28,6 +28,7 @@ constexpr double kSingleTarget = 1.05;
 constexpr double kManyTarget = 1.1;
 constexpr int kManyDevices = 30;
 constexpr int kFirstRemoteCom = 200;
+constexpr int kServerThreads = 4;
 
 double Ms(const QElapsedTimer& t) {
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
@@ -152,7 +153,9 @@ int main(int argc, char** argv) {
         }
         lines.push_back({sims.back()->ptyPath(), Ser2netProcess::Kind::Rfc2217, 115200});
     }
-    Ser2netProcess server(lines);
+    // One ser2net thread per few lines, as a server for thirty would be started (its default
+    // is one thread for all).
+    Ser2netProcess server(lines, kServerThreads);
     if (!server.started()) {
         std::fprintf(stderr, "ser2net: %s\n", server.error().c_str());
         return 1;
@@ -195,9 +198,9 @@ int main(int argc, char** argv) {
     }
     std::printf("cli read: the same %d over their pseudo-terminals at once %.1f ms\n",
                 kManyDevices, Median(localTimes));
-    std::printf("cli read: slowest of %d alone %.1f ms, all %d at once %.1f ms: %.3f x "
-                "(target <= %.1f)%s\n",
-                kManyDevices, slowest, kManyDevices, many, ratio, kManyTarget,
+    std::printf("cli read (ser2net -t %d): slowest of %d alone %.1f ms, all %d at once %.1f ms: "
+                "%.3f x (target <= %.1f)%s\n",
+                kServerThreads, kManyDevices, slowest, kManyDevices, many, ratio, kManyTarget,
                 ratio > 0 && ratio <= kManyTarget ? "" : "   MISSED");
     ok = ok && ratio > 0 && ratio <= kManyTarget;
     if (!ok)

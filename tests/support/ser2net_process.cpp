@@ -58,7 +58,7 @@ bool Ser2netProcess::Available() {
     return false;
 }
 
-Ser2netProcess::Ser2netProcess(std::vector<Line> lines, int readyTimeoutMs)
+Ser2netProcess::Ser2netProcess(std::vector<Line> lines, int threads, int readyTimeoutMs)
     : lines_(std::move(lines)) {
     if (!dir_.ok()) {
         error_ = dir_.error();
@@ -85,13 +85,14 @@ Ser2netProcess::Ser2netProcess(std::vector<Line> lines, int readyTimeoutMs)
     out.close();
     const std::string pidFile = (dir_.path() / "ser2net.pid").string();
     const std::string log = (dir_.path() / "ser2net.log").string();
+    const std::string threadCount = std::to_string(threads < 1 ? 1 : threads);
     pid_ = fork();
     if (pid_ == 0) {
         // Its start-up line ("Unable to start mdns") is harmless: keep it out of the test's.
         if (FILE* f = std::freopen(log.c_str(), "w", stderr))
             (void)f;
-        execlp("ser2net", "ser2net", "-n", "-c", config.c_str(), "-P", pidFile.c_str(),
-               static_cast<char*>(nullptr));
+        execlp("ser2net", "ser2net", "-n", "-t", threadCount.c_str(), "-c", config.c_str(), "-P",
+               pidFile.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     if (pid_ < 0) {

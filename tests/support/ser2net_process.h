@@ -30,7 +30,8 @@ public:
 
     // Writes the configuration and starts the server; waits (at most `readyTimeoutMs`) until
     // every port listens.
-    explicit Ser2netProcess(std::vector<Line> lines, int readyTimeoutMs = 5000);
+    // `threads`: ser2net's -t (its default is one thread for every line).
+    explicit Ser2netProcess(std::vector<Line> lines, int threads = 1, int readyTimeoutMs = 5000);
     ~Ser2netProcess();  // stops it
     Ser2netProcess(const Ser2netProcess&) = delete;
     Ser2netProcess& operator=(const Ser2netProcess&) = delete;
