@@ -533,13 +533,14 @@ RemoteOpenResult OpenRemoteTransport(const RemoteAddress& address, int timeoutMs
     if (telnet)
         line->StartNegotiation();
 
-    // A busy server answers at once and closes. Raw, give it a few round trips to do so (the
-    // connection's own time is one); over RFC 2217 its answer to the option comes with the
-    // busy answer, and one more round trip (the answer's own time) covers the rest. Every
-    // other port's open waits behind this one, so it is no longer than that.
-    auto roundTrip = std::max(connected - start, std::chrono::steady_clock::duration(
-                                                     std::chrono::microseconds(250)));
-    auto settleUntil = connected + 4 * roundTrip;
+    // A busy server answers at once and closes. Over RFC 2217 it answers the option first and
+    // then, having tried its line, says it is busy: waiting as long again as the answer took
+    // covers that. Raw there is no answer to measure the server by: a few round trips of the
+    // connection, and at least 10 ms (a loaded server on loopback takes some). Every other
+    // port's open waits behind this one, so it is no longer than that.
+    const auto roundTrip = connected - start;
+    auto settleUntil =
+        connected + std::max<Clock::duration>(4 * roundTrip, std::chrono::milliseconds(10));
     bool negotiating = telnet;
     bool open = true;
     for (;;) {
@@ -549,7 +550,7 @@ RemoteOpenResult OpenRemoteTransport(const RemoteAddress& address, int timeoutMs
         const auto now = Clock::now();
         if (negotiating && (line->optionAnswer() != 0 || line->sawTelnet())) {
             negotiating = false;
-            settleUntil = now + std::max(now - connected, roundTrip);
+            settleUntil = now + std::max(now - connected, roundTrip);  // RFC 2217
         }
         const auto until = negotiating ? deadline : std::min(settleUntil, deadline);
         if (now >= until)
