@@ -102,6 +102,7 @@ public:
         telnet_negotiate(telnet_, TELNET_WILL, kComPortOption);
         Flush(0);
     }
+    bool hasTelnet() const { return telnet_ != nullptr; }
     // 1 accepted, -1 refused, 0 not answered yet.
     int optionAnswer() const { return optionAnswer_; }
     // The server has negotiated anything at all: it speaks Telnet.
@@ -530,6 +531,10 @@ RemoteOpenResult OpenRemoteTransport(const RemoteAddress& address, int timeoutMs
         std::chrono::duration_cast<std::chrono::milliseconds>(connected - start).count());
     const bool telnet = address.kind == RemoteKind::Rfc2217;
     auto line = std::make_unique<RemoteTransport>(fd, telnet);
+    if (telnet && !line->hasTelnet()) {
+        result.fault = {DeviceError::OutOfResources, ENOMEM};
+        return result;
+    }
     if (telnet)
         line->StartNegotiation();
 
