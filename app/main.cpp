@@ -29,8 +29,15 @@ int main(int argc, char** argv) {
         std::printf(
             "Usage: rallyconf\n"
             "Reads, edits and writes the configuration of a Tavlink device server through a\n"
-            "COM port. COMn is ~/.config/QuilmarkSystems/dosdevices/comN when that link exists,\n"
-            "else /dev/ttyS(n-1).\n");
+            "COM port.\n"
+            "\n"
+            "COM numbers: COMn is the link ~/.config/QuilmarkSystems/dosdevices/comN (under\n"
+            "$XDG_CONFIG_HOME when set) when there is one. The machine's serial lines (ttyS\n"
+            "ports with a UART, by line number, then USB adapters and other serial devices by\n"
+            "their /dev/serial/by-path name) each take the lowest number from 1 up that no\n"
+            "link takes. A number neither gives opens /dev/ttyS(n-1).\n"
+            "The COM list shows COM1 to COM30 in ascending order of number, a simulator\n"
+            "started with the program first.\n");
         return 0;
     }
     if (!HasDisplay()) {

@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStyle>
 #include <algorithm>
+#include <utility>
 
 #include "framework/dialog_fonts.h"
 #include "app/port_list.h"
@@ -311,6 +313,21 @@ void CRallycfgDlg::SyncAccessibleNames() {
     }
     // The COM list has no label.
     dialog_texts::NameUnlabelledList(*this, ctl::kComPort, LoadString(ids::kSpokenComPortList));
+    // The frames show no title: a screen reader entering one says what it holds.
+    static constexpr std::pair<const char*, int> kFrames[] = {
+        {"networkFrame", ids::kSpokenNetworkFrame}, {"identityFrame", ids::kSpokenIdentityFrame},
+        {"modeFrame", ids::kSpokenModeFrame},       {"serialFrame", ids::kSpokenSerialFrame},
+        {"wlanFrame", ids::kSpokenWlanFrame},       {"optionsFrame", ids::kSpokenOptionsFrame},
+        {"commentFrame", ids::kSpokenCommentFrame}, {"portFrame", ids::kSpokenPortFrame},
+        {"commandFrame", ids::kSpokenCommandFrame}};
+    for (const auto& [objectName, text] : kFrames) {
+        if (auto* frame = findChild<QFrame*>(QLatin1String(objectName)))
+            frame->setAccessibleName(LoadString(text));
+    }
+    // The MAC line shows the address alone; its name says what it is, and its text (the
+    // label's text interface) the address.
+    if (QWidget* mac = GetDlgItem(ctl::kMacText))
+        mac->setAccessibleName(LoadString(ids::kSpokenMacAddress));
 }
 
 void CRallycfgDlg::ReserveTextRoom() {

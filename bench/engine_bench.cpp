@@ -26,13 +26,19 @@
 // 1,000 ms of that wait plus the wire time of the shell exchanges.
 //
 // "turnaround" is the engine's own share of the gaps: the median time from the last byte taken
-// in to the next command queued. What is left between the ratio and 1 beyond it is the line's
-// far end (the simulator wakes at most once a millisecond and sends what fell due meanwhile).
+// in to the next command queued. "line turn" is the whole gap as the device sees it: the median
+// time from the last byte of an answer leaving the simulator to the first byte of the next
+// command reaching it (watcher, event loop and engine together). What is left between the ratio
+// and 1 beyond it is the line's far end (the simulator wakes at most once a millisecond and sends
+// what fell due meanwhile; in the "bytes" rows it sends every byte on its own, as a UART
+// without a FIFO does, the worst case for the program's CPU).
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -114,6 +120,7 @@ struct Run {
     double boundMs = 0;
     double cpuShare = 0;
     double turnaroundUs = 0;  // median over the run's exchanges
+    double lineTurnUs = 0;    // median of the simulator's gaps during the run
     bool ok = false;
 };
 
@@ -146,7 +153,11 @@ public:
 
     bool Open(int com) { return rig_.Open(com); }
 
+    // The simulator's gap file (one line a gap, in µs), read on from where the last run ended.
+    void WatchGaps(const std::string& path) { gapsPath_ = path; }
+
     Run Measure(bool write) {
+        TakeGaps();
         counting_->exchanges.clear();
         counting_->turnarounds.clear();
         const std::size_t messagesBefore = rig_.host.messages().size();
@@ -162,6 +173,7 @@ public:
         r.boundMs = BoundMs(counting_->exchanges, !rig_.session.MonitorDialect());
         r.cpuShare = cpu / (wallMs / 1000.0);
         r.turnaroundUs = Median(counting_->turnarounds);
+        r.lineTurnUs = Median(TakeGaps());
         if (std::getenv("ENGINE_BENCH_TRACE")) {
             for (const auto& e : counting_->exchanges)
                 std::fprintf(stderr, "  tx %3d rx %4d early %2d baud %6u %s\n", e.tx, e.rx, e.early,
@@ -185,17 +197,35 @@ public:
     SessionRig& rig() { return rig_; }
 
 private:
+    std::vector<double> TakeGaps() {
+        std::vector<double> gaps;
+        if (gapsPath_.empty())
+            return gaps;
+        std::FILE* f = std::fopen(gapsPath_.c_str(), "re");
+        if (!f)
+            return gaps;
+        std::fseek(f, gapsOffset_, SEEK_SET);
+        long long us = 0;
+        while (std::fscanf(f, "%lld", &us) == 1)
+            gaps.push_back(static_cast<double>(us));
+        gapsOffset_ = std::ftell(f);
+        std::fclose(f);
+        return gaps;
+    }
+
+    std::string gapsPath_;
+    long gapsOffset_ = 0;
     std::unique_ptr<CountingPortOps> counting_;  // made by rig_'s constructor, outlives it
     SessionRig rig_;
 };
 
 void PrintHeader() {
-    std::printf("%-6s %-8s %5s %11s %10s %7s %9s %12s\n", "op", "dialect", "runs", "median ms",
-                "bound ms", "ratio", "CPU", "turnaround");
+    std::printf("%-6s %-8s %5s %11s %10s %7s %9s %12s %11s\n", "op", "dialect", "runs",
+                "median ms", "bound ms", "ratio", "CPU", "turnaround", "line turn");
 }
 
 void PrintRow(const char* op, const char* dialectName, const std::vector<Run>& runs) {
-    std::vector<double> wall, bound, ratio, cpu, turn;
+    std::vector<double> wall, bound, ratio, cpu, turn, line;
     int failed = 0;
     for (const Run& r : runs) {
         if (!r.ok) {
@@ -207,9 +237,12 @@ void PrintRow(const char* op, const char* dialectName, const std::vector<Run>& r
         ratio.push_back(r.wallMs / r.boundMs);
         cpu.push_back(r.cpuShare);
         turn.push_back(r.turnaroundUs);
+        line.push_back(r.lineTurnUs);
     }
     std::printf("%-6s %-8s %5zu %11.1f %10.1f %7.3f %8.1f%% %9.0f us", op, dialectName, wall.size(),
                 Median(wall), Median(bound), Median(ratio), 100.0 * Median(cpu), Median(turn));
+    if (Median(line) > 0)
+        std::printf(" %8.0f us", Median(line));
     if (failed)
         std::printf("   (%d run(s) failed)", failed);
     std::printf("\n");
@@ -236,6 +269,9 @@ constexpr const char kColumns[] =
     "  ratio       median ms / bound ms (1.000 is the line's limit)\n"
     "  CPU         process CPU time as a share of the wall time\n"
     "  turnaround  the engine's own gap: last byte taken in to the next command queued\n"
+    "  line turn   the gap the device sees: its answer's last byte sent to the next\n"
+    "              command's first byte received (the simulator only)\n"
+    "The \"bytes\" rows: a monitor device that sends every byte on its own, as a UART does.\n"
     "Then the CPU share of an open port with nothing to do (\"idle\").\n"
     "ENGINE_BENCH_TRACE=1 lists every exchange (bytes out, in, early, baud) on stderr.\n";
 
@@ -310,8 +346,28 @@ int main(int argc, char** argv) {
     PrintHeader();
     bool allOk = true;
     double idle = 0;
-    for (const char* dialectName : {"monitor", "shell"}) {
-        SimProcess sim({"--dialect", dialectName});
+    char gapsTemplate[] = "/tmp/engine-bench-gaps.XXXXXX";
+    const int gapsFd = mkstemp(gapsTemplate);
+    if (gapsFd >= 0)
+        close(gapsFd);
+    const std::string gapsPath = gapsFd >= 0 ? gapsTemplate : "";
+    struct Device {
+        const char* name;
+        const char* dialect;
+        bool byteFrames;
+    };
+    for (const Device& device :
+         {Device{"monitor", "monitor", false}, Device{"shell", "shell", false},
+          Device{"bytes", "monitor", true}}) {
+        const char* dialectName = device.name;
+        std::vector<std::string> args{"--dialect", device.dialect};
+        if (device.byteFrames)
+            args.push_back("--byte-frames");
+        if (!gapsPath.empty()) {
+            args.push_back("--gaps");
+            args.push_back(gapsPath);
+        }
+        SimProcess sim(args);
         if (!sim.started()) {
             std::fprintf(stderr, "simulator: %s\n", sim.error().c_str());
             return 1;
@@ -321,6 +377,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cannot open COM%d\n", sim.comNumber());
             return 1;
         }
+        bench.WatchGaps(gapsPath);
         std::vector<Run> reads, writes;
         for (int i = 0; i < runs; ++i) {
             reads.push_back(bench.Measure(false));
@@ -340,5 +397,7 @@ int main(int argc, char** argv) {
             idle = bench.IdleCpuShare(3000);
     }
     std::printf("idle   port open: CPU %.2f%% of a core\n", 100.0 * idle);
+    if (!gapsPath.empty())
+        unlink(gapsPath.c_str());
     return allOk ? 0 : 1;
 }

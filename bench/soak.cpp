@@ -174,9 +174,9 @@ void SoakGarbage(long bytes) {
     const double idleSeconds = static_cast<double>(wall.elapsed()) / 1000.0;
     const double idleCpu = (ProcessCpuSeconds() - cpu0) / idleSeconds;
     const long rss1 = StatusKb("VmRSS");
-    const bool idleOk = rig.session.Engine().operation == ConsoleEngine::OP_IDLE &&
+    const bool idleOk = rig.session.Engine().CurrentOperation() == ConsoleEngine::OP_IDLE &&
                         rig.host.messages().empty() &&
-                        rig.session.Engine().rxTextLength <= ConsoleEngine::kRxTextRoom;
+                        rig.session.Engine().RxTextLength() <= ConsoleEngine::kRxTextRoom;
     std::printf(
         "garbage      idle: %ld bytes in %.1f s, longest loop gap %.1f ms, CPU %.1f %%, RSS %ld -> "
         "%ld kB\n",
@@ -258,7 +258,7 @@ void SoakVanish(int cycles) {
             rig.RunUntil([&] { return !rig.session.Port().isOpen; }, 5000);
             if (ended && rig.host.messages().size() == before + 1 &&
                 rig.host.messages().back().text == LoadString(ids::kNoResponse) &&
-                rig.session.Engine().imageValid == 0) {
+                !rig.session.Engine().ImageValid()) {
                 ++messages;
             }
             if (rig.session.Port().isOpen)
@@ -322,12 +322,12 @@ void SoakImages(int count) {
         SimProcess sim({"--dialect", shell ? "shell" : "monitor", "--image", path});
         SessionRig rig;
         bool ok = sim.started() && rig.Open(sim.comNumber()) && rig.Read() &&
-                  rig.session.Engine().imageValid == 1;
+                  rig.session.Engine().ImageValid();
         const bool exact = ok && rig.session.Image().bytes == original.bytes;
         readExact += exact;
         if (shell && ok)  // the device takes in the read's closing C1 first
             rig.RunUntil([&] { return sim.Transcript().ends_with("C1\r"); }, 5000);
-        ok = ok && rig.Write() && rig.session.Engine().imageValid == 1 && rig.Close();
+        ok = ok && rig.Write() && rig.session.Engine().ImageValid() && rig.Close();
         sim.Stop();
         bool kept = ok && sim.SavedImage();
         for (std::size_t i = 0; kept && i < EnvImage::kSize; ++i)
@@ -448,7 +448,7 @@ void SoakSecondOpen(const char* self, int cycles) {
         refused += last == expected || last.rfind(expected + "\n", 0) == 0;
         if (n % 2 != 0)
             rig.Read();
-        readsOk += rig.host.messages().size() == before && rig.session.Engine().imageValid == 1;
+        readsOk += rig.host.messages().size() == before && rig.session.Engine().ImageValid();
     }
     rig.Close();
     std::string shown = last;
@@ -474,13 +474,15 @@ int main(int argc, char** argv) {
         return fallback;
     };
     const std::string soak = args.empty() ? "all" : args[0];
-    if (soak != "all" && soak != "garbage" && soak != "vanish" && soak != "images" &&
-        soak != "garbled" && soak != "second-open") {
+    const bool help = soak == "--help" || soak == "-h";
+    if (help || (soak != "all" && soak != "garbage" && soak != "vanish" && soak != "images" &&
+                 soak != "garbled" && soak != "second-open")) {
+        // Asked for, the usage goes to standard output and is no failure.
         std::fprintf(
-            stderr,
+            help ? stdout : stderr,
             "usage: rallyconf-soak garbage|vanish|images|garbled|second-open|all [--bytes N] "
             "[--cycles N] [--images N] [--reads N] [--percent P]\n");
-        return 2;
+        return help ? 0 : 2;
     }
     QCoreApplication app(argc, argv);
     if (soak == "all" || soak == "garbage")

@@ -46,6 +46,7 @@
 #include "support/process_figures.h"
 #include "support/session_rig.h"
 #include "support/sim_process.h"
+#include "x_start.h"
 
 extern char** environ;
 
@@ -129,10 +130,12 @@ struct Timed {
 // One operation's figures, in ms: the whole, and its parts on this side of the line.
 struct Sample {
     double total = -1, first = 0, gaps = 0, tail = 0;
+    double cpu = 0;  // process CPU time during the operation, ms
 };
 
 Sample Measure(TimingOps* timing, const std::function<bool()>& run) {
     QElapsedTimer clock;
+    const double cpu0 = ProcessCpuSeconds();
     clock.start();
     if (timing != nullptr)
         timing->Start();
@@ -141,6 +144,7 @@ Sample Measure(TimingOps* timing, const std::function<bool()>& run) {
     if (!ok)
         return s;
     s.total = static_cast<double>(clock.nsecsElapsed()) * 1e-6;
+    s.cpu = (ProcessCpuSeconds() - cpu0) * 1e3;
     if (timing != nullptr) {
         s.first = timing->FirstMs();
         s.gaps = timing->GapsMs();
@@ -206,6 +210,10 @@ void Settle() {
     RunEventLoopUntil([] { return false; }, 50);
 }
 
+constexpr double kWallTarget = 1.02;  // the window's operation over the headless one
+constexpr double kCpuTarget = 1.2;    // the window's CPU over the headless session's
+constexpr double kStartTarget = 1.2;  // rallyconf's start on X over a minimal Qt program's
+
 struct Figures {
     std::vector<Sample> window, headless;
     int failed = 0;
@@ -269,12 +277,21 @@ void CompareOperations(const char* dialect, int runs) {
     for (const auto& [op, f] : {std::pair<const char*, Figures&>{"read", read}, {"write", write}}) {
         const double w = MedianOf(f.window, &Sample::total);
         const double h = MedianOf(f.headless, &Sample::total);
+        const double wc = MedianOf(f.window, &Sample::cpu);
+        const double hc = MedianOf(f.headless, &Sample::cpu);
+        const double ratio = h > 0 ? w / h : 0.0;
+        const double cpuRatio = hc > 0 ? wc / hc : 0.0;
+        const bool missed = ratio > kWallTarget || cpuRatio > kCpuTarget;
         std::printf(
-            "%-6s %-8s %5zu %9.1f %9.1f %7.3f   %5.2f %5.2f   %5.2f %5.2f   %5.2f %5.2f%s\n", op,
-            dialect, f.window.size(), w, h, h > 0 ? w / h : 0.0, MedianOf(f.window, &Sample::first),
+            "%-6s %-8s %5zu %9.1f %9.1f %7.3f %6.1f %6.1f %5.2fx   %5.2f %5.2f   %5.2f %5.2f   "
+            "%5.2f %5.2f%s%s\n",
+            op,
+            dialect, f.window.size(), w, h, ratio, wc, hc, cpuRatio,
+            MedianOf(f.window, &Sample::first),
             MedianOf(f.headless, &Sample::first), MedianOf(f.window, &Sample::gaps),
             MedianOf(f.headless, &Sample::gaps), MedianOf(f.window, &Sample::tail),
-            MedianOf(f.headless, &Sample::tail), f.failed ? "  SOME RUNS FAILED" : "");
+            MedianOf(f.headless, &Sample::tail), missed ? "   MISSED" : "",
+            f.failed ? "  SOME RUNS FAILED" : "");
     }
 }
 
@@ -405,19 +422,24 @@ int main(int argc, char** argv) {
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         setenv("XDG_RUNTIME_DIR", qPrintable(home.filePath("runtime")), 1);
     }
-    QSettings(home.filePath("QuilmarkSystems/window-bench.conf"), QSettings::IniFormat)
-        .setValue("SETTINGS/AGREEMENT", 1);
+    for (const char* name : {"window-bench", "rallyconf"}) {
+        QSettings(home.filePath(QString("QuilmarkSystems/%1.conf").arg(name)), QSettings::IniFormat)
+            .setValue("SETTINGS/AGREEMENT", 1);
+    }
 
     {
         QApplication app(argc, argv);
         ScriptedMessageBoxes boxes;  // a failure shows in the figures, not in a box
         std::printf(
             "Read and Write through the main window (win) and a headless session (hl), ms,\n"
-            "medians: the whole operation and their ratio (target <= 1.02); then this\n"
-            "side's parts: to the first command, the gaps from a reply to the next\n"
-            "command, from the last byte to the end\n");
-        std::printf("%-6s %-8s %5s %9s %9s %7s   %5s %5s   %5s %5s   %5s %5s\n", "op", "dialect",
-                    "runs", "win", "hl", "ratio", "first", "hl", "gaps", "hl", "tail", "hl");
+            "medians: the whole operation and their ratio (target <= %.2f); the process CPU\n"
+            "time of each, ms, and their ratio (target <= %.1fx); then this side's parts: to\n"
+            "the first command, the gaps from a reply to the next command, from the last byte\n"
+            "to the end\n",
+            kWallTarget, kCpuTarget);
+        std::printf("%-6s %-8s %5s %9s %9s %7s %6s %6s %6s   %5s %5s   %5s %5s   %5s %5s\n", "op",
+                    "dialect", "runs", "win", "hl", "ratio", "cpu", "hl", "cpu x", "first", "hl",
+                    "gaps", "hl", "tail", "hl");
         CompareOperations("monitor", runs);
         CompareOperations("shell", runs);
     }
@@ -434,6 +456,30 @@ int main(int argc, char** argv) {
         Median(shown), shown.size(),
         shown.empty() ? 0.0 : *std::min_element(shown.begin(), shown.end()),
         shown.empty() ? 0.0 : *std::max_element(shown.begin(), shown.end()));
+
+    // The real program from its exec to its main window mapped on X, against the minimal
+    // Qt Widgets program started the same way, taking turns.
+    {
+        XStartTimer x;
+        if (!x.ok()) {
+            std::printf("start on X: %s\n", x.error().c_str());
+        } else {
+            std::vector<double> real, minimal;
+            for (int i = 0; i < starts; ++i) {
+                if (const double ms = x.TimeToMappedMs({RALLYCONF_PATH}); ms >= 0)
+                    real.push_back(ms);
+                if (const double ms = x.TimeToMappedMs({MINIMAL_WINDOW_PATH}); ms >= 0)
+                    minimal.push_back(ms);
+            }
+            const double ratio =
+                Median(minimal) > 0 && !real.empty() ? Median(real) / Median(minimal) : 0;
+            std::printf(
+                "exec to window mapped on X (%s): rallyconf median %.1f ms of %zu, minimal Qt "
+                "Widgets program %.1f ms of %zu: %.2fx (target <= %.1fx)%s\n",
+                x.display().c_str(), Median(real), real.size(), Median(minimal), minimal.size(),
+                ratio, kStartTarget, ratio > 0 && ratio <= kStartTarget ? "" : "   MISSED");
+        }
+    }
 
     SimProcess sim({"--dialect", "monitor"});
     if (!sim.started()) {

@@ -9,24 +9,13 @@
 
 #include "config/string_ids.h"
 #include "config/string_table.h"
-#include "console/dialects.h"
 #include "platform/port_paths.h"
 
 namespace cli {
 namespace {
 
-// The line's own message and timer, off the session's IDs.
+// The line's own message, off the session's IDs.
 constexpr uint32_t kStepEnded = win::WM_USER + 100;
-constexpr int kSettleTimer = 7001;
-
-// A shell step ends before the device is done with it: a read by sending "C1\r" and awaiting
-// nothing, a write on the "@761" that comes before the rest of its line and the prompt. If the
-// next command followed at once, its port setup could purge the "C1" (the device stays in its
-// configuration mode), or the rest of the write's answer could arrive after the purge and pass
-// for the monitor's answer to the probe; either way the next command fails. So the step ends
-// when the device's prompt has come (a few ms), or after this long without it.
-constexpr int kShellLeaveWaitMs = 1000;
-
 // The watcher's thread and its events each need a descriptor: without one, the port is in
 // service but deaf.
 constexpr const char* kNoThreadMessage = "Can't create thread";
@@ -65,8 +54,7 @@ std::string OneLine(const std::string& text) {
     return out;
 }
 
-DeviceLine::DeviceLine(PortName port)
-    : port_(std::move(port)), events_(*this), session_(*this, *this) {
+DeviceLine::DeviceLine(PortName port) : port_(std::move(port)), session_(*this, *this) {
     session_.Initialize();
 }
 
@@ -140,52 +128,19 @@ void DeviceLine::Close() {
     // A step that ended but was not reported yet is not reported at all.
     done_ = nullptr;
     opening_ = false;
-    leaving_ = false;
-    events_.KillTimer(kSettleTimer);
 }
 
 void DeviceLine::Finish(bool ok) {
     // Reported on the next turn of the loop, so the next step never starts inside the
     // session's own call.
-    events_.Post(kStepEnded, ok ? 1 : 0);
+    PostMessage(kStepEnded, ok ? 1 : 0);
 }
 
 void DeviceLine::OperationEnded(bool complete) {
-    if (complete && !session_.MonitorDialect()) {
-        leaving_ = true;
-        events_.SetTimer(kSettleTimer, kShellLeaveWaitMs);
-        CheckLeft();
-        return;
-    }
     Finish(complete);
 }
 
-void DeviceLine::CheckLeft() {
-    const ConsoleEngine& engine = session_.Engine();
-    const std::string_view received(engine.rxText, static_cast<std::size_t>(engine.rxTextLength));
-    if (leaving_ && received.find(dialect::kShellPrompt) != std::string_view::npos)
-        Left();
-}
-
-void DeviceLine::Left() {
-    leaving_ = false;
-    events_.KillTimer(kSettleTimer);
-    Finish(true);
-}
-
 // HostWindow
-
-void DeviceLine::PostMessage(uint32_t message, intptr_t lParam) {
-    events_.Post(message, lParam);
-}
-
-void DeviceLine::SetTimer(int id, int ms) {
-    events_.SetTimer(id, ms);
-}
-
-void DeviceLine::KillTimer(int id) {
-    events_.KillTimer(id);
-}
 
 int DeviceLine::MessageBox(const std::string& text, const std::string&, unsigned) {
     if (opening_ && resourceFailure_.empty())
@@ -220,14 +175,6 @@ void DeviceLine::SetProgressPos(int position) {
 
 void DeviceLine::RepaintProgress() {}
 
-bool DeviceLine::UpdateData(bool) {
-    return true;  // no controls: the form model is the record
-}
-
-void DeviceLine::ApplyControls(const ControlDecisions&) {}
-
-void DeviceLine::FocusControl(int) {}
-
 std::string DeviceLine::Title() {
     return LoadString(ids::kTitle);
 }
@@ -236,7 +183,7 @@ void DeviceLine::ReportEncoderMessage(const std::string& message) {
     MessageBox(message, {}, win::MB_ICONERROR);
 }
 
-// QtEventHost::Sink
+// QtHostWindow
 
 void DeviceLine::OnPostedMessage(uint32_t message, intptr_t lParam) {
     if (message == kStepEnded) {
@@ -249,14 +196,9 @@ void DeviceLine::OnPostedMessage(uint32_t message, intptr_t lParam) {
     }
     session_.OnMessage(message, lParam);
     CheckOpen();
-    CheckLeft();
 }
 
 void DeviceLine::OnTimer(int id) {
-    if (id == kSettleTimer) {
-        Left();  // no prompt: go on, the next probe will tell
-        return;
-    }
     session_.OnTimer(id);
 }
 

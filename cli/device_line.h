@@ -1,6 +1,6 @@
 #pragma once
 // One device on one port for rallyconf-cli: a DeviceSession with the command line as its
-// window. Timers and posted messages run through the one event host (qt/qt_event_host)
+// window. Timers and posted messages run through the widgetless window (qt/qt_host_window)
 // on the QCoreApplication's loop; message boxes become message lines; the progress window
 // becomes a percentage. Each step is started and its end reported through a callback, so many
 // lines can run side by side on one loop.
@@ -14,12 +14,11 @@
 #include "config/env_image.h"
 #include "console/device_session.h"
 #include "console/session_view.h"
-#include "platform/host_window.h"
-#include "qt/qt_event_host.h"
+#include "qt/qt_host_window.h"
 
 namespace cli {
 
-class DeviceLine : public HostWindow, public SessionView, private QtEventHost::Sink {
+class DeviceLine : public QtHostWindow, public SessionView {
 public:
     using Done = std::function<void(bool ok)>;
 
@@ -57,9 +56,6 @@ public:
 
 private:
     // HostWindow
-    void PostMessage(uint32_t message, intptr_t lParam) override;
-    void SetTimer(int id, int ms) override;
-    void KillTimer(int id) override;
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
 
     // SessionView
@@ -69,30 +65,22 @@ private:
     void SetProgressRange(int minimum, int maximum) override;
     void SetProgressPos(int position) override;
     void RepaintProgress() override;
-    bool UpdateData(bool saveAndValidate) override;
-    void ApplyControls(const ControlDecisions& decisions) override;
-    void FocusControl(int id) override;
     std::string Title() override;
     void ReportEncoderMessage(const std::string& message) override;
     void OperationEnded(bool complete) override;
 
-    // QtEventHost::Sink
+    // QtHostWindow
     void OnPostedMessage(uint32_t message, intptr_t lParam) override;
     void OnTimer(int id) override;
 
     void Begin(Done done);
     void Finish(bool ok);
     void CheckOpen();
-    // After a shell step: whether the device's prompt came, and going on.
-    void CheckLeft();
-    void Left();
 
     PortName port_;
-    QtEventHost events_;
     DeviceSession session_;
     Done done_;
     bool opening_ = false;
-    bool leaving_ = false;  // a shell step ended; waiting for the device's prompt
     int rangeMin_ = 0;
     int rangeMax_ = 100;
     int shownPercent_ = -1;

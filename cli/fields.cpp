@@ -455,10 +455,11 @@ Field Number(const char* name, FieldGroup group, const char* accepts, int contro
                  .high = high};
 }
 
-Field Ip(const char* name, int control, uint32_t MainForm::*member) {
+Field Ip(const char* name, int control, uint32_t MainForm::*member,
+         const char* accepts = "an IPv4 address such as 10.1.0.1") {
     return Field{.name = name,
                  .group = FieldGroup::Network,
-                 .accepts = "an IPv4 address such as 10.1.0.1",
+                 .accepts = accepts,
                  .control = control,
                  .secret = false,
                  .get = GetIp,
@@ -529,7 +530,8 @@ std::vector<Field> BuildFields() {
     f.push_back(ReadOnly("comment_flag", G::Identity, GetDeviceFlag<&DeviceState::commentFlag>));
 
     f.push_back(Ip("local_ip", ctl::kLocalIp, &MainForm::m_localIp));
-    f.push_back(Ip("subnet_mask", ctl::kSubnetMask, &MainForm::m_subnetIp));
+    f.push_back(Ip("subnet_mask", ctl::kSubnetMask, &MainForm::m_subnetIp,
+                   "a subnet mask in dotted form such as 255.255.255.0"));
     f.push_back(Ip("gateway_ip", ctl::kGatewayIp, &MainForm::m_gatewayIp));
     f.push_back(Ip("peer_ip", ctl::kPeerIp, &MainForm::m_peerIp));
     f.push_back(Bool("dhcp", G::Network, ctl::kDhcp, &MainForm::m_dhcp));

@@ -261,8 +261,12 @@ int JobSet::Run(const std::function<void(Job&)>& start) {
             }
             interrupted = true;
             for (auto& j : jobs_) {
-                if (!j->ended())
-                    j->Fail(kExitInterrupted, "interrupted");
+                if (j->ended())
+                    continue;
+                // A write cut short: what the device now holds.
+                const auto left = j->line().session().LastWriteLeft();
+                const std::string held = left ? WriteLeftText(*left) : std::string();
+                j->Fail(kExitInterrupted, held.empty() ? "interrupted" : "interrupted: " + held);
             }
         });
     }

@@ -1,8 +1,8 @@
 #pragma once
 // The job machinery of rallyconf-cli's device commands (cli/commands/): one job per port, all
-// side by side on the event loop, each with its own session. A job is a chain of steps (open, read, write, read back ...); it
-// ends by succeeding or failing with an exit code, and the command's code is that of the first
-// port, in the order given, that failed.
+// side by side on the event loop, each with its own session. A job is a chain of steps (open,
+// read, write, read back ...); it ends by succeeding or failing with an exit code, and the
+// command's code is that of the first port, in the order given, that failed.
 
 #include <functional>
 #include <memory>

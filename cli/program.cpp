@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "cli/args.h"
-#include "cli/commands/commands.h"
+#include "cli/command_line.h"
 #include "cli/exit_codes.h"
 #include "cli/fields.h"
 #include "cli/terminal.h"
@@ -19,11 +19,6 @@ codepage::CodePage SessionCodePage() {
                                                        : codepage::CodePage::Western;
 }
 
-int RunFields(Terminal& term) {
-    term.OutRaw(FieldsText());
-    return kExitOk;
-}
-
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& args) {
@@ -34,7 +29,9 @@ int RunProgram(const std::vector<std::string>& args) {
         return kExitUsage;
     }
     if (o.help) {
-        std::fputs(UsageText().c_str(), stdout);
+        const std::string text =
+            o.command == Command::None ? UsageText() : CommandUsageText(DeclarationOf(o.command));
+        std::fputs(text.c_str(), stdout);
         return kExitOk;
     }
     if (o.version) {
@@ -48,27 +45,7 @@ int RunProgram(const std::vector<std::string>& args) {
     context.showSecrets = o.showSecrets;
 
     Terminal term(o.quiet, o.verbose, Terminal::ErrorIsTerminal());
-    switch (o.command) {
-        case Command::Fields:
-            return RunFields(term);
-        case Command::Ports:
-            return RunPorts(o, term);
-        case Command::Scan:
-            return RunScan(o, term);
-        case Command::Read:
-            return RunRead(o, term, context);
-        case Command::Write:
-            return RunWrite(o, term, context);
-        case Command::Set:
-            return RunSet(o, term, context);
-        case Command::Reset:
-            return RunReset(o, term, context);
-        case Command::Diff:
-            return RunDiff(o, term, context);
-        case Command::None:
-            break;
-    }
-    return kExitUsage;
+    return DeclarationOf(o.command).run(o, term, context);
 }
 
 }  // namespace cli

@@ -14,9 +14,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The windows need Qt's platform plugins (loaded, not linked).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-# The faces the dialogs ask for when GulimChe and Courier New are missing, and Qt's own
-# translations (Korean message-box buttons).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-nanum-coding, fonts-liberation, qt6-translations-l10n")
+# The faces the dialogs ask for when GulimChe and Courier New are missing, Qt's own
+# translations (Korean message-box buttons) and its Wayland platform plugin (without it a
+# Wayland session shows the windows through Xwayland).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "fonts-nanum-coding, fonts-liberation, qt6-translations-l10n, qt6-wayland")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configuration tool for Tavlink serial device servers")
 # CPack puts the summary first and indents this below it; an empty line is a paragraph break.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Rallyconf reads, edits and writes the configuration of a Tavlink device server

@@ -110,10 +110,26 @@ inline constexpr int kSpokenAppIcon = 2103;          // the About box's icon
 inline constexpr int kSpokenProgressMessage = 2104;  // the progress window's text
 inline constexpr int kSpokenProgress = 2105;         // the progress window's bar
 inline constexpr int kSpokenComPortList = 2106;      // the main window's COM port list
+inline constexpr int kSpokenMacAddress = 2107;       // the main window's MAC line
+// The main window's frames, which have no title: what each holds.
+inline constexpr int kSpokenNetworkFrame = 2108;
+inline constexpr int kSpokenModeFrame = 2109;
+inline constexpr int kSpokenSerialFrame = 2110;
+inline constexpr int kSpokenWlanFrame = 2111;
+inline constexpr int kSpokenOptionsFrame = 2112;
+inline constexpr int kSpokenCommentFrame = 2113;
+inline constexpr int kSpokenPortFrame = 2114;
+inline constexpr int kSpokenCommandFrame = 2115;
+inline constexpr int kSpokenIdentityFrame = 2116;
 
 // The main window's own texts.
 inline constexpr int kAboutCommand = 2201;  // the About command of the window's context menu
 inline constexpr int kSimulatorPort = 2202;  // what the simulator's port is, after its COM name
+
+// What a write that did not complete left on the device: the second line of the no-response
+// message. "%1" is the last offset that holds the new settings, "%2" the one after it.
+inline constexpr int kWriteLeftPart = 2401;
+inline constexpr int kWriteLeftNothing = 2402;
 
 // The About box's own text.
 inline constexpr int kAboutTagline = 2301;  // the line under the version line

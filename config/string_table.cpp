@@ -119,11 +119,23 @@ constexpr Entry kEnglish[] = {
     {ids::kSpokenProgressMessage, "Progress message"},
     {ids::kSpokenProgress, "Progress"},
     {ids::kSpokenComPortList, "COM port"},
+    {ids::kSpokenMacAddress, "MAC address"},
+    {ids::kSpokenNetworkFrame, "Network addresses"},
+    {ids::kSpokenModeFrame, "Communication mode and ports"},
+    {ids::kSpokenSerialFrame, "Serial line"},
+    {ids::kSpokenWlanFrame, "Wireless LAN"},
+    {ids::kSpokenOptionsFrame, "Options"},
+    {ids::kSpokenCommentFrame, "Comment"},
+    {ids::kSpokenPortFrame, "Serial port of this computer"},
+    {ids::kSpokenCommandFrame, "Device commands"},
+    {ids::kSpokenIdentityFrame, "Device identity"},
     // The main window's own texts.
     {ids::kAboutCommand, "About Rallyconf"},
     {ids::kSimulatorPort, "simulator"},
     // The About box's own text.
     {ids::kAboutTagline, "Configuration tool for Tavlink device servers"},
+    {ids::kWriteLeftPart, "offsets 32-%1 hold the new settings, %2-479 the old ones: write again"},
+    {ids::kWriteLeftNothing, "nothing was stored; the device keeps its old settings"},
 };
 
 constexpr Entry kKorean[] = {
@@ -229,11 +241,24 @@ constexpr Entry kKorean[] = {
     {ids::kSpokenProgressMessage, "진행 메시지"},
     {ids::kSpokenProgress, "진행률"},
     {ids::kSpokenComPortList, "COM 포트"},
+    {ids::kSpokenMacAddress, "MAC 주소"},
+    {ids::kSpokenNetworkFrame, "네트워크 주소"},
+    {ids::kSpokenModeFrame, "통신 모드와 포트"},
+    {ids::kSpokenSerialFrame, "시리얼 통신 설정"},
+    {ids::kSpokenWlanFrame, "무선랜"},
+    {ids::kSpokenOptionsFrame, "옵션"},
+    {ids::kSpokenCommentFrame, "설명"},
+    {ids::kSpokenPortFrame, "이 컴퓨터의 시리얼 포트"},
+    {ids::kSpokenCommandFrame, "장치 명령"},
+    {ids::kSpokenIdentityFrame, "장치 정보"},
     // The main window's own texts.
     {ids::kAboutCommand, "Rallyconf 정보"},
     {ids::kSimulatorPort, "시뮬레이터"},
     // The About box's own text.
     {ids::kAboutTagline, "Tavlink 디바이스 서버 설정 도구"},
+    {ids::kWriteLeftPart,
+     "오프셋 32-%1에는 새 설정이, %2-479에는 이전 설정이 들어 있습니다: 다시 저장하십시오"},
+    {ids::kWriteLeftNothing, "아무것도 저장되지 않았습니다. 장치에는 이전 설정이 그대로 있습니다"},
 };
 
 template <std::size_t N, std::size_t M>

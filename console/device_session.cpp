@@ -26,8 +26,7 @@ DeviceSession::~DeviceSession() {
 }
 
 void DeviceSession::Initialize() {
-    engine_.monitorDialect = 0;
-    engine_.imageValid = 0;  // the start-up image is no device's
+    engine_.ForgetDevice();  // the start-up image is no device's
     FillStartupImage(image_);
     DecodeImage(image_, false, form_, device_);
     view_.UpdateData(false);
@@ -70,7 +69,7 @@ int DeviceSession::PortNumber() const {
 }
 
 bool DeviceSession::Busy() const {
-    return engine_.operation != ConsoleEngine::OP_IDLE;
+    return engine_.CurrentOperation() != ConsoleEngine::OP_IDLE;
 }
 
 bool DeviceSession::Start(void (ConsoleEngine::*command)()) {
@@ -127,5 +126,5 @@ void DeviceSession::Shutdown() {
 
 void DeviceSession::NoteEnd(bool wasBusy) {
     if (wasBusy && !Busy())
-        view_.OperationEnded(ImageValid());
+        view_.OperationEnded(engine_.Completed());
 }

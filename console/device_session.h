@@ -33,9 +33,8 @@
 //   OnTimer (both return false for what is not the session's: the window's own messages and
 //   timers). The session's timers are ConsoleEngine::TIMER_POLL (3333), TIMER_REPLY (1000) and
 //   TIMER_CLOSE (6); a window keeps its own timers off these IDs.
-// - Open (1051) calls OpenPort(PortNumberFromName(the COM box's text).value_or(0)), Close
-//   (1052) ClosePort(), Read (1030) Read(), Write (1033) Write(), Initialize ENV (1074)
-//   InitializeEnv(); DHCP, EAPoL, the mode and WLAN Mode lists and Multi Conn. call
+// - Open calls OpenPort(PortNumberFromName(the COM box's text).value_or(0)), Close
+//   ClosePort(), Read Read(), Write Write(), Initialize ENV InitializeEnv(); DHCP, EAPoL, the mode and WLAN Mode lists and Multi Conn. call
 //   ApplyFormRules() after their own rule (which changes the form model: write it to the
 //   controls first, since the rules read the controls when an image is loaded).
 // - The window exchanges Form() with its controls in UpdateData and applies what
@@ -51,6 +50,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "config/env_image.h"
 #include "config/form_model.h"
@@ -123,9 +123,12 @@ public:
     void Shutdown();
 
     // The image and the form hold a complete device image.
-    bool ImageValid() const { return engine_.imageValid != 0; }
+    bool ImageValid() const { return engine_.ImageValid(); }
     // The last probe found the monitor dialect.
-    bool MonitorDialect() const { return engine_.monitorDialect != 0; }
+    bool MonitorDialect() const { return engine_.MonitorDialect(); }
+    // What the device holds when the last write did not complete (ended with no response, or
+    // still running); nothing once a write completed or a read started. WriteLeftText says it.
+    std::optional<WriteLeft> LastWriteLeft() const { return engine_.LastWriteLeft(); }
 
     // The form model the window exchanges with its controls (and the dialogs that keep their
     // state with it); the device state the decoder took from the image.

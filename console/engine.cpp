@@ -12,7 +12,7 @@
 #include "config/string_ids.h"
 #include "config/string_table.h"
 #include "console/dialects.h"
-#include "console/monitor_codes.h"
+#include "serial/comm.h"
 
 namespace {
 // Steps run back to back at most this many times before the engine lets the event loop turn;
@@ -23,20 +23,7 @@ constexpr int kMaxPassesPerRun = 64;
 constexpr int kReadRangeMin = 32;
 constexpr int kWriteRangeMin = 64;
 constexpr int kRangeMax = 512;
-// The shell dump parse moves the bar from here to the end as it stores the image.
-constexpr int kShellDumpProgressBase = 272;
 
-// Engine steps.
-constexpr int kStepRead = 1;
-constexpr int kStepWrite = 2;
-constexpr int kStepEnterConfig = 3;
-constexpr int kStepLock = 4;
-constexpr int kStepReadAll = 5;
-constexpr int kStepEnable1 = 6;
-constexpr int kStepEnable2 = 7;
-constexpr int kStepMonitorChunks = 8;
-constexpr int kStepShellChunks = 9;
-constexpr int kStepCommit = 10;
 }  // namespace
 
 ControlDecisions PortOpenedControls() {
@@ -56,6 +43,29 @@ ControlDecisions PortClosedControls() {
                         {ctl::kInitEnv, false}}};
 }
 
+std::string WriteLeftText(const WriteLeft& left) {
+    switch (left.kind) {
+        case WriteLeft::Kind::kOldSettings:
+            return LoadString(ids::kWriteLeftNothing);
+        case WriteLeft::Kind::kNewUpTo: {
+            if (left.lastNewOffset + 1 >= static_cast<int>(EnvImage::kSize))
+                return {};  // every chunk was stored
+            std::string text = LoadString(ids::kWriteLeftPart);
+            const auto fill = [&text](std::string_view mark, int value) {
+                const std::size_t at = text.find(mark);
+                if (at != std::string::npos)
+                    text.replace(at, mark.size(), std::to_string(value));
+            };
+            fill("%1", left.lastNewOffset);
+            fill("%2", left.lastNewOffset + 1);
+            return text;
+        }
+        case WriteLeft::Kind::kUnknown:
+            break;
+    }
+    return {};
+}
+
 ConsoleEngine::ConsoleEngine(HostWindow& window, SessionView& view, PortOps& port,
                              EnvImage& image, MainForm& form, DeviceState& device)
     : host_(window), view_(view), port_(port), image_(image), form_(form), device_(device) {}
@@ -69,13 +79,13 @@ void ConsoleEngine::OnReadCommand() {
     const std::string searching = LoadString(ids::kSearching);
     view_.ShowProgress(&searching);
     view_.SetProgressRange(kReadRangeMin, kRangeMax);
-    awaitingReply = 0;
-    retries = 0;
-    settling_ = false;
-    operation = OP_PROBE_MONITOR;
-    step = kStepRead;
+    writeLeft_.reset();
+    awaitingReply_ = false;
+    ResetExchange();
+    operation_ = OP_PROBE_MONITOR;
+    step_ = Step::kRead;
     view_.SetProgressPos(0);
-    imageValid = 0;
+    imageValid_ = false;
     view_.SetProgressText(LoadString(ids::kReading));
     Kick();
 }
@@ -93,12 +103,12 @@ void ConsoleEngine::EncodeForm() {
 }
 
 void ConsoleEngine::StartWrite() {
-    imageValid = 0;
-    awaitingReply = 0;
-    retries = 0;
-    settling_ = false;
-    operation = OP_PROBE_MONITOR;
-    step = kStepWrite;
+    imageValid_ = false;
+    awaitingReply_ = false;
+    ResetExchange();
+    writeLeft_ = WriteLeft{};
+    operation_ = OP_PROBE_MONITOR;
+    step_ = Step::kWrite;
     Kick();
 }
 
@@ -171,13 +181,15 @@ bool ConsoleEngine::OnTimer(int id) {
             host_.KillTimer(TIMER_REPLY);
             if (settling_) {
                 OnSettleTimer();
-            } else if (operation == OP_PROBE_MONITOR) {
+            } else if (ending_) {
+                OnEndTimer();
+            } else if (operation_ == OP_PROBE_MONITOR) {
                 // Not an error: the device may speak the shell dialect.
-                awaitingReply = 0;
-                operation = OP_PROBE_SHELL;
+                awaitingReply_ = false;
+                operation_ = OP_PROBE_SHELL;
                 Kick();
             } else {
-                operation = OP_IDLE;
+                operation_ = OP_IDLE;
                 OnNoResponse();
                 SchedulePoll();
             }
@@ -200,22 +212,30 @@ void ConsoleEngine::OnCloseTimer() {
     }
     port_.StopService();
     port_.Close();
-    imageValid = 0;
     StopPoll();
     const bool interrupted = EndOperationOnPortClose();
+    imageValid_ = false;
     view_.ApplyControls(PortClosedControls());
     if (interrupted)
         OnNoResponse();
 }
 
 bool ConsoleEngine::EndOperationOnPortClose() {
-    if (operation == OP_IDLE)
+    if (operation_ == OP_IDLE)
         return false;
+    if (ending_ && (!checkingTail_ || received_ == receivedAtAccept_)) {
+        // The last answer was in, and whole as far as the line can still tell (what it had
+        // delivered has been taken in): the operation completed.
+        if (checkingTail_ && operation_ == OP_READ_SHELL)
+            StoreShellDump();
+        FinishOperation();
+        return false;
+    }
     host_.KillTimer(TIMER_REPLY);
-    awaitingReply = 0;
-    settling_ = false;
-    operation = OP_IDLE;
-    imageValid = 0;
+    awaitingReply_ = false;
+    ResetExchange();
+    operation_ = OP_IDLE;
+    imageValid_ = false;
     ApplyFormRules();
     return true;
 }
@@ -224,20 +244,26 @@ void ConsoleEngine::Shutdown() {
     for (int id : {TIMER_POLL, TIMER_REPLY, TIMER_CLOSE})
         host_.KillTimer(id);
     pollArmedMs_ = -1;
-    awaitingReply = 0;
-    operation = OP_IDLE;
+    awaitingReply_ = false;
+    ResetExchange();
+    operation_ = OP_IDLE;
 }
 
 void ConsoleEngine::OnNoResponse() {
     view_.CloseProgress();
-    host_.MessageBox(LoadString(ids::kNoResponse), view_.Title(), win::MB_ICONERROR);
+    std::string text = LoadString(ids::kNoResponse);
+    // After a write, what the device now holds, on a line of its own.
+    const std::string left = writeLeft_ ? WriteLeftText(*writeLeft_) : std::string();
+    if (!left.empty())
+        text += "\r\n" + left;
+    host_.MessageBox(text, view_.Title(), win::MB_ICONERROR);
 }
 
 void ConsoleEngine::ApplyFormRules() {
-    if (imageValid)
+    if (imageValid_)
         view_.UpdateData(true);
     const FormRulesResult result =
-        ::ApplyFormRules(MakeFormRulesInput(imageValid != 0, monitorDialect != 0, device_, form_));
+        ::ApplyFormRules(MakeFormRulesInput(imageValid_, monitorDialect_, device_, form_));
     ApplyFormRulesResult(result, form_);
     view_.ApplyControls(DecisionsOf(result));
     view_.UpdateData(false);
@@ -252,7 +278,7 @@ bool ConsoleEngine::HasPortWork() const {
     if (port_.TxQueued() > 0 || port_.RxQueued() > 0 || port_.ReadPending())
         return true;
     // A command is due (the run that would send it was cut short).
-    return operation != OP_IDLE && !awaitingReply;
+    return operation_ != OP_IDLE && !awaitingReply_ && !ending_;
 }
 
 void ConsoleEngine::SchedulePoll() {
@@ -327,28 +353,28 @@ void ConsoleEngine::DrainInput() {
     while (port_.GetByte(byte)) {
         progress_ = true;
         ++received_;
-        if (rxTextLength < kRxTextRoom) {
-            rxText[rxTextLength++] = static_cast<char>(byte);
+        if (rxTextLength_ < kRxTextRoom) {
+            rxText_[rxTextLength_++] = static_cast<char>(byte);
         } else {
-            ++rxDropped;
+            ++rxDropped_;
         }
     }
 }
 
 void ConsoleEngine::ResetRxText() {
-    std::memset(rxText, 0, sizeof rxText);
-    rxTextLength = 0;
-    rxDropped = 0;
+    std::memset(rxText_, 0, sizeof rxText_);
+    rxTextLength_ = 0;
+    rxDropped_ = 0;
 }
 
 bool ConsoleEngine::TextContains(std::string_view needle) const {
-    return dialect::TextOf(rxText, static_cast<std::size_t>(rxTextLength)).find(needle) !=
+    return dialect::TextOf(rxText_, static_cast<std::size_t>(rxTextLength_)).find(needle) !=
            std::string_view::npos;
 }
 
 std::string_view ConsoleEngine::ReceivedText() const {
     // Past the room, bytes were dropped: the text is not what came, so it cannot match.
-    return std::string_view(rxText, static_cast<std::size_t>(rxTextLength) + (rxDropped > 0));
+    return std::string_view(rxText_, static_cast<std::size_t>(rxTextLength_) + (rxDropped_ > 0));
 }
 
 void ConsoleEngine::SendCommand(const uint8_t* bytes, int length, int waitMs) {
@@ -362,7 +388,7 @@ void ConsoleEngine::SendCommand(const uint8_t* bytes, int length, int waitMs) {
     commandWaitMs_ = waitMs;
     port_.PutBytes(bytes, length);
     host_.SetTimer(TIMER_REPLY, waitMs);
-    awaitingReply = 1;
+    awaitingReply_ = true;
     progress_ = true;
 }
 
@@ -373,22 +399,27 @@ void ConsoleEngine::SendCommand(std::string_view text, int waitMs) {
 
 void ConsoleEngine::AcceptReply() {
     host_.KillTimer(TIMER_REPLY);
-    awaitingReply = 0;
-    retries = 0;
+    awaitingReply_ = false;
+    if (!keepRetries_)
+        retries_ = 0;
+    keepRetries_ = false;
+    receivedAtAccept_ = received_;
     progress_ = true;
 }
 
 void ConsoleEngine::RefuseReply() {
     host_.KillTimer(TIMER_REPLY);
     progress_ = true;
-    if (retries >= kMaxRetries) {
-        awaitingReply = 0;
-        operation = OP_IDLE;
-        imageValid = 0;
+    ending_ = false;
+    checkingTail_ = false;
+    if (retries_ >= kMaxRetries) {
+        awaitingReply_ = false;
+        operation_ = OP_IDLE;
+        imageValid_ = false;
         OnNoResponse();
         return;
     }
-    ++retries;
+    ++retries_;
     settling_ = true;
     settledMs_ = 0;
     receivedAtTick_ = received_;
@@ -398,7 +429,7 @@ void ConsoleEngine::RefuseReply() {
 // The settle timer: the command goes out again once a whole period passed with nothing
 // received, or the cap is reached (a line that never falls quiet).
 void ConsoleEngine::OnSettleTimer() {
-    if (operation == OP_IDLE) {
+    if (operation_ == OP_IDLE) {
         settling_ = false;
         return;
     }
@@ -409,6 +440,13 @@ void ConsoleEngine::OnSettleTimer() {
         return;
     }
     settling_ = false;
+    if (suspectPrevious_) {
+        suspectPrevious_ = false;
+        // Bytes before this command's echo: unless they were the answer accepted last, once
+        // more and whole, that answer was not the device's whole answer.
+        if (ReceivedText() != acceptedText_)
+            RetargetPreviousChunk();
+    }
     // Sent from here, the command's own wait bounds the retry even if the port stops.
     const std::string command = command_;
     SendCommand(command, commandWaitMs_);
@@ -426,7 +464,11 @@ void ConsoleEngine::SetProgress(int position) {
 void ConsoleEngine::EngineStep() {
     if (settling_)
         return;  // the bad answer runs out; its bytes are dropped with the text
-    switch (operation) {
+    if (ending_) {
+        StepEnd();
+        return;
+    }
+    switch (operation_) {
         case OP_PROBE_MONITOR:
             StepProbeMonitor();
             break;
@@ -450,246 +492,142 @@ void ConsoleEngine::EngineStep() {
     }
 }
 
-void ConsoleEngine::StepProbeMonitor() {
-    if (!awaitingReply) {
-        SendCommand(dialect::kMonitorProbe, dialect::kMonitorProbeWaitMs);
-        return;
-    }
-    if (!TextContains(dialect::kMonitorProbeReply))
-        return;
-    AcceptReply();
-    monitorDialect = 1;
-    if (step == kStepRead) {
-        operation = OP_READ_MONITOR;
-        address = dialect::kMonitorReadStart;
-        endAddress = dialect::kMonitorEnd;
-    } else if (step == kStepWrite) {
-        operation = OP_WRITE_MONITOR;
-        step = kStepEnable1;
-        address = dialect::kMonitorWriteStart;
-        endAddress = dialect::kMonitorEnd;
-    }
+// ---------------------------------------------------------------------------------------------
+// The end of an operation
+
+void ConsoleEngine::ResetExchange() {
+    retries_ = 0;
+    settling_ = false;
+    ending_ = false;
+    checkingTail_ = false;
+    chunkToCheck_ = false;
+    keepRetries_ = false;
+    suspectPrevious_ = false;
+    acceptedChunk_ = 0;
+    acceptedText_.clear();
+    completed_ = false;
 }
 
-void ConsoleEngine::StepProbeShell() {
-    if (!awaitingReply) {
-        port_.Configure(dialect::kShellBaudCode);
-        SendCommand(dialect::kShellProbe, dialect::kShellProbeWaitMs);
-        monitorDialect = 0;
-        return;
-    }
-    if (!TextContains(dialect::kShellProbeReply))
-        return;
-    AcceptReply();
-    if (step == kStepRead) {
-        operation = OP_READ_SHELL;
-        step = kStepEnterConfig;
-    } else if (step == kStepWrite) {
-        operation = OP_WRITE_SHELL;
-        step = kStepEnterConfig;
-        address = dialect::kShellWriteStart;
-        endAddress = dialect::kShellEnd;
-    }
+int ConsoleEngine::QuietMsNow() const {
+    const uint32_t rate = BaudRateForCode(monitorDialect_ ? dialect::kMonitorBaudCode
+                                                           : dialect::kShellBaudCode);
+    return QuietMs(static_cast<int>(rate));
 }
 
-void ConsoleEngine::StepReadMonitor() {
-    if (!awaitingReply) {
-        if (address >= endAddress) {
-            operation = OP_IDLE;
-            imageValid = 1;
-            progress_ = true;
-            FormRefresh();
-            return;
+void ConsoleEngine::TakeInput() {
+    DrainInput();
+    port_.ReadInput();
+    DrainInput();
+}
+
+void ConsoleEngine::BeginEnd(bool prompt, bool checkTail) {
+    ending_ = true;
+    endOnPrompt_ = prompt;
+    checkingTail_ = checkTail;
+    endWaitedMs_ = 0;
+    receivedAtTick_ = received_;
+    progress_ = true;
+    host_.SetTimer(TIMER_REPLY, QuietMsNow());
+}
+
+void ConsoleEngine::StepEnd() {
+    if (checkingTail_) {
+        if (received_ != receivedAtAccept_)
+            OnTailSeen();
+        return;
+    }
+    if (endOnPrompt_ && port_.TxQueued() == 0 && TextContains(dialect::kShellPrompt))
+        FinishOperation();
+}
+
+// The end's timer: a quiet period has passed (or bytes came during it).
+void ConsoleEngine::OnEndTimer() {
+    TakeInput();
+    if (checkingTail_) {
+        if (received_ != receivedAtAccept_) {
+            OnTailSeen();
+        } else {
+            OnTailQuiet();
         }
-        readChunk = std::min(endAddress - address, dialect::kMonitorReadChunkMax);
-        const std::string command = dialect::MonitorReadCommand(address, readChunk);
-        SendCommand(command, dialect::kMonitorReadWaitMs);
+        RunPort();
         return;
     }
-    switch (dialect::MatchMonitorReadReply(ReceivedText(), command_, readChunk)) {
-        case dialect::ReplyMatch::kPartial:
-            return;
-        case dialect::ReplyMatch::kMalformed:
-            RefuseReply();
-            return;
-        case dialect::ReplyMatch::kWhole:
-            break;
+    const int quietMs = QuietMsNow();
+    endWaitedMs_ += quietMs;
+    const bool quiet = received_ == receivedAtTick_;
+    receivedAtTick_ = received_;
+    const bool sent = port_.TxQueued() == 0;
+    const bool done = endOnPrompt_
+                          ? (sent && TextContains(dialect::kShellPrompt)) ||
+                                endWaitedMs_ >= kPromptWaitMs
+                          : (sent && quiet) || endWaitedMs_ >= kSettleCapMs;
+    if (!done) {
+        host_.SetTimer(TIMER_REPLY, quietMs);
+        return;
     }
-    AcceptReply();
-    dialect::ParseMonitorDump(dialect::TextOf(rxText, static_cast<std::size_t>(rxTextLength)),
-                              image_.bytes.data() + (address - dialect::kMonitorAddressOffset),
-                              readChunk);
-    address += readChunk;
-    SetProgress(address);
+    FinishOperation();
+    SchedulePoll();
 }
 
-// "env xconfig", then "L0": the opening that both shell operations share. Returns false for
-// the steps after it, which the caller runs.
-bool ConsoleEngine::StepShellOpening(int stepAfterLock) {
-    if (step == kStepEnterConfig) {
-        if (!awaitingReply) {
-            SendCommand(dialect::kShellEnterConfig, dialect::kShellEnterConfigWaitMs);
-        } else if (TextContains(dialect::kShellEnterConfigReply)) {
-            AcceptReply();
-            step = kStepLock;
-        }
-        return true;
+// Bytes came after the last answer was taken: it was not the device's whole answer.
+void ConsoleEngine::OnTailSeen() {
+    if (operation_ == OP_READ_MONITOR) {
+        AskChunkAgain();
+        return;
     }
-    if (step == kStepLock) {
-        if (!awaitingReply) {
-            SendCommand(dialect::kShellLock, dialect::kShellLockWaitMs);
-        } else if (TextContains(dialect::kShellLockReply)) {
-            AcceptReply();
-            step = stepAfterLock;
-        }
-        return true;
-    }
-    return false;
+    // The shell dump: asked for again once the line settles.
+    awaitingReply_ = true;
+    RefuseReply();
+    keepRetries_ = true;
 }
 
-void ConsoleEngine::StepReadShell() {
-    if (StepShellOpening(kStepReadAll))
-        return;
-    if (!awaitingReply) {
-        if (step == kStepReadAll)
-            SendCommand(dialect::kShellReadAll, dialect::kShellReadAllWaitMs);
+void ConsoleEngine::OnTailQuiet() {
+    checkingTail_ = false;
+    if (operation_ == OP_READ_SHELL) {
+        StoreShellDump();
+        // Leaves the configuration mode; the device answers with its prompt.
+        TakeInput();
+        ResetRxText();
+        const std::string_view leave = dialect::kShellLeave;
+        port_.PutBytes(reinterpret_cast<const uint8_t*>(leave.data()),
+                       static_cast<int>(leave.size()));
+        BeginEnd(true, false);
         return;
     }
-    switch (step) {
-        case kStepReadAll: {
-            const dialect::ReplyMatch match = dialect::MatchShellDump(ReceivedText());
-            if (match == dialect::ReplyMatch::kPartial)
-                break;
-            if (match == dialect::ReplyMatch::kMalformed) {
-                RefuseReply();
-                break;
-            }
-            AcceptReply();
-            operation = OP_IDLE;
-            step = 0;
-            imageValid = 1;
-            const std::string_view text =
-                dialect::TextOf(rxText, static_cast<std::size_t>(rxTextLength));
-            int shown = -1;
-            for (int i = 0; i < static_cast<int>(EnvImage::kSize); ++i) {
-                image_.bytes[static_cast<std::size_t>(i)] = dialect::ShellDumpByte(text, i);
-                const int position = kShellDumpProgressBase + i / 2;
-                view_.SetProgressPos(position);
-                // Repaint only when the bar moved: each position comes twice.
-                if (position != shown)
-                    view_.RepaintProgress();
-                shown = position;
-            }
-            ResetRxText();
-            const std::string_view leave = dialect::kShellLeave;
-            port_.PutBytes(reinterpret_cast<const uint8_t*>(leave.data()),
-                           static_cast<int>(leave.size()));
+    FinishOperation();
+}
+
+void ConsoleEngine::FinishOperation() {
+    host_.KillTimer(TIMER_REPLY);
+    completed_ = true;
+    ending_ = false;
+    checkingTail_ = false;
+    progress_ = true;
+    const Operation finished = operation_;
+    operation_ = OP_IDLE;
+    imageValid_ = true;
+    writeLeft_.reset();
+    switch (finished) {
+        case OP_READ_SHELL:
+            step_ = Step::kNone;
             FormRefresh();
             break;
-        }
+        case OP_WRITE_SHELL:
+            view_.CloseProgress();  // the form is not refreshed after a shell write
+            break;
         default:
+            FormRefresh();  // after a monitor write the form shows the image just written
             break;
     }
 }
 
-void ConsoleEngine::StepWriteMonitor() {
-    if (!awaitingReply) {
-        switch (step) {
-            case kStepEnable1:
-                SendCommand(dialect::MonitorWriteEnableCommand(kWriteEnableCode1),
-                            dialect::kMonitorWriteWaitMs);
-                break;
-            case kStepEnable2:
-                SendCommand(dialect::MonitorWriteEnableCommand(kWriteEnableCode2),
-                            dialect::kMonitorWriteWaitMs);
-                break;
-            case kStepMonitorChunks:
-                if (address >= endAddress) {
-                    operation = OP_IDLE;
-                    imageValid = 1;
-                    progress_ = true;
-                    FormRefresh();  // the form shows the image just written
-                    break;
-                }
-                writeChunk = std::min(endAddress - address, dialect::kWriteChunkMax);
-                SendCommand(
-                    dialect::MonitorWriteCommand(
-                        address, image_.bytes.data() + (address - dialect::kMonitorAddressOffset),
-                        writeChunk),
-                    dialect::kMonitorWriteWaitMs);
-                break;
-            default:
-                break;
-        }
-        return;
-    }
-    if (!dialect::IsMonitorWriteAck(dialect::TextOf(rxText, static_cast<std::size_t>(rxTextLength)),
-                                    command_)) {
-        return;
-    }
-    switch (step) {
-        case kStepEnable1:
-            AcceptReply();
-            step = kStepEnable2;
-            break;
-        case kStepEnable2:
-            AcceptReply();
-            step = kStepMonitorChunks;
-            break;
-        case kStepMonitorChunks:
-            AcceptReply();
-            address += writeChunk;
-            SetProgress(address);
-            break;
-        default:
-            break;
-    }
-}
-
-void ConsoleEngine::StepWriteShell() {
-    if (StepShellOpening(kStepShellChunks))
-        return;
-    if (!awaitingReply) {
-        switch (step) {
-            case kStepShellChunks:
-                if (address < endAddress) {
-                    writeChunk = std::min(endAddress - address, dialect::kWriteChunkMax);
-                    const std::string command = dialect::ShellWriteCommand(
-                        address, image_.bytes.data() + address, writeChunk);
-                    SetProgress(address);
-                    SendCommand(command, dialect::kShellWriteWaitMs);
-                } else {
-                    SendCommand(dialect::kShellCommit, dialect::kShellCommitWaitMs);
-                    step = kStepCommit;
-                }
-                break;
-            default:
-                break;
-        }
-        return;
-    }
-    switch (step) {
-        case kStepShellChunks:
-            if (TextContains(dialect::kShellWriteReply)) {
-                AcceptReply();
-                address += writeChunk;
-            }
-            break;
-        case kStepCommit:
-            if (TextContains(dialect::kShellCommitReply)) {
-                AcceptReply();
-                operation = OP_IDLE;
-                imageValid = 1;
-                view_.CloseProgress();  // the form is not refreshed after a shell write
-            }
-            break;
-        default:
-            break;
-    }
+void ConsoleEngine::ForgetDevice() {
+    imageValid_ = false;
+    monitorDialect_ = false;
 }
 
 void ConsoleEngine::FormRefresh() {
-    DecodeImage(image_, imageValid != 0, form_, device_);
+    DecodeImage(image_, imageValid_, form_, device_);
     view_.UpdateData(false);
     ApplyFormRules();
     view_.CloseProgress();

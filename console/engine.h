@@ -22,6 +22,19 @@
 // run into the new one; then the operation ends with the no-response message. Whatever was
 // received before a command goes out answers an earlier one and is dropped.
 //
+// The end. An operation ends only once the device has finished answering its last command, so
+// that the next operation's first command cannot purge that command before it left, and the
+// rest of its answer cannot pass for the next probe's: a shell operation when the device's
+// prompt is in (or, should it never come, after kPromptWaitMs), a monitor operation once the
+// line has stayed quiet for QuietMs (a few character times at the line's rate).
+//
+// Whole answers. The answers carry no address and no check, so a line that delivers some of
+// the device's bytes twice could splice an answer of the right shape out of two. Whatever
+// arrives after an accepted read chunk and before the echo of the next command shows that
+// the chunk's answer was not the device's whole answer: that chunk is asked for again (the
+// retry budget of a malformed answer). After the last chunk, and after the shell dump, the
+// line must stay quiet for QuietMs before the image counts as read.
+//
 // A port that closes while an operation runs ends the operation at once, as a failed read
 // ends: the progress window closes, the no-response message shows, the form rules run with no
 // image loaded. Without that the operation would wait for replies that can no longer come.
@@ -29,8 +42,13 @@
 // Receive text: rxText keeps at most kRxTextRoom (1,031) bytes; bytes beyond that are taken
 // from the port and dropped (counted in rxDropped) until the next command clears the text, so
 // the text always ends with a zero byte.
+//
+// Files: this one and engine.cpp hold the commands, the timers and the exchange of commands
+// and replies; monitor_steps.cpp and shell_steps.cpp hold the step machines of the two
+// dialects.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,9 +65,26 @@
 ControlDecisions PortOpenedControls();
 ControlDecisions PortClosedControls();
 
+// What the device holds after a write that did not complete. A monitor write stores chunk by
+// chunk, so a device that stops answering holds the new image up to the last acknowledged
+// chunk and the old one after it; a shell write stores nothing before its commit.
+struct WriteLeft {
+    enum class Kind {
+        kOldSettings,  // nothing was stored
+        kNewUpTo,      // offsets 32..lastNewOffset hold the new settings, the rest the old
+        kUnknown,      // the commit went out, its answer did not come
+    };
+    Kind kind = Kind::kOldSettings;
+    int lastNewOffset = 31;
+    bool operator==(const WriteLeft&) const = default;
+};
+
+// The line that says it, in the interface language; empty when there is nothing to say.
+std::string WriteLeftText(const WriteLeft& left);
+
 class ConsoleEngine {
 public:
-    enum Operation : int32_t {
+    enum class Operation : int32_t {
         OP_IDLE = 0,
         OP_PROBE_MONITOR = 1,
         OP_PROBE_SHELL = 2,
@@ -57,6 +92,22 @@ public:
         OP_READ_SHELL = 4,
         OP_WRITE_MONITOR = 5,
         OP_WRITE_SHELL = 6,
+    };
+    using enum Operation;
+
+    // Where an operation is: the probes carry whether a read or a write was asked for.
+    enum class Step : int32_t {
+        kNone = 0,           // after a shell read
+        kRead = 1,           // the probes of a read; a monitor read keeps it throughout
+        kWrite = 2,          // the probes of a write
+        kEnterConfig = 3,    // "env xconfig"
+        kLock = 4,           // "L0"
+        kReadAll = 5,        // "RA 00"
+        kEnable1 = 6,        // first write-enable
+        kEnable2 = 7,        // second write-enable
+        kMonitorChunks = 8,  // "!w" chunks
+        kShellChunks = 9,    // "WH" chunks
+        kCommit = 10,        // "C0"
     };
 
     static constexpr int TIMER_POLL = 3333;
@@ -67,6 +118,14 @@ public:
     static constexpr int kMaxRetries = 2;
     static constexpr int kSettleMs = 50;
     static constexpr int kSettleCapMs = 1000;
+    // How long a shell operation's end waits for the prompt before it ends anyway.
+    static constexpr int kPromptWaitMs = 1000;
+    // Quiet time that shows the device has finished: kQuietChars character times at the
+    // dialect's rate, rounded up, plus a millisecond for the timer's granularity.
+    static constexpr int kQuietChars = 4;
+    static constexpr int QuietMs(int baudRate) {
+        return (kQuietChars * 10 * 1000 + baudRate - 1) / baudRate + 1;
+    }
 
     static constexpr int kRxTextSize = 1032;
     // Room for received bytes: the last byte of rxText always stays 0, so the text is always
@@ -80,7 +139,7 @@ public:
     ConsoleEngine(const ConsoleEngine&) = delete;
     ConsoleEngine& operator=(const ConsoleEngine&) = delete;
 
-    // Buttons 1030, 1033 and 1074.
+    // The Read, Write and Initialize ENV buttons.
     void OnReadCommand();
     void OnWriteCommand();
     void OnFactoryResetCommand();
@@ -114,23 +173,28 @@ public:
     // message and without a call on the view. The port is the caller's to close.
     void Shutdown();
 
-    // State (window members).
-    int32_t writeChunk = 0;
-    int32_t readChunk = 0;
-    int32_t endAddress = 0;
-    int32_t address = 0;
-    int32_t step = 0;
-    int32_t awaitingReply = 0;
-    int32_t operation = OP_IDLE;
-    int32_t rxTextLength = 0;
-    char rxText[kRxTextSize] = {};
-    int32_t imageValid = 0;
-    int32_t monitorDialect = 0;
-
-    // Bytes received while rxText was full (dropped); reset with the text.
-    int32_t rxDropped = 0;
-    // Times the command in flight has been sent again after a malformed answer.
-    int32_t retries = 0;
+    // The engine's state, for the session, the tests and the traces.
+    Operation CurrentOperation() const { return operation_; }
+    Step CurrentStep() const { return step_; }
+    // The image and the form hold a complete device image.
+    bool ImageValid() const { return imageValid_; }
+    // The last probe found the monitor dialect.
+    bool MonitorDialect() const { return monitorDialect_; }
+    // The next device address a chunk goes to or comes from.
+    int Address() const { return address_; }
+    // The receive text: RxTextLength() bytes, then at least one zero byte.
+    const char* RxText() const { return rxText_; }
+    int RxTextLength() const { return rxTextLength_; }
+    // Bytes received while the text was full (dropped); reset with the text.
+    int RxDropped() const { return rxDropped_; }
+    // The operation that ran last completed (a port that closed after its last answer does
+    // not undo that; ImageValid then is false).
+    bool Completed() const { return completed_; }
+    // What the device holds when the write that ran last did not complete (failed, or still
+    // running when asked): nothing once a write completed or a read started.
+    const std::optional<WriteLeft>& LastWriteLeft() const { return writeLeft_; }
+    // The start-up image is no device's: no image loaded, no dialect known.
+    void ForgetDevice();
 
 private:
     // Runs steps back to back while they make progress, then arms or stops the poll timer.
@@ -156,10 +220,29 @@ private:
     void StepProbeMonitor();
     void StepProbeShell();
     void StepReadMonitor();
-    bool StepShellOpening(int stepAfterLock);
+    bool StepShellOpening(Step stepAfterLock);
     void StepReadShell();
     void StepWriteMonitor();
     void StepWriteShell();
+
+    // The last reply is in: waits for the device to finish (its prompt, when `prompt`, else a
+    // quiet line), then FinishOperation. With `checkTail` bytes arriving meanwhile mean the
+    // last answer was not whole (OnTailSeen).
+    void ResetExchange();
+    void BeginEnd(bool prompt, bool checkTail);
+    void StepEnd();
+    void OnEndTimer();
+    void OnTailSeen();
+    void OnTailQuiet();
+    void FinishOperation();
+    int QuietMsNow() const;
+    // Takes in whatever the port holds now.
+    void TakeInput();
+    // Monitor read: bytes came after the accepted chunk (true: that chunk is asked again).
+    bool ChunkTailSeen();
+    void AskChunkAgain();
+    void RetargetPreviousChunk();
+    void StoreShellDump();
 
     void FormRefresh();
     void SetProgress(int position);
@@ -171,6 +254,21 @@ private:
     void EncodeForm();
 
     void OnCloseTimer();
+
+    Operation operation_ = OP_IDLE;
+    Step step_ = Step::kNone;
+    bool awaitingReply_ = false;
+    int32_t address_ = 0;
+    int32_t endAddress_ = 0;
+    int32_t readChunk_ = 0;
+    int32_t writeChunk_ = 0;
+    int32_t rxTextLength_ = 0;
+    char rxText_[kRxTextSize] = {};
+    int32_t rxDropped_ = 0;
+    bool imageValid_ = false;
+    bool monitorDialect_ = false;
+    // Times the command in flight has been sent again after a malformed answer.
+    int32_t retries_ = 0;
 
     HostWindow& host_;
     SessionView& view_;
@@ -188,4 +286,17 @@ private:
     int settledMs_ = 0;            // time spent settling for this retry
     uint64_t received_ = 0;        // bytes taken from the port, ever
     uint64_t receivedAtTick_ = 0;  // received_ when the settle timer last fired
+
+    bool ending_ = false;          // the last reply is in; the device is finishing
+    bool endOnPrompt_ = false;     // the end waits for the shell's prompt
+    bool checkingTail_ = false;    // bytes during the end mean the last answer was not whole
+    int endWaitedMs_ = 0;          // time spent in the end so far
+    uint64_t receivedAtAccept_ = 0;  // received_ when the last reply was accepted
+    bool chunkToCheck_ = false;    // a read chunk was accepted; the next send checks its tail
+    int32_t acceptedChunk_ = 0;    // length of the chunk accepted last
+    bool keepRetries_ = false;     // the next acceptance answers a chunk asked again
+    bool suspectPrevious_ = false;  // a retry's answer began before its echo
+    std::string acceptedText_;     // the read chunk's answer accepted last
+    bool completed_ = false;       // the operation that ran last completed
+    std::optional<WriteLeft> writeLeft_;
 };

@@ -28,19 +28,26 @@ public:
     // Invalidate the whole progress window and repaint it before returning.
     virtual void RepaintProgress() = 0;
 
+    // What a view with controls does; a view without them (the command line, the tests'
+    // recording host) keeps these defaults, so what it must give is the progress window, the
+    // title and the messages.
+    //
     // true: controls into the session's form model (DeviceSession::Form()); false: the model
     // into the controls. The dialog framework's signature: a CDialog overrides it with
     // `bool UpdateData(bool save = true) override { return CDialog::UpdateData(save); }`.
     // The session goes on whatever the result (a refused field has been reported already).
-    // A view without controls returns true and does nothing.
-    virtual bool UpdateData(bool saveAndValidate) = 0;
+    // Without controls: true, nothing done (the form model is the record).
+    virtual bool UpdateData(bool saveAndValidate) {
+        (void)saveAndValidate;
+        return true;
+    }
 
     // Enables and disables controls by ID and sets the labels by string ID, as decided by the
     // form rules or the port commands. The values it carries are in the form model already.
-    virtual void ApplyControls(const ControlDecisions& decisions) = 0;
+    virtual void ApplyControls(const ControlDecisions& decisions) { (void)decisions; }
 
     // Puts the focus on a control (the Local IP Address after a refused write).
-    virtual void FocusControl(int id) = 0;
+    virtual void FocusControl(int id) { (void)id; }
 
     // The window title: the caption of the session's error messages.
     virtual std::string Title() = 0;

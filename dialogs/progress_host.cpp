@@ -1,8 +1,15 @@
 #include "dialogs/progress_host.h"
 
+#include <QProgressBar>
+#include <algorithm>
+
 #include "dialogs/msg_dlg.h"
 
-ProgressWindowOwner::ProgressWindowOwner(QWidget* owner) : owner_(owner) {}
+ProgressWindowOwner::ProgressWindowOwner(QWidget* owner) : owner_(owner) {
+    frame_.setSingleShot(true);
+    frame_.setInterval(kFrameMs);
+    frame_.callOnTimeout([this] { PaintFrame(); });
+}
 
 ProgressWindowOwner::~ProgressWindowOwner() {
     delete m_progressDlg.data();
@@ -33,6 +40,7 @@ void ProgressWindowOwner::CloseProgress() {
         return;
     }
     dialog->SetMessage(QString());
+    frame_.stop();
     m_progressDlg.clear();
     dialog->DestroyWindow();
     delete dialog;
@@ -45,8 +53,27 @@ void ProgressWindowOwner::SetProgressRange(int lower, int upper) {
 }
 
 void ProgressWindowOwner::SetProgressPos(int pos) {
-    if (CMsgDlg* dialog = m_progressDlg.data()) {
-        dialog->m_progress.SetPos(pos);
-        dialog->repaint();
+    CMsgDlg* dialog = m_progressDlg.data();
+    QProgressBar* bar = dialog != nullptr ? dialog->m_progress.bar() : nullptr;
+    if (bar == nullptr) {
+        return;
+    }
+    // QProgressBar repaints itself inside setValue; with updates off it only takes the value,
+    // and the frame timer paints the last one.
+    bar->setUpdatesEnabled(false);
+    dialog->m_progress.SetPos(pos);
+    if (!frame_.isActive()) {
+        // The first move after a quiet spell paints on the next turn; then once a frame.
+        const qint64 since = lastPaint_.isValid() ? lastPaint_.elapsed() : kFrameMs;
+        frame_.start(static_cast<int>(std::max<qint64>(0, kFrameMs - since)));
+    }
+}
+
+void ProgressWindowOwner::PaintFrame() {
+    CMsgDlg* dialog = m_progressDlg.data();
+    if (QProgressBar* bar = dialog != nullptr ? dialog->m_progress.bar() : nullptr) {
+        bar->setUpdatesEnabled(true);
+        bar->repaint();
+        lastPaint_.start();
     }
 }

@@ -3,8 +3,10 @@
 // window, opens it, changes its text, moves its bar and closes it. The engine's steps call
 // these on the window's thread.
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 class CMsgDlg;
 class QWidget;
@@ -26,16 +28,23 @@ public:
     // Blanks the text, then destroys and releases the window; nothing when none is open.
     void CloseProgress();
 
-    // The bar of the open window (nothing when none is open). After each position change the
-    // whole window is repainted at once, so the bar advances while the transfer keeps the
-    // event loop busy.
+    // The bar of the open window (nothing when none is open). A position takes effect at once
+    // (the bar and its accessible value say it); the bar is painted at most once a frame, on a
+    // turn of the event loop of its own, so a transfer's step that moves it and sends the next
+    // command does not wait for a paint.
     void SetProgressRange(int lower, int upper);
     void SetProgressPos(int pos);
+
+    static constexpr int kFrameMs = 16;
 
     // The open progress window, null when none.
     CMsgDlg* progressDlg() const { return m_progressDlg.data(); }
 
 private:
+    void PaintFrame();
+
     QWidget* owner_;
     QPointer<CMsgDlg> m_progressDlg;
+    QTimer frame_;            // armed while the bar holds a position not yet painted
+    QElapsedTimer lastPaint_;  // since the bar was last painted
 };

@@ -62,9 +62,7 @@ QFont CreateDialogFont(const DialogFontParams& params) {
     return font;
 }
 
-DialogFonts::DialogFonts()
-    : korean_(CreateDialogFont(KoreanDialogFontParams())),
-      default_(CreateDialogFont(DefaultDialogFontParams())) {
+DialogFonts::DialogFonts() {
     g_current = this;
     SetMessageBoxFontSource(&CurrentDialogFont);
 }
@@ -77,7 +75,19 @@ DialogFonts::~DialogFonts() {
 }
 
 const QFont& DialogFonts::For(InterfaceLanguage language) const {
-    return language == InterfaceLanguage::Korean ? korean_ : default_;
+    return language == InterfaceLanguage::Korean ? Korean() : Default();
+}
+
+const QFont& DialogFonts::Korean() const {
+    if (!korean_)
+        korean_ = CreateDialogFont(KoreanDialogFontParams());
+    return *korean_;
+}
+
+const QFont& DialogFonts::Default() const {
+    if (!default_)
+        default_ = CreateDialogFont(DefaultDialogFontParams());
+    return *default_;
 }
 
 const QFont* CurrentDialogFont() {

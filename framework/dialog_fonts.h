@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QString>
+#include <optional>
 
 #include "config/string_table.h"
 
@@ -29,20 +30,21 @@ QFont CreateDialogFont(const DialogFontParams& params);
 
 class DialogFonts {
 public:
-    // Creates the Korean dialog font first, then the default one, and makes this set the one
-    // CurrentDialogFont() answers from. One set at a time.
+    // Makes this set the one CurrentDialogFont() answers from. One set at a time. Each font is
+    // made the first time it is asked for: a start in one language does not look up (and load)
+    // the other language's faces before its first window shows.
     DialogFonts();
     ~DialogFonts();
     DialogFonts(const DialogFonts&) = delete;
     DialogFonts& operator=(const DialogFonts&) = delete;
 
-    const QFont& Korean() const { return korean_; }
-    const QFont& Default() const { return default_; }
+    const QFont& Korean() const;
+    const QFont& Default() const;
     const QFont& For(InterfaceLanguage language) const;
 
 private:
-    QFont korean_;
-    QFont default_;
+    mutable std::optional<QFont> korean_;
+    mutable std::optional<QFont> default_;
 };
 
 // The font of the current interface language from the live DialogFonts; null when none

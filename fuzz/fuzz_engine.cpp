@@ -6,8 +6,14 @@
 // with imageValid 0; the receive text stays bounded; no write addresses offsets 0 to 31.
 //
 // Input: byte 0 picks the dialect (bit 0: shell), the operation (bit 1: a write after a clean
-// read) and the device's image (the rest, a seed); then, for each answer the device gives, a
-// fault and its parameters. Once the input runs out, answers pass clean.
+// read), the line (bit 2: one that only splits and repeats, below) and the device's image (the
+// rest, a seed); then, for each answer the device gives, a fault and its parameters. Once the
+// input runs out, answers pass clean.
+//
+// The line that only splits and repeats delivers the device's own bytes in order, a piece a
+// millisecond, and now and then a piece it delivered before once more (a tail of the answer
+// before, where it leaves room for exactly that tail, or any earlier piece). Nothing on it
+// changes a byte, so a Read that completes must hold the device's image byte for byte.
 
 #include <algorithm>
 #include <cstdint>
@@ -109,6 +115,38 @@ void Transmit(std::string answer, const std::string& previous, Faults& f, int64_
                      [](const Piece& a, const Piece& b) { return a.at < b.at; });
 }
 
+// One answer through the line that only splits and repeats.
+void TransmitOwnBytes(const std::string& answer, Faults& f, int64_t now,
+                      std::vector<std::string>& delivered, std::string& lastTail,
+                      std::deque<Piece>& schedule) {
+    int64_t when = std::max(now, schedule.empty() ? now : schedule.back().at) + 1;
+    auto send = [&](const std::string& piece) {
+        schedule.push_back({when++, piece});
+        delivered.push_back(piece);
+    };
+    auto split = [&](const std::string& text) {
+        for (size_t from = 0; from < text.size();) {
+            const size_t size = std::min(text.size() - from, size_t{1} + f.Next() * 2u);
+            send(text.substr(from, size));
+            from += size;
+            const uint8_t repeat = f.Next();
+            if (repeat >= 240 && !delivered.empty())
+                send(delivered[repeat % delivered.size()]);
+        }
+    };
+    const uint8_t op = f.Next();
+    if (op % 4 == 0 && !lastTail.empty() && lastTail.size() < answer.size()) {
+        const size_t cut = answer.size() - lastTail.size();
+        split(answer.substr(0, cut));
+        send(lastTail);
+        split(answer.substr(cut));
+    } else {
+        split(answer);
+    }
+    if (!answer.empty())
+        lastTail = answer.substr(answer.size() - 1 - (op * 7u + f.Next()) % answer.size());
+}
+
 // The byte strings an exact answer on the line carried for the read chunk `command`.
 std::vector<std::string> MonitorCandidates(const std::string& line, const std::string& command,
                                            int length) {
@@ -159,6 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const bool shell = data[0] & 1;
     const bool write = data[0] & 2;
+    const bool ownBytes = data[0] & 4;
     Faults faults(data + 1, size - 1);
 
     EngineOnFakePort<> rig;
@@ -186,19 +225,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::deque<Piece> schedule;
     std::string previous;
     std::string line;  // every byte delivered while noisy
+    std::vector<std::string> delivered;
+    std::string lastTail;
     port.device = [&](const std::string& cmd) {
         const bool heard = (port.baudCode == 12) != shell;
         const std::string answer =
             heard ? (shell ? shellDevice(cmd) : monitor(cmd)) : std::string();
         if (!noisy)
             return answer;
-        Transmit(answer, previous, faults, host.Now(), schedule);
+        if (ownBytes) {
+            TransmitOwnBytes(answer, faults, host.Now(), delivered, lastTail, schedule);
+        } else {
+            Transmit(answer, previous, faults, host.Now(), schedule);
+        }
         previous = answer;
         return std::string();
     };
     auto run = [&] {
         const int64_t limit = host.Now() + 600000;
-        while ((engine.operation != ConsoleEngine::OP_IDLE || host.progressOpen ||
+        while ((engine.CurrentOperation() != ConsoleEngine::OP_IDLE || host.progressOpen ||
                 !schedule.empty()) &&
                host.Now() < limit) {
             if (!schedule.empty() && schedule.front().at <= host.Now()) {
@@ -212,17 +257,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 schedule.empty() ? 50 : std::min<int64_t>(50, schedule.front().at - host.Now());
             FUZZ_CHECK(host.Advance(step), "no spin");
         }
-        FUZZ_CHECK(engine.operation == ConsoleEngine::OP_IDLE && !host.progressOpen,
+        FUZZ_CHECK(engine.CurrentOperation() == ConsoleEngine::OP_IDLE && !host.progressOpen,
                    "the operation ends");
-        FUZZ_CHECK(engine.rxTextLength <= ConsoleEngine::kRxTextRoom &&
-                       engine.rxText[engine.rxTextLength] == 0,
+        FUZZ_CHECK(engine.RxTextLength() <= ConsoleEngine::kRxTextRoom &&
+                       engine.RxText()[engine.RxTextLength()] == 0,
                    "the receive text stays bounded and terminated");
     };
 
     if (write) {
         engine.OnReadCommand();
         run();
-        FUZZ_CHECK(engine.imageValid == 1, "a clean read completes");
+        FUZZ_CHECK(engine.ImageValid(), "a clean read completes");
     }
     noisy = true;
     const size_t messagesBefore = host.messages.size();
@@ -231,11 +276,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     FUZZ_CHECK(host.messages.size() <= messagesBefore + 1, "one message at most");
     if (host.messages.size() > messagesBefore) {
-        FUZZ_CHECK(host.messages.back().text == LoadString(1104), "the no-response message");
-        FUZZ_CHECK(engine.imageValid == 0, "a failed operation leaves no valid image");
+        FUZZ_CHECK(write ? IsWriteNoResponse(host.messages.back().text)
+                         : host.messages.back().text == LoadString(1104),
+                   "the no-response message (after a write, with what the device holds)");
+        FUZZ_CHECK(!engine.ImageValid(), "a failed operation leaves no valid image");
     } else {
-        FUZZ_CHECK(engine.imageValid == 1, "a silent end is a complete operation");
-        if (!write && !shell) {
+        FUZZ_CHECK(engine.ImageValid(), "a silent end is a complete operation");
+        if (!write && ownBytes) {
+            FUZZ_CHECK(image.bytes == deviceImage.bytes,
+                       "a line that only splits and repeats never splices a wrong image");
+        } else if (!write && !shell) {
             const int chunks[4][2] = {{0x20, 0x80}, {0xa0, 0x80}, {0x120, 0x80}, {0x1a0, 0x60}};
             for (const auto& c : chunks) {
                 const std::string got(

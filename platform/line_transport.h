@@ -27,6 +27,9 @@ public:
     virtual SerialIoResult Write(const uint8_t* buf, size_t len, int timeoutMs) = 0;
     // Bytes still on their way out; 0 when it cannot tell.
     virtual int OutputQueued() = 0;
+    // Waits until what was written has left, at most `timeoutMs` (a line held by flow control
+    // or a stalled connection must not stop the caller for good).
+    virtual void DrainOutput(int timeoutMs) = 0;
 
     // Discards what waits in both directions.
     virtual DeviceFault Purge() = 0;

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <vector>
 
@@ -206,6 +207,18 @@ public:
         if (ioctl(fd_, TIOCOUTQ, &n) < 0 || n < 0)
             n = 0;
         return n + static_cast<int>(out_.size());
+    }
+
+    // Ends when the socket's queue is empty: what the server has taken but not yet put on its
+    // line is out of sight from here.
+    void DrainOutput(int timeoutMs) override {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        if (closed_ || Flush(timeoutMs))
+            return;
+        while (!closed_ && OutputQueued() > 0 && Clock::now() < deadline) {
+            const timespec pause{0, 500 * 1000};
+            nanosleep(&pause, nullptr);
+        }
     }
 
     DeviceFault Purge() override {

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <memory>
 
@@ -198,6 +199,14 @@ int SerialOutputQueued(int fd) {
     return n;
 }
 
+void SerialDrainOutput(int fd, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (SerialOutputQueued(fd) > 0 && std::chrono::steady_clock::now() < deadline) {
+        const timespec pause{0, 500 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
 int SerialInputWaiting(int fd) {
     int n = 0;
     if (ioctl(fd, FIONREAD, &n) < 0)
@@ -278,6 +287,7 @@ public:
         return SerialWrite(fd_, buf, len, timeoutMs);
     }
     int OutputQueued() override { return SerialOutputQueued(fd_); }
+    void DrainOutput(int timeoutMs) override { SerialDrainOutput(fd_, timeoutMs); }
     DeviceFault Purge() override { return SerialPurge(fd_); }
     DeviceFault ApplyLine(const LineControl& lc) override { return SerialApplyLine(fd_, lc); }
     void DropDtr() override { SerialSetDtr(fd_, false); }

@@ -55,6 +55,10 @@ DeviceFault SerialSetDtr(int fd, bool on);
 // Bytes the driver still holds for sending; 0 when it cannot tell.
 int SerialOutputQueued(int fd);
 
+// Waits until the driver has sent what it holds, at most `timeoutMs` against a monotonic
+// clock (a line held by flow control must not stop the caller for good).
+void SerialDrainOutput(int fd, int timeoutMs);
+
 // Bytes waiting to be read; -1 when the line cannot tell (a hung-up line says EIO).
 int SerialInputWaiting(int fd);
 

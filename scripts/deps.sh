@@ -11,8 +11,11 @@ RALLYCONF_PACKAGES=(
     fonts-dejavu-core fonts-nanum fonts-nanum-coding fonts-liberation
     qt6-translations-l10n
     xvfb xauth
-    desktop-file-utils appstream dpkg-dev
+    libxcb1-dev  # window-bench: start-up timed to the window mapped on X
+    weston qt6-wayland  # the windows' test under a headless Wayland compositor
+    desktop-file-utils appstream dpkg-dev lintian
     file  # the package build: CPack looks at each binary before dpkg-shlibdeps
+    python3-matplotlib  # scripts/plot-bench.py: the README's plot of the benches' figures
 )
 
 rallyconf_ensure_packages() {

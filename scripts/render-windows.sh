@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
 # Renders every window built so far in English and in Korean to PNG files,
 # offscreen, so their look can be checked without a display.
-# Usage: scripts/render-windows.sh [output folder]     (default: build/windows)
+# At another scale factor: QT_SCALE_FACTOR=1.5 scripts/render-windows.sh /tmp/windows-150
+# Usage: scripts/render-windows.sh [--readme] [output folder]     (default: build/windows)
+#   --readme   also copies the main window after a Read over the README's pictures
+#              (docs/main-window-en.png, docs/main-window-ko.png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+readme=0
+if [ "${1:-}" = --readme ]; then
+    readme=1
+    shift
+fi
 out="${1:-build/windows}"
 build="${RALLYCONF_RENDER_BUILD:-build/default}"
 
@@ -30,3 +38,9 @@ XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen \
 # The main window, as it opens and after a Read from a simulator.
 XDG_CONFIG_HOME="$config" XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen \
     "$build/tests/mainwin/render_main_window" "$out"
+if [ "$readme" -eq 1 ]; then
+    for lang in en ko; do
+        cp "$out/main-read-$lang.png" "docs/main-window-$lang.png"
+        echo "docs/main-window-$lang.png"
+    done
+fi

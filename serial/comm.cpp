@@ -1,11 +1,13 @@
 #include "serial/comm.h"
 
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -14,7 +16,6 @@
 #include <thread>
 
 #include "platform/device_access.h"
-#include "platform/event.h"
 #include "platform/line_transport.h"
 #include "platform/port_paths.h"
 #include "platform/remote_line.h"
@@ -25,6 +26,10 @@ namespace {
 // cable gone), and the write counts as sent; the bound of 1,000 ms on any one read or write is
 // met with room to spare, and reads never wait at all.
 constexpr int kWriteTimeoutMs = 500;
+// How long Configure waits for queued output to leave: a byte at 1,200 baud takes about 8 ms.
+constexpr int kDrainBaseMs = 20;
+constexpr int kDrainPerByteMs = 9;
+constexpr int kDrainCapMs = 500;
 
 // A network port's server must connect and answer within this, or the open says it did not.
 constexpr int kRemoteOpenTimeoutMs = 3000;
@@ -39,39 +44,84 @@ void Post(CommPort& port, uint32_t message, intptr_t lParam) {
         port.owner->PostMessage(message, lParam);
 }
 
-// Blocks until the window side hands the input path back, or until Close wakes the watcher.
-bool WaitForRelease(Event& release, int wakeFd) {
+// What the watcher and the window thread share besides the port record. The line is watched
+// through an epoll set in one-shot mode: once it reports input it stays quiet until the window
+// has taken everything and arms it again, so input that keeps arriving while the window works
+// wakes nobody and goes in with the next read.
+struct Watch {
+    int epollFd = -1;
+    int lineFd = -1;
+    uint32_t lineEvents = 0;  // what the line is watched for (a network line: its hang-up too)
+    int wakeFd = -1;  // written by Close: ends the watcher wherever it waits
+    // Steady-clock nanoseconds until which the last command is still crossing the line: a
+    // device cannot answer before it has the command's last byte, so what arrives earlier is
+    // its echo (or the tail of an earlier answer), and is handed over in one go at that time.
+    std::atomic<int64_t> crossingUntilNs{0};
+};
+
+// Longest the watcher holds input back for a command still crossing (a slow line and a long
+// command); past it, the input is handed over as it comes.
+constexpr int64_t kMaxHoldNs = 250'000'000;
+
+int64_t SteadyNowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Waits `ns` on the wake descriptor alone. False when Close woke the watcher.
+bool HoldFor(int wakeFd, int64_t ns) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(ns);
     for (;;) {
-        pollfd p[2] = {{release.fd(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
-        if (poll(p, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
+        const int64_t left = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 until - std::chrono::steady_clock::now())
+                                 .count();
+        if (left <= 0)
+            return true;
+        const timespec ts{static_cast<time_t>(left / 1'000'000'000),
+                          static_cast<long>(left % 1'000'000'000)};
+        pollfd p{wakeFd, POLLIN, 0};
+        const int rc = ppoll(&p, 1, &ts, nullptr);
+        if (rc > 0)
             return false;
-        }
-        if (p[1].revents)
-            return false;
-        if ((p[0].revents & POLLIN) && release.TryTake())
+        if (rc < 0 && errno != EINTR)
             return true;
     }
 }
 
-// The watcher: waits for input (or Close), tells the window once, then waits for the release.
-// It touches the port only while Close has not woken it, so it never outlives the record.
-void WatchProc(CommPort& port, LineTransport& line, Event& release, int wakeFd) {
-    const int fd = line.PollFd();
+// Arms the line for its next report. The window thread calls it once it has taken all there
+// was; input already waiting reports at once, so nothing that arrived meanwhile is missed.
+void ArmLine(const Watch& watch) {
+    epoll_event ev{};
+    ev.events = watch.lineEvents | EPOLLONESHOT;
+    ev.data.fd = watch.lineFd;
+    epoll_ctl(watch.epollFd, EPOLL_CTL_MOD, watch.lineFd, &ev);
+}
+
+// The watcher: waits for input (or Close), tells the window once, and waits again; the line
+// stays disarmed until the window has drained it. It touches the port only while Close has
+// not woken it, so it never outlives the record.
+void WatchProc(CommPort& port, LineTransport& line, Watch& watch) {
     bool hangupSeen = false;
     for (;;) {
-        pollfd p[2] = {{fd, line.PollEvents(), 0}, {wakeFd, POLLIN, 0}};
-        if (poll(p, 2, -1) < 0) {
+        epoll_event events[2];
+        const int n = epoll_wait(watch.epollFd, events, 2, -1);
+        if (n < 0) {
             if (errno == EINTR)
                 continue;
             Post(port, WM_PORT_NOTIFY, PORT_NOTIFY_CLOSE);  // the line cannot be watched
             return;
         }
-        if (p[1].revents || port.threadRunning.load() == 0)
+        uint32_t lineEvents = 0;
+        for (int i = 0; i < n; ++i) {
+            if (events[i].data.fd == watch.wakeFd)
+                return;
+            lineEvents |= events[i].events;
+        }
+        if (port.threadRunning.load() == 0)
             return;
-        const short events = p[0].revents;
-        if (line.HangupEvents(events)) {
+        // epoll reports the poll(2) bits of the same names at the same values.
+        if (line.HangupEvents(static_cast<short>(lineEvents & 0xffffu))) {
             // The line is gone (adapter pulled out, far end of a pseudo-terminal closed, the
             // server closed the connection). Input that came before the hang-up is handed over
             // once if the line still holds it; then the port is told to close, and the watcher
@@ -81,13 +131,24 @@ void WatchProc(CommPort& port, LineTransport& line, Event& release, int wakeFd) 
                 return;
             }
             hangupSeen = true;
-        } else if (!(events & POLLIN)) {
+        } else if (!(lineEvents & EPOLLIN)) {
+            ArmLine(watch);
             continue;
+        } else {
+            // Held while a command crosses, a later one sent meanwhile included, up to the bound.
+            int64_t held = 0;
+            for (int64_t hold = watch.crossingUntilNs.load() - SteadyNowNs();
+                 hold > 0 && held < kMaxHoldNs;
+                 hold = watch.crossingUntilNs.load() - SteadyNowNs()) {
+                const int64_t step = std::min(hold, kMaxHoldNs - held);
+                if (!HoldFor(watch.wakeFd, step))
+                    return;
+                held += step;
+            }
         }
         if (port.readPending.load() == 0)
             Post(port, WM_PORT_NOTIFY, PORT_NOTIFY_RX);
-        if (!WaitForRelease(release, wakeFd))
-            return;
+        // A drain under way arms the line when it ends.
     }
 }
 }  // namespace
@@ -101,24 +162,46 @@ uint32_t BaudRateForCode(uint16_t baudCode) {
 }
 
 struct CCommLib::Impl {
-    // The hand-over of the input path back to the watcher, held from StartWatcher to Close.
-    // Reads and writes complete through poll() on the descriptor and need no event of their own.
-    std::unique_ptr<Event> releaseEvent;
-    int wakeFd = -1;  // written by Close: ends the watcher wherever it waits
+    Watch watch;
     std::thread watcher;
     std::unique_ptr<LineTransport> line;  // while the port is open
+    int64_t charNs = 0;  // one character on the line (10 bits), 0 when the rate is unknown
 
     void StopWatcher() {
-        if (wakeFd >= 0) {
+        if (watch.wakeFd >= 0) {
             const uint64_t one = 1;
-            while (write(wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+            while (write(watch.wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
             }
         }
         if (watcher.joinable())
             watcher.join();
-        if (wakeFd >= 0)
-            close(wakeFd);
-        wakeFd = -1;
+        for (int* fd : {&watch.wakeFd, &watch.epollFd}) {
+            if (*fd >= 0)
+                close(*fd);
+            *fd = -1;
+        }
+        watch.lineFd = -1;
+        watch.lineEvents = 0;
+        watch.crossingUntilNs = 0;
+    }
+
+    // The epoll set of the line (one-shot, armed) and the wake descriptor. False when the
+    // system has no descriptor left.
+    bool MakeWatch(const LineTransport& l) {
+        watch.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        watch.epollFd = epoll_create1(EPOLL_CLOEXEC);
+        if (watch.wakeFd < 0 || watch.epollFd < 0)
+            return false;
+        epoll_event wake{};
+        wake.events = EPOLLIN;
+        wake.data.fd = watch.wakeFd;
+        watch.lineFd = l.PollFd();
+        watch.lineEvents = static_cast<uint16_t>(l.PollEvents());
+        epoll_event onLine{};
+        onLine.events = watch.lineEvents | EPOLLONESHOT;
+        onLine.data.fd = watch.lineFd;
+        return epoll_ctl(watch.epollFd, EPOLL_CTL_ADD, watch.wakeFd, &wake) == 0 &&
+               epoll_ctl(watch.epollFd, EPOLL_CTL_ADD, watch.lineFd, &onLine) == 0;
     }
 };
 
@@ -249,6 +332,14 @@ void CCommLib::Configure(CommSettings& settings, CommPort& port) {
         return;
     LineTransport& line = *impl_->line;
 
+    // Output still queued (the end of the last command) goes out at the old settings first:
+    // the purge would drop it, and the device would never hear it.
+    if (port.threadRunning && port.txCount > 0) {
+        const int queued = port.txCount;
+        WriteOutput(port);
+        line.DrainOutput(std::min(kDrainCapMs, kDrainBaseMs + queued * kDrainPerByteMs));
+    }
+
     // The line keeps no error state for the logic to clear, and the tty layer sizes its own
     // queues (there is no setting for them): only the purge has work to do.
     line.Purge();
@@ -261,6 +352,8 @@ void CCommLib::Configure(CommSettings& settings, CommPort& port) {
     // A code outside the table gives rate 0, which leaves the line's speed as it is: on POSIX
     // rate 0 (B0) means "hang up" and would drop DTR, leaving a port that no longer works.
     lc.baudRate = BaudRateForCode(settings.baudCode);
+    impl_->charNs = lc.baudRate > 0 ? (10'000'000'000LL + lc.baudRate - 1) / lc.baudRate : 0;
+    impl_->watch.crossingUntilNs = 0;
     lc.dtrEnable = true;
     lc.rtsEnable = true;
     switch (settings.parityCode) {
@@ -298,20 +391,16 @@ void CCommLib::StartWatcher(CommPort& port) {
     if (!port.isOpen || port.threadRunning)
         return;
     impl_->StopWatcher();  // one that ended on a hang-up and was never joined
-    impl_->releaseEvent = Event::Create(false, false);
 
     // In service before the watcher runs: input already waiting wakes it at once, and it must
     // not take the port for closed.
     port.threadRunning = 1;
 
     bool started = false;
-    if (impl_->releaseEvent) {
-        impl_->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    }
-    if (impl_->wakeFd >= 0) {
+    if (impl_->MakeWatch(*impl_->line)) {
         try {
             impl_->watcher = std::thread(WatchProc, std::ref(port), std::ref(*impl_->line),
-                                         std::ref(*impl_->releaseEvent), impl_->wakeFd);
+                                         std::ref(impl_->watch));
             started = true;
         } catch (const std::system_error&) {
         }
@@ -332,10 +421,9 @@ void CCommLib::Close(CommPort& port) {
     ResetQueues(port);
 
     if (impl_->line) {
-        // End the watcher wherever it waits (for input or for the release), and join it
-        // before the events and the line go.
+        // End the watcher wherever it waits (for input or holding it back), and join it
+        // before the line goes.
         impl_->StopWatcher();
-        impl_->releaseEvent.reset();
         impl_->line->Purge();
         impl_->line->DropDtr();  // not supported on a pseudo-terminal; nothing to do then
         impl_->line.reset();     // restores the line's settings and closes it
@@ -362,19 +450,18 @@ void CCommLib::ReadInput(CommPort& port) {
     }
     if (!impl_->line)
         return;
-    size_t count = 0;
-    do {
-        const SerialIoResult r = impl_->line->Read(
-            port.rxBuf + port.rxCount, static_cast<size_t>(kCommQueueSize - port.rxCount));
-        count = r.count;
-        port.rxCount += static_cast<int32_t>(count);
-    } while (count > 0 && port.rxCount < kCommQueueSize);
+    // One read takes all there is: a read that does not fill the room has emptied the line.
+    // A network line's read decodes on past Telnet's own bytes until data comes or the socket
+    // is dry, so a read of nothing means nothing is left, negotiation bytes consumed included.
+    const SerialIoResult r = impl_->line->Read(
+        port.rxBuf + port.rxCount, static_cast<size_t>(kCommQueueSize - port.rxCount));
+    port.rxCount += static_cast<int32_t>(r.count);
 
     if (port.rxCount == 0) {
         // Queue and driver empty: hand the input path back to the watcher.
         port.readPending = 0;
-        if (impl_->releaseEvent)
-            impl_->releaseEvent->Set();
+        if (impl_->watch.epollFd >= 0)
+            ArmLine(impl_->watch);
     }
 }
 
@@ -391,6 +478,12 @@ void CCommLib::WriteOutput(CommPort& port) {
     if (room <= 0)
         return;
     const int n = std::min(room, port.txCount);
+    if (impl_->charNs > 0) {
+        // The answer cannot start before these bytes have crossed, after any still queued.
+        const int64_t now = SteadyNowNs();
+        const int64_t from = std::max(now, impl_->watch.crossingUntilNs.load());
+        impl_->watch.crossingUntilNs = from + impl_->charNs * n;
+    }
     const SerialIoResult r =
         line.Write(port.txBuf + port.txPos, static_cast<size_t>(n), kWriteTimeoutMs);
     // A write that fails or runs out of time counts as fully sent: its bytes leave the queue,

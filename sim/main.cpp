@@ -76,6 +76,12 @@ int main(int argc, char** argv) {
     sigaction(SIGHUP, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
+    std::FILE* gaps = nullptr;
+    if (!options.gapsPath.empty()) {
+        gaps = std::fopen(options.gapsPath.c_str(), "ae");
+        if (!gaps)
+            return Fail("cannot open " + options.gapsPath + ": " + std::strerror(errno));
+    }
     int transcriptFd = -1;
     if (!options.transcriptPath.empty()) {
         transcriptFd =
@@ -125,6 +131,8 @@ int main(int argc, char** argv) {
     faults.seed = options.seed;
     faults.latencyMs = options.latencyMs;
     faults.splitMs = options.splitMs;
+    faults.byteFrames = options.byteFrames;
+    faults.gaps = gaps;
     sim::UartLoop loop(pty.master(), *dialect, faults, transcriptFd,
                        options.verbose ? stdout : nullptr,
                        [&pty] { return pty.PendingForProgram(); });
@@ -134,6 +142,8 @@ int main(int argc, char** argv) {
     link.Detach();
     if (transcriptFd >= 0)
         ::close(transcriptFd);
+    if (gaps)
+        std::fclose(gaps);
     int rc = 0;
     if (end == sim::LoopEnd::kFailed)
         rc = Fail(loop.error());

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "console/monitor_codes.h"
 #include "sim/hex.h"
 
 namespace sim {
@@ -112,11 +111,11 @@ std::string MonitorDialect::Read(uint32_t address, uint32_t length) const {
 }
 
 std::string MonitorDialect::Unlock(uint32_t code) {
-    if (code == kWriteEnableCode1) {
+    if (code == kUnlockFirst) {
         unlockStage_ = 1;  // a fresh sequence; writes wait for the second code again
         return kAccepted;
     }
-    if (code == kWriteEnableCode2 && unlockStage_ == 1) {
+    if (code == kUnlockSecond && unlockStage_ == 1) {
         unlockStage_ = 2;
         return kAccepted;
     }

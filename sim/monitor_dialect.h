@@ -6,7 +6,7 @@
 //                  image offset A-0x20): "\n701\r\n", then "xx " per byte, then "\r\n"
 //   r              (no arguments, the program's probe) reads nothing: "\n" alone, so the
 //                  first CR LF of the text closes the answer and nothing trails it
-//   !u CC          write enable: the first code, then the second (console/monitor_codes.h)
+//   !u CC          write enable: the first code (5a), then the second (a5)
 //   !w AA D1 .. Dn write 1-16 bytes from device address AA, once both enable codes came
 //   (empty line)   "\n"
 //
@@ -42,6 +42,10 @@ public:
     static constexpr const char* kAccepted = "\n701\r\n";
     static constexpr const char* kRefused = "\n801\r\n";
     static constexpr const char* kPrompt = "\r\n>";  // only with MonitorFaults::extraPrompt
+    // The write-enable codes, in the order they must come. The device's own, written here
+    // apart from the program's, so a wrong code on either side shows in the tests.
+    static constexpr uint32_t kUnlockFirst = 0x5A;
+    static constexpr uint32_t kUnlockSecond = 0xA5;
 
     explicit MonitorDialect(const EnvImage& image, MonitorFaults faults = {});
 

@@ -139,6 +139,13 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
         } else if (name == "--split") {
             if (!number(0, 60000, o.splitMs))
                 return false;
+        } else if (name == "--byte-frames") {
+            if (!flag())
+                return false;
+            o.byteFrames = true;
+        } else if (name == "--gaps") {
+            if (!next(o.gapsPath))
+                return false;
         } else if (name == "--extra-prompt") {
             if (!flag())
                 return false;
@@ -183,6 +190,12 @@ Faults:
   --split MS               send the last line end of an answer that ends in a prompt, and
                            the prompt, MS milliseconds after the rest (as a USB adapter's
                            latency timer can split what the device sent in one go)
+  --byte-frames            send every byte in a write of its own at the end of its frame,
+                           as a UART without a FIFO does (the program then wakes once a
+                           byte; without it, bytes that fall due within 1 ms go together)
+  --gaps FILE              append to FILE, for every command after an answer, the time
+                           from the answer's last byte sent to the command's first byte
+                           received, in microseconds, one line each
   --extra-prompt           follow every monitor read answer with a prompt (wrong length)
   --keep-old OFFSET[,COUNT]
                            answer writes as done but keep the old bytes at image

@@ -26,6 +26,8 @@ struct SimOptions {
     std::optional<uint32_t> failReadAddress;
     int latencyMs = 0;
     int splitMs = 0;
+    bool byteFrames = false;
+    std::string gapsPath;
     bool extraPrompt = false;
     KeptBytes keepOld;
     bool verbose = false;

@@ -153,7 +153,8 @@ LoopEnd UartLoop::Run(const volatile sig_atomic_t& stop, const sigset_t& waitMas
         }
         timespec ts{};
         if (timed) {
-            const auto wait = std::max<Clock::duration>(next - now, kMinWait);
+            const auto wait = faults_.byteFrames ? std::max<Clock::duration>(next - now, {})
+                                                 : std::max<Clock::duration>(next - now, kMinWait);
             const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
             ts.tv_sec = static_cast<time_t>(ns / 1000000000);
             ts.tv_nsec = static_cast<long>(ns % 1000000000);
@@ -199,6 +200,15 @@ void UartLoop::ReadInput(Clock::time_point now) {
         const ssize_t n = ::read(master_, buf, kInputLimit - input_.size());
         if (n <= 0)
             return;  // EAGAIN: drained; EINTR: the next wake-up reads on
+        if (gapOpen_ && output_.empty()) {
+            // The program's turnaround: from our answer's last byte to its next command's first.
+            std::fprintf(faults_.gaps, "%lld\n",
+                         static_cast<long long>(
+                             std::chrono::duration_cast<std::chrono::microseconds>(now - lastWrite_)
+                                 .count()));
+            std::fflush(faults_.gaps);
+        }
+        gapOpen_ = false;
         uint32_t baud = 0;
         if (!RateMatches(baud)) {
             ignored_ += static_cast<uint64_t>(n);
@@ -300,8 +310,8 @@ bool UartLoop::WriteDue(Clock::time_point now) {
     while (!writeBlocked_ && !output_.empty() && output_.front().at <= now) {
         uint8_t buf[1024];
         std::size_t n = 0;
-        for (auto it = output_.begin(); it != output_.end() && it->at <= now && n < sizeof buf;
-             ++it) {
+        const std::size_t most = faults_.byteFrames ? 1 : sizeof buf;
+        for (auto it = output_.begin(); it != output_.end() && it->at <= now && n < most; ++it) {
             buf[n++] = it->byte;
         }
         const ssize_t w = ::write(master_, buf, n);
@@ -316,6 +326,10 @@ bool UartLoop::WriteDue(Clock::time_point now) {
             return false;
         }
         output_.erase(output_.begin(), output_.begin() + w);
+        if (output_.empty() && faults_.gaps) {
+            lastWrite_ = Clock::now();
+            gapOpen_ = true;
+        }
     }
     return true;
 }

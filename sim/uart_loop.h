@@ -28,6 +28,8 @@ struct FaultOptions {
     uint32_t seed = 1;
     int latencyMs = 0;  // extra wait before every answer
     int splitMs = 0;    // the last line end and what follows it go out this much later
+    bool byteFrames = false;  // one write per byte, at the end of its own frame
+    std::FILE* gaps = nullptr;  // turnaround of the far end, µs a line
 };
 
 enum class LoopEnd { kStopped, kHungUp, kFailed };
@@ -80,6 +82,10 @@ private:
     Clock::time_point lastIn_{};
     Clock::time_point lastOut_{};
     bool writeBlocked_ = false;
+    // When the last byte of the output went to the terminal, and whether a command's first
+    // byte has been timed against it yet.
+    Clock::time_point lastWrite_{};
+    bool gapOpen_ = false;
     bool dying_ = false;
     Clock::time_point hangUpStart_{};  // when the last answer had left
     int answered_ = 0;

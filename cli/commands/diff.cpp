@@ -13,6 +13,20 @@
 
 namespace cli {
 
+const CommandDeclaration& DiffCommand() {
+    static const CommandDeclaration declaration{
+        .command = Command::Diff,
+        .name = "diff",
+        .operands = "A B",
+        .summary = "what differs in the bytes a write sends (32-479), by field, and the identity; "
+                   "A and B are image files or ports",
+        .rule = OperandRule::TwoSides,
+        .options = {OptionId::Json, OptionId::ShowSecrets, OptionId::CodePage},
+        .details = nullptr,
+        .run = RunDiff};
+    return declaration;
+}
+
 int RunDiff(const Options& o, Terminal& term, const FieldContext& context) {
     DeviceView sides[2];
     std::vector<std::size_t> portSides;

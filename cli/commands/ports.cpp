@@ -54,6 +54,22 @@ int AddPort(const Options& o, Terminal& term) {
 
 }  // namespace
 
+const CommandDeclaration& PortsCommand() {
+    static const CommandDeclaration declaration{
+        .command = Command::Ports,
+        .name = "ports",
+        .operands = "[--add COMn TARGET]",
+        .summary = "the COM ports, as the Rallyconf window lists them; with --add, make COMn "
+                   "a link to TARGET (a port on a network server, or a device)",
+        .rule = OperandRule::LinkTarget,
+        .options = {OptionId::Add, OptionId::Json},
+        .details = nullptr,
+        .run = [](const Options& o, Terminal& term, const FieldContext&) {
+            return RunPorts(o, term);
+        }};
+    return declaration;
+}
+
 int RunPorts(const Options& o, Terminal& term) {
     if (o.addPort)
         return AddPort(o, term);

@@ -24,6 +24,21 @@ bool IsDirectory(const std::string& path) {
 
 }  // namespace
 
+const CommandDeclaration& ReadCommand() {
+    static const CommandDeclaration declaration{
+        .command = Command::Read,
+        .name = "read",
+        .operands = "PORT...",
+        .summary =
+            "read each device, print its settings; -o saves the raw image (a folder gets one file "
+            "per device, named by MAC; - is standard output, which then holds the image only)",
+        .rule = OperandRule::SomePorts,
+        .options = {OptionId::Output, OptionId::Json, OptionId::ShowSecrets, OptionId::CodePage},
+        .details = nullptr,
+        .run = RunRead};
+    return declaration;
+}
+
 int RunRead(const Options& o, Terminal& term, const FieldContext& context) {
     // "-o -" is the raw image on standard output and nothing else there: one port only, and
     // its table not printed.

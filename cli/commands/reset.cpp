@@ -12,6 +12,19 @@
 
 namespace cli {
 
+const CommandDeclaration& ResetCommand() {
+    static const CommandDeclaration declaration{
+        .command = Command::Reset,
+        .name = "reset",
+        .operands = "PORT...",
+        .summary = "factory reset (Initialize ENV), then verify",
+        .rule = OperandRule::SomePorts,
+        .options = {OptionId::Verify, OptionId::Json},
+        .details = nullptr,
+        .run = RunReset};
+    return declaration;
+}
+
 int RunReset(const Options& o, Terminal& term, const FieldContext&) {
     JobSet set(term, true);
     for (const PortName& p : o.ports)

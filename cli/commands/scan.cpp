@@ -8,6 +8,21 @@
 
 namespace cli {
 
+const CommandDeclaration& ScanCommand() {
+    static const CommandDeclaration declaration{
+        .command = Command::Scan,
+        .name = "scan",
+        .operands = "[PORT...]",
+        .summary = "probe the ports given, or every listed port, at once; show which hold a device",
+        .rule = OperandRule::Ports,
+        .options = {OptionId::Json},
+        .details = nullptr,
+        .run = [](const Options& o, Terminal& term, const FieldContext&) {
+            return RunScan(o, term);
+        }};
+    return declaration;
+}
+
 int RunScan(const Options& o, Terminal& term) {
     std::vector<PortName> ports = o.ports;
     if (ports.empty()) {

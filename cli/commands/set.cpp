@@ -56,6 +56,33 @@ constexpr const char* kPlaceholderMac = "000000000000";
 
 }  // namespace
 
+namespace {
+
+constexpr const char* kValues = R"TEXT(Values for set (and for profile lines, FIELD = VALUE):
+  FIELD=VALUE               the same for every port
+  FIELD=[V1,V2,...]         one entry per port, in the order the ports are given
+  FIELD=...{N}...           {N} is N plus the port's place (0, 1, ...); {port} the port
+                            as given, {mac} the device's MAC (12 hex digits); {{ }} braces
+  FIELD="..."               a text as written (\" and \\ inside)
+A profile may hold [PORT] sections, whose lines apply to that port only.
+)TEXT";
+
+}  // namespace
+
+const CommandDeclaration& SetCommand() {
+    static const CommandDeclaration declaration{
+        .command = Command::Set,
+        .name = "set",
+        .operands = "PORT... [FIELD=VALUE...]",
+        .summary = "read, change the named fields, check, write, verify; a device already as "
+                   "asked is not written",
+        .rule = OperandRule::PortsAndAssignments,
+        .options = {OptionId::Profile, OptionId::Verify, OptionId::Json, OptionId::CodePage},
+        .details = kValues,
+        .run = RunSet};
+    return declaration;
+}
+
 int RunSet(const Options& o, Terminal& term, const FieldContext& context) {
     std::vector<Assignment> profile;
     std::string error;

@@ -10,6 +10,19 @@
 
 namespace cli {
 
+const CommandDeclaration& WriteCommand() {
+    static const CommandDeclaration declaration{
+        .command = Command::Write,
+        .name = "write",
+        .operands = "PORT IMAGE",
+        .summary = "send offsets 32-479 of an image file, byte for byte",
+        .rule = OperandRule::PortAndImage,
+        .options = {OptionId::Verify},
+        .details = nullptr,
+        .run = RunWrite};
+    return declaration;
+}
+
 int RunWrite(const Options& o, Terminal& term, const FieldContext&) {
     EnvImage image;
     std::string error;

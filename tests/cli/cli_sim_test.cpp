@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -576,5 +577,89 @@ TEST_F(CliSim, OutOfDescriptorsIsReportedAsTheCause) {
     }
     EXPECT_GT(refused, 0) << "no limit was low enough to matter";
 }
+
+// A write that does not finish says what the device now holds. A monitor write stores chunk by
+// chunk: offsets 32 to the end of the last acknowledged chunk hold the new image, the rest the
+// old one (checked against the image the device saved on its way out); a shell write stores
+// nothing before its commit. Ctrl+C during a monitor write says the same.
+struct CutWriteCase {
+    const char* name;
+    std::vector<std::string> simArgs;
+    bool interrupt;  // Ctrl+C once a few chunks are in, rather than the device hanging up
+    bool monitor;
+};
+
+class CliCutWrite : public CliSim, public ::testing::WithParamInterface<CutWriteCase> {};
+
+TEST_P(CliCutWrite, SaysWhatTheDeviceHolds) {
+    const CutWriteCase& c = GetParam();
+    const std::string old = ImageFile("old.img", 0x31);
+    const std::string written = ImageFile("new.img", 0x31, [](EnvImage& image) {
+        for (std::size_t i = 288; i < 320; ++i)  // the comment
+            image.bytes[i] = static_cast<uint8_t>('k' + i % 10);
+        for (std::size_t i = 64; i < 68; ++i)  // four bytes in the second chunk
+            image.bytes[i] ^= 0x01;
+    });
+    std::vector<std::string> args = c.simArgs;
+    args.insert(args.end(), {"--image", old});
+    SimProcess sim(args);
+    ASSERT_TRUE(sim.started()) << sim.error();
+
+    Result r;
+    if (c.interrupt) {
+        QProcess p;
+        p.start(RALLYCONF_CLI_PATH, ToQt({"write", Com(sim), written}));
+        ASSERT_TRUE(p.waitForStarted(10000));
+        QElapsedTimer clock;
+        clock.start();
+        while (!Contains(sim.Transcript(), "!w 70") && clock.elapsed() < 20000)
+            p.waitForReadyRead(5);
+        ASSERT_TRUE(Contains(sim.Transcript(), "!w 70")) << "the write never got going";
+        ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        r.code = p.exitCode();
+        r.err = p.readAllStandardError().toStdString();
+    } else {
+        r = Cli({"write", Com(sim), written});
+    }
+    sim.Stop();
+    EXPECT_EQ(r.code, c.interrupt ? cli::kExitInterrupted : cli::kExitNoResponse) << r.err;
+    const auto held = sim.SavedImage();
+    ASSERT_TRUE(held);
+    std::string error;
+    EnvImage before, after;
+    ASSERT_TRUE(cli::LoadImageFile(old, before, error)) << error;
+    ASSERT_TRUE(cli::LoadImageFile(written, after, error)) << error;
+    if (!c.monitor) {
+        EXPECT_TRUE(Contains(r.err, "nothing was stored; the device keeps its old settings"))
+            << r.err;
+        EXPECT_EQ(held->bytes, before.bytes);
+        return;
+    }
+    const std::regex said("offsets 32-([0-9]+) hold the new settings, ([0-9]+)-479 the old "
+                          "ones: write again");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.err, m, said)) << r.err;
+    const int last = std::stoi(m[1]);
+    EXPECT_EQ(std::stoi(m[2]), last + 1);
+    ASSERT_GE(last, 79) << "at least the chunks before the one at 0x70 were acknowledged";
+    ASSERT_LT(last, 479);
+    EXPECT_TRUE(std::equal(held->bytes.begin() + 32, held->bytes.begin() + last + 1,
+                           after.bytes.begin() + 32))
+        << "offsets 32-" << last << " hold the new image";
+    EXPECT_TRUE(std::equal(held->bytes.begin() + last + 1, held->bytes.end(),
+                           before.bytes.begin() + last + 1))
+        << "the offsets after " << last << " hold the old image";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, CliCutWrite,
+    ::testing::Values(
+        // The probe, both write enables, then four chunks: offsets 32-95.
+        CutWriteCase{"MonitorHangsUp", {"--die-after", "7"}, false, true},
+        CutWriteCase{"MonitorInterrupted", {"--latency", "20"}, true, true},
+        // The probe (two answers), the opening, then a few chunks; no commit.
+        CutWriteCase{"ShellHangsUp", {"--dialect", "shell", "--die-after", "8"}, false, false}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

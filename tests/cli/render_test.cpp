@@ -46,6 +46,44 @@ TEST(Render, JsonHasTheHeaderThenEveryFieldInOrderWithItsType) {
     }
 }
 
+struct JsonTextCase {
+    const char* name;
+    std::string text;
+};
+
+class JsonText : public ::testing::TestWithParam<JsonTextCase> {};
+
+// A device's text, whatever bytes it holds, is one JSON string that reads back as itself and
+// puts no control byte on a script's line.
+TEST_P(JsonText, IsEscapedAndReadsBackAsItself) {
+    const std::string json = JsonString(GetParam().text);
+    for (unsigned char c : json)
+        EXPECT_FALSE(c < 0x20 || c == 0x7F) << "raw byte " << int(c) << " in " << json;
+    QJsonParseError error{};
+    const QJsonDocument doc =
+        QJsonDocument::fromJson(QByteArray::fromStdString("[" + json + "]"), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json;
+    EXPECT_EQ(doc.array().at(0).toString().toStdString(), GetParam().text) << json;
+}
+
+std::string EveryControlByte() {
+    std::string text;
+    for (int c = 0; c < 0x20; ++c)
+        text.push_back(static_cast<char>(c));
+    return text + '\x7F';
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, JsonText,
+                         ::testing::Values(JsonTextCase{"quote_and_backslash", "say \"hi\"\\"},
+                                           JsonTextCase{"line_ends_and_tab", "a\r\nb\tc"},
+                                           JsonTextCase{"nul", std::string("a\0b", 3)},
+                                           JsonTextCase{"escape_sequence",
+                                                        "\x1b]0;title\x07\x1b[2J"},
+                                           JsonTextCase{"delete", "\x7F"},
+                                           JsonTextCase{"every_control_byte", EveryControlByte()},
+                                           JsonTextCase{"korean", "\xEC\x84\x9C\xEC\x9A\xB8"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 TEST(Render, TableHasOneLinePerFieldInGroups) {
     const std::vector<std::string> lines =
         SettingsTable(ViewOfImage(sim::DefaultImage()), kContext);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <random>
 #include <string>
@@ -42,7 +43,7 @@ protected:
     // Runs the clock in 1 ms steps until the operation ends (or `limitMs` passes).
     void RunUntilIdle(int limitMs = 20000) {
         for (int t = 0;
-             t < limitMs && (engine.operation != ConsoleEngine::OP_IDLE || host.progressOpen);
+             t < limitMs && (engine.CurrentOperation() != ConsoleEngine::OP_IDLE || host.progressOpen);
              ++t) {
             ASSERT_TRUE(host.Advance(1)) << "a 0 ms timer kept going";
         }
@@ -72,15 +73,16 @@ TEST_F(EngineFake, MonitorReadTakesTheImageInFourChunks) {
     EXPECT_EQ(device.commands, (std::vector<std::string>{"r\r", "r 20 80\r", "r a0 80\r",
                                                          "r 120 80\r", "r 1a0 60\r"}));
     EXPECT_EQ(image.bytes, device.image.bytes);
-    EXPECT_EQ(engine.imageValid, 1);
-    EXPECT_EQ(engine.monitorDialect, 1);
+    EXPECT_EQ(engine.ImageValid(), true);
+    EXPECT_EQ(engine.MonitorDialect(), true);
     EXPECT_EQ(host.positions, (std::vector<int>{0, 160, 288, 416, 512}));
     EXPECT_EQ(host.updateData, (std::vector<bool>{false, true, false}))
         << "the form written, then read and written again by the form rules";
     EXPECT_TRUE(host.enabled.at(ctl::kWrite)) << "the rules ran with the image loaded";
     EXPECT_FALSE(host.progressOpen);
     EXPECT_TRUE(host.messages.empty());
-    EXPECT_LE(host.Now(), 1) << "replies that come at once cost no ticks";
+    EXPECT_LE(host.Now(), 1 + ConsoleEngine::QuietMs(115200))
+        << "replies that come at once cost no ticks, the end only the line's quiet time";
     EXPECT_TRUE(host.ActiveTimers().empty()) << "nothing left running once idle";
 }
 
@@ -98,7 +100,7 @@ TEST_F(EngineFake, ShellDeviceCostsTheMonitorProbeFirstSilently) {
 
     engine.OnReadCommand();
     ASSERT_TRUE(host.Advance(999));
-    EXPECT_EQ(engine.operation, ConsoleEngine::OP_PROBE_MONITOR);
+    EXPECT_EQ(engine.CurrentOperation(), ConsoleEngine::OP_PROBE_MONITOR);
     EXPECT_TRUE(device.commands.empty());
     ASSERT_TRUE(host.Advance(1));
     EXPECT_EQ(port.baudCode, 9);
@@ -110,9 +112,9 @@ TEST_F(EngineFake, ShellDeviceCostsTheMonitorProbeFirstSilently) {
     EXPECT_EQ(device.commands,
               (std::vector<std::string>{"\rC1\r", "env xconfig\r", "L0\r", "RA 00\r", "C1\r"}));
     EXPECT_EQ(image.bytes, device.image.bytes);
-    EXPECT_EQ(engine.imageValid, 1);
-    EXPECT_EQ(engine.monitorDialect, 0);
-    EXPECT_EQ(engine.step, 0);
+    EXPECT_EQ(engine.ImageValid(), true);
+    EXPECT_EQ(engine.MonitorDialect(), false);
+    EXPECT_EQ(engine.CurrentStep(), ConsoleEngine::Step::kNone);
     std::vector<int> expected{0};
     for (int i = 0; i < 480; ++i)
         expected.push_back(272 + i / 2);
@@ -129,8 +131,8 @@ TEST_F(EngineFake, SilentDeviceEndsInNoResponse) {
     EXPECT_EQ(host.messages[0].caption, host.Title());
     EXPECT_EQ(host.messages[0].flags, win::MB_ICONERROR);
     EXPECT_EQ(host.messages[0].at, 4000) << "1,000 ms monitor probe, then 3,000 ms shell probe";
-    EXPECT_EQ(engine.imageValid, 0);
-    EXPECT_EQ(engine.operation, ConsoleEngine::OP_IDLE);
+    EXPECT_EQ(engine.ImageValid(), false);
+    EXPECT_EQ(engine.CurrentOperation(), ConsoleEngine::OP_IDLE);
     EXPECT_FALSE(host.progressOpen);
     EXPECT_EQ(port.wire, "r\r\rC1\r");
     EXPECT_TRUE(host.ActiveTimers().empty());
@@ -158,7 +160,7 @@ TEST_F(EngineFake, ReplyInPiecesIsAcceptedWhenItIsWhole) {
         port.Arrive(held.substr(at, cut - at));
         at = cut;
         ASSERT_TRUE(host.Advance(7));
-        EXPECT_EQ(engine.address, 0x20) << "accepted early at " << cut;
+        EXPECT_EQ(engine.Address(), 0x20) << "accepted early at " << cut;
     }
     port.Arrive(held.substr(at));
     host.RunPending();
@@ -245,7 +247,7 @@ TEST_P(BadAnswer, IsNeverTakenTheCommandGoesAgainAndTheImageIsExact) {
     RunUntilIdle();
 
     EXPECT_TRUE(host.messages.empty());
-    EXPECT_EQ(engine.imageValid, 1);
+    EXPECT_EQ(engine.ImageValid(), true);
     EXPECT_EQ(image.bytes, PatternImage().bytes);
     const auto& commands = c.monitor ? monitor.commands : shell.commands;
     EXPECT_EQ(std::count(commands.begin(), commands.end(), target), 2) << "sent once more";
@@ -284,8 +286,8 @@ TEST_P(StuckAnswer, EndsAfterTwoRetriesWithTheNoResponseMessage) {
 
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text, LoadString(1104));
-    EXPECT_EQ(engine.imageValid, 0);
-    EXPECT_EQ(engine.operation, ConsoleEngine::OP_IDLE);
+    EXPECT_EQ(engine.ImageValid(), false);
+    EXPECT_EQ(engine.CurrentOperation(), ConsoleEngine::OP_IDLE);
     EXPECT_FALSE(host.progressOpen);
     EXPECT_EQ(std::count(host.updateData.begin(), host.updateData.end(), false), 0)
         << "no form refresh from a failed read";
@@ -328,7 +330,7 @@ TEST_F(EngineFake, RetryWaitsUntilTheRestOfABadAnswerHasRunOut) {
     RunUntilIdle();
     EXPECT_EQ(std::count(device.commands.begin(), device.commands.end(), "r 20 80\r"), 2);
     EXPECT_EQ(image.bytes, device.image.bytes);
-    EXPECT_EQ(engine.imageValid, 1);
+    EXPECT_EQ(engine.ImageValid(), true);
 }
 
 TEST_F(EngineFake, ALineThatNeverFallsQuietStillEnds) {
@@ -338,12 +340,12 @@ TEST_F(EngineFake, ALineThatNeverFallsQuietStillEnds) {
     };
     engine.OnReadCommand();
     host.RunPending();
-    for (int t = 0; t < 20000 && engine.operation != ConsoleEngine::OP_IDLE; ++t) {
+    for (int t = 0; t < 20000 && engine.CurrentOperation() != ConsoleEngine::OP_IDLE; ++t) {
         if (t % 5 == 0)
             port.Arrive("xxxxxxxx");  // a byte every 0.6 ms, for ever
         ASSERT_TRUE(host.Advance(1));
     }
-    EXPECT_EQ(engine.operation, ConsoleEngine::OP_IDLE);
+    EXPECT_EQ(engine.CurrentOperation(), ConsoleEngine::OP_IDLE);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text, LoadString(1104));
     EXPECT_LE(host.messages[0].at, 3 * ConsoleEngine::kSettleCapMs + 100);
@@ -381,7 +383,7 @@ TEST_F(EngineFake, MonitorWriteSendsOffsets32To479AndRefreshesTheForm) {
     EXPECT_EQ(host.positions.front(), 0);
     EXPECT_EQ(std::vector<int>(host.positions.begin() + 1, host.positions.end()),
               Range(80, 512, 16));
-    EXPECT_EQ(engine.imageValid, 1);
+    EXPECT_EQ(engine.ImageValid(), true);
     EXPECT_EQ(host.updateData.back(), false) << "form refreshed after a monitor write";
     EXPECT_FALSE(host.progressOpen);
 }
@@ -412,7 +414,7 @@ TEST_F(EngineFake, ShellWriteSendsChunks0x20To0x1D0ThenCommits) {
     EXPECT_EQ(device.image.bytes, image.bytes);
     EXPECT_EQ(std::vector<int>(host.positions.begin() + 1, host.positions.end()),
               Range(32, 464, 16));
-    EXPECT_EQ(engine.imageValid, 1);
+    EXPECT_EQ(engine.ImageValid(), true);
     EXPECT_EQ(host.updateData.size(), refreshes + 1) << "only the write's own UpdateData(TRUE)";
     EXPECT_FALSE(host.progressOpen);
 }
@@ -421,7 +423,7 @@ TEST_F(EngineFake, WriteWithInvalidLocalIpSendsNothing) {
     FillStartupImage(image);
     host.form.m_localIp = 0;  // 0.0.0.0 is no usable address
     host.form.m_subnetIp = 0xFF000000;
-    engine.operation = ConsoleEngine::OP_IDLE;
+    ASSERT_EQ(engine.CurrentOperation(), ConsoleEngine::OP_IDLE);
     port.wire.clear();
 
     engine.OnWriteCommand();
@@ -432,7 +434,7 @@ TEST_F(EngineFake, WriteWithInvalidLocalIpSendsNothing) {
     EXPECT_EQ(host.messages[0].flags, win::MB_ICONERROR);
     EXPECT_EQ(host.focused, ctl::kLocalIp);
     EXPECT_FALSE(host.progressOpen);
-    EXPECT_EQ(engine.operation, ConsoleEngine::OP_IDLE);
+    EXPECT_EQ(engine.CurrentOperation(), ConsoleEngine::OP_IDLE);
     EXPECT_TRUE(port.wire.empty());
 }
 
@@ -449,7 +451,7 @@ TEST_F(EngineFake, FactoryResetWritesTheFactoryValues) {
     engine.OnFactoryResetCommand();
     RunUntilIdle();
     EXPECT_EQ(device.image.bytes, expected.bytes);
-    EXPECT_EQ(engine.imageValid, 1);
+    EXPECT_EQ(engine.ImageValid(), true);
 }
 
 TEST_F(EngineFake, CloseWaitsForQueuedInputAndDropsOutputAtOnce) {
@@ -460,12 +462,12 @@ TEST_F(EngineFake, CloseWaitsForQueuedInputAndDropsOutputAtOnce) {
     EXPECT_EQ(port.TxQueued(), 0);
     ASSERT_TRUE(host.Advance(1));
     EXPECT_TRUE(port.isOpen) << "not closed while input was queued";
-    EXPECT_EQ(std::string(engine.rxText), "late bytes");
+    EXPECT_EQ(std::string(engine.RxText()), "late bytes");
     ASSERT_TRUE(host.Advance(1));
     EXPECT_FALSE(port.isOpen);
     EXPECT_EQ(port.rxAtClose, 0);
     EXPECT_TRUE(port.wire.empty());
-    EXPECT_EQ(engine.imageValid, 0);
+    EXPECT_EQ(engine.ImageValid(), false);
     EXPECT_TRUE(host.enabled.at(ctl::kOpen));
     EXPECT_TRUE(host.enabled.at(ctl::kComPort));
     for (int id : {ctl::kClose, ctl::kRead, ctl::kWrite, ctl::kChangePwd, ctl::kInitEnv})
@@ -482,22 +484,22 @@ TEST_F(EngineFake, OutputTheDriverCannotTakeIsRetriedOnThePollTimer) {
     FakeMonitor device;
     port.device = std::ref(device);
     port.stallOutput = false;
-    ASSERT_TRUE(host.Advance(1));
+    ASSERT_TRUE(host.Advance(1 + ConsoleEngine::QuietMs(115200)));
     EXPECT_EQ(port.wire.substr(0, 2), "r\r");
-    EXPECT_EQ(engine.monitorDialect, 1);
-    EXPECT_EQ(engine.imageValid, 1);
+    EXPECT_EQ(engine.MonitorDialect(), true);
+    EXPECT_EQ(engine.ImageValid(), true);
 }
 
 TEST_F(EngineFake, ReceiveTextNeverOverflows) {
     port.Arrive(std::string(3000, 'x'));
     for (int i = 0; i < 10; ++i)
         host.Advance(1);
-    EXPECT_EQ(engine.rxTextLength, ConsoleEngine::kRxTextRoom);
-    EXPECT_EQ(engine.rxText[ConsoleEngine::kRxTextSize - 1], '\0');
-    EXPECT_EQ(engine.rxDropped, 3000 - ConsoleEngine::kRxTextRoom);
+    EXPECT_EQ(engine.RxTextLength(), ConsoleEngine::kRxTextRoom);
+    EXPECT_EQ(engine.RxText()[ConsoleEngine::kRxTextSize - 1], '\0');
+    EXPECT_EQ(engine.RxDropped(), 3000 - ConsoleEngine::kRxTextRoom);
     EXPECT_TRUE(host.ActiveTimers().empty());
     engine.ResetRxText();
-    EXPECT_EQ(engine.rxTextLength, 0);
+    EXPECT_EQ(engine.RxTextLength(), 0);
 }
 
 // An engine on a fake port with a device of either dialect, for the tests that build many.
@@ -559,7 +561,7 @@ TEST_P(PortCloseDuringOperation, EndsTheOperationAtEveryStep) {
             if (c.write) {  // a clean read first gives the form to write
                 engine.OnReadCommand();
                 ASSERT_TRUE(host.Advance(5000));
-                ASSERT_EQ(engine.imageValid, 1);
+                ASSERT_EQ(engine.ImageValid(), true);
             }
             seen = 0;
             closing = closeAt;
@@ -570,7 +572,7 @@ TEST_P(PortCloseDuringOperation, EndsTheOperationAtEveryStep) {
             const int64_t closedAt = host.Now();
             ASSERT_TRUE(host.Advance(10000));
 
-            EXPECT_EQ(engine.operation, ConsoleEngine::OP_IDLE);
+            EXPECT_EQ(engine.CurrentOperation(), ConsoleEngine::OP_IDLE);
             EXPECT_FALSE(host.progressOpen);
             EXPECT_TRUE(host.ActiveTimers().empty()) << "something still waits";
             EXPECT_TRUE(host.enabled.at(ctl::kOpen));
@@ -582,11 +584,15 @@ TEST_P(PortCloseDuringOperation, EndsTheOperationAtEveryStep) {
                 continue;
             }
             ASSERT_EQ(host.messages.size(), 1u);
-            EXPECT_EQ(host.messages[0].text, LoadString(1104));
+            if (c.write) {
+                EXPECT_TRUE(IsWriteNoResponse(host.messages[0].text)) << host.messages[0].text;
+            } else {
+                EXPECT_EQ(host.messages[0].text, LoadString(1104));
+            }
             EXPECT_EQ(host.messages[0].caption, host.Title());
             EXPECT_EQ(host.messages[0].flags, win::MB_ICONERROR);
             EXPECT_EQ(host.messages[0].at, closedAt) << "at the close, not at a later timeout";
-            EXPECT_EQ(engine.imageValid, 0);
+            EXPECT_EQ(engine.ImageValid(), false);
             // The form rules ran with no image loaded: the device settings are disabled again.
             EXPECT_FALSE(host.enabled.at(ctl::kBaudrate));
             EXPECT_FALSE(host.enabled.at(ctl::kWrite));
@@ -635,9 +641,9 @@ TEST_P(StaleAck, DoesNotCountForTheNextChunk) {
         return answer;
     };
     engine.OnReadCommand();
-    for (int t = 0; t < 20000 && engine.operation != ConsoleEngine::OP_IDLE; ++t)
+    for (int t = 0; t < 20000 && engine.CurrentOperation() != ConsoleEngine::OP_IDLE; ++t)
         ASSERT_TRUE(host.Advance(1));
-    ASSERT_EQ(engine.imageValid, 1);
+    ASSERT_EQ(engine.ImageValid(), true);
     if (!isMonitor) {
         // The shell's acknowledgement of the chunk at 0x20 comes twice; the second copy is in
         // the receive queue as the chunk at 0x30 goes out.
@@ -647,12 +653,12 @@ TEST_P(StaleAck, DoesNotCountForTheNextChunk) {
         };
     }
     engine.OnWriteCommand();
-    for (int t = 0; t < 20000 && engine.operation != ConsoleEngine::OP_IDLE; ++t)
+    for (int t = 0; t < 20000 && engine.CurrentOperation() != ConsoleEngine::OP_IDLE; ++t)
         ASSERT_TRUE(host.Advance(1));
 
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].text, LoadString(1104));
-    EXPECT_EQ(engine.imageValid, 0);
+    EXPECT_TRUE(IsWriteNoResponse(host.messages[0].text)) << host.messages[0].text;
+    EXPECT_EQ(engine.ImageValid(), false);
     const auto& commands = isMonitor ? monitor.commands : shell.commands;
     EXPECT_EQ(commands.back().rfind(lostChunk, 0), 0u) << "nothing after the lost chunk";
 }
@@ -745,7 +751,7 @@ TEST_P(NoisyLine, OperationAlwaysEndsAndNothingOutsideTheImageIsSent) {
         };
         auto runUntilIdle = [&] {
             for (int t = 0;
-                 t < 60000 && (engine.operation != ConsoleEngine::OP_IDLE || host.progressOpen);
+                 t < 60000 && (engine.CurrentOperation() != ConsoleEngine::OP_IDLE || host.progressOpen);
                  ++t) {
                 ASSERT_TRUE(host.Advance(1)) << "a 0 ms timer kept going";
             }
@@ -754,19 +760,19 @@ TEST_P(NoisyLine, OperationAlwaysEndsAndNothingOutsideTheImageIsSent) {
         if (c.write) {  // a clean read first gives the form to write
             engine.OnReadCommand();
             runUntilIdle();
-            ASSERT_EQ(engine.imageValid, 1);
+            ASSERT_EQ(engine.ImageValid(), true);
             port.wire.clear();
         }
         noisy = true;
         c.write ? engine.OnWriteCommand() : engine.OnReadCommand();
         runUntilIdle();
 
-        EXPECT_EQ(engine.operation, ConsoleEngine::OP_IDLE);
+        EXPECT_EQ(engine.CurrentOperation(), ConsoleEngine::OP_IDLE);
         EXPECT_FALSE(host.progressOpen);
         const EnvImage& device = rig.DeviceImage();
         const EnvImage& image = rig.image;
         if (host.messages.empty()) {
-            EXPECT_EQ(engine.imageValid, 1);
+            EXPECT_EQ(engine.ImageValid(), true);
             // Complete means exact: the image read is the device's, byte for byte, and a
             // write leaves the device holding what the engine sent.
             if (c.write) {
@@ -777,12 +783,16 @@ TEST_P(NoisyLine, OperationAlwaysEndsAndNothingOutsideTheImageIsSent) {
             }
         } else {
             ASSERT_EQ(host.messages.size(), 1u);
-            EXPECT_EQ(host.messages[0].text, LoadString(1104));
-            EXPECT_EQ(engine.imageValid, 0);
+            if (c.write) {
+                EXPECT_TRUE(IsWriteNoResponse(host.messages[0].text)) << host.messages[0].text;
+            } else {
+                EXPECT_EQ(host.messages[0].text, LoadString(1104));
+            }
+            EXPECT_EQ(engine.ImageValid(), false);
         }
         outcomes[host.messages.empty() ? 0 : 1]++;
-        EXPECT_LE(engine.rxTextLength, ConsoleEngine::kRxTextRoom);
-        EXPECT_EQ(engine.rxText[engine.rxTextLength], '\0');
+        EXPECT_LE(engine.RxTextLength(), ConsoleEngine::kRxTextRoom);
+        EXPECT_EQ(engine.RxText()[engine.RxTextLength()], '\0');
         for (const std::string& cmd : rig.DeviceCommands()) {
             if (cmd.rfind("!w ", 0) == 0) {
                 EXPECT_GE(std::stoi(cmd.substr(3), nullptr, 16), 0x40) << cmd;
@@ -805,6 +815,178 @@ INSTANTIATE_TEST_SUITE_P(Dialects, NoisyLine,
                                            NoisyCase{"MonitorWrite", true, true},
                                            NoisyCase{"ShellRead", false, false},
                                            NoisyCase{"ShellWrite", false, true}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// A line that delivers the device's bytes in order, one piece a millisecond, and may deliver
+// a piece it had delivered already once more (as a USB adapter or a network server re-sending
+// a block can). The answers carry no address or check: the engine must tell a spliced answer
+// of the right shape from the device's own.
+struct RepeatingLine {
+    // Cuts the answer to `command` into the pieces the line delivers.
+    std::function<std::vector<std::string>(const std::string& command, const std::string& answer)>
+        cut;
+    std::deque<std::string> pending;
+
+    // The device's answers go behind what is still on the line.
+    template <typename Device>
+    void Attach(FakePort& port, Device& device) {
+        port.device = [this, &device](const std::string& cmd) {
+            for (std::string& piece : cut(cmd, device(cmd)))
+                pending.push_back(std::move(piece));
+            return std::string();
+        };
+    }
+    // One millisecond: the next piece arrives.
+    void Tick(FakePort& port) {
+        if (pending.empty())
+            return;
+        port.Arrive(pending.front());
+        pending.pop_front();
+    }
+};
+
+// The two splices seen in the field: an answer in two pieces, the first piece of the next
+// chunk's answer, then the first answer's tail once more. Those two pieces have exactly the
+// shape of the next chunk's answer; its real tail comes after.
+struct SpliceCase {
+    const char* name;
+    const char* firstCommand;   // answered in two pieces, `firstCut` bytes first
+    std::size_t firstCut;
+    const char* secondCommand;  // its first 69 bytes, the first one's tail again, the rest
+};
+
+const SpliceCase kSplices[] = {
+    {"Chunks0And1", "r 20 80\r", 69, "r a0 80\r"},
+    {"Chunks2And3", "r 120 80\r", 165, "r 1a0 60\r"},
+};
+
+class Splice : public EngineFake, public ::testing::WithParamInterface<SpliceCase> {};
+
+TEST_P(Splice, IsAskedAgainAndTheReadHoldsTheDevicesImage) {
+    const SpliceCase& c = GetParam();
+    FakeMonitor device;
+    device.image = PatternImage();
+    for (std::size_t i = 0; i < EnvImage::kSize; ++i)  // every value distinct from its neighbours
+        device.image.bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+    RepeatingLine line;
+    std::string firstTail;
+    int firstSeen = 0, secondSeen = 0;
+    line.cut = [&](const std::string& cmd, const std::string& answer) -> std::vector<std::string> {
+        if (cmd == c.firstCommand && firstSeen++ == 0) {
+            firstTail = answer.substr(c.firstCut);
+            return {answer.substr(0, c.firstCut), firstTail};
+        }
+        if (cmd == c.secondCommand && secondSeen++ == 0) {
+            EXPECT_EQ(69 + firstTail.size(), answer.size()) << "the splice has the right shape";
+            return {answer.substr(0, 69), firstTail, answer.substr(69)};
+        }
+        return {answer};
+    };
+    line.Attach(port, device);
+    image.bytes.fill(0x5C);
+
+    engine.OnReadCommand();
+    for (int t = 0; t < 20000 && (engine.CurrentOperation() != ConsoleEngine::OP_IDLE ||
+                                  host.progressOpen);
+         ++t) {
+        line.Tick(port);
+        ASSERT_TRUE(host.Advance(1));
+    }
+
+    EXPECT_TRUE(host.messages.empty());
+    ASSERT_EQ(engine.ImageValid(), true);
+    EXPECT_EQ(image.bytes, device.image.bytes);
+    EXPECT_EQ(std::count(device.commands.begin(), device.commands.end(), c.secondCommand), 2)
+        << "the spliced chunk is asked again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, Splice, ::testing::ValuesIn(kSplices),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Any splitting of the device's answers into pieces, with pieces delivered twice: a Read that
+// completes holds the device's image byte for byte; one that does not shows the no-response
+// message.
+struct RepeatCase {
+    const char* name;
+    bool monitor;
+};
+
+class RandomRepeats : public ::testing::TestWithParam<RepeatCase> {};
+
+TEST_P(RandomRepeats, NeverSpliceAWrongImage) {
+    const bool monitorDevice = GetParam().monitor;
+    std::mt19937 rng(20261218);
+    int complete = 0;
+    const int kReads = monitorDevice ? 300 : 60;
+    for (int n = 0; n < kReads; ++n) {
+        SCOPED_TRACE("read " + std::to_string(n));
+        EngineOnFakePort<> rig;
+        FakeMonitor monitor;
+        FakeShell shell;
+        for (auto& b : monitor.image.bytes)
+            b = static_cast<uint8_t>(rng());
+        shell.image = monitor.image;
+        std::vector<std::string> delivered;  // pieces already on the line
+        std::string lastTail;                // the last piece of the answer before
+        RepeatingLine line;
+        auto split = [&](const std::string& text, std::vector<std::string>& pieces) {
+            for (std::size_t from = 0; from < text.size();) {
+                const std::size_t size =
+                    std::min(text.size() - from, static_cast<std::size_t>(1 + rng() % 200));
+                pieces.push_back(text.substr(from, size));
+                from += size;
+                if (!delivered.empty() && rng() % 24 == 0)
+                    pieces.push_back(delivered[rng() % delivered.size()]);
+                delivered.push_back(pieces.back());
+            }
+        };
+        line.cut = [&](const std::string&, const std::string& answer) {
+            std::vector<std::string> pieces;
+            if (!lastTail.empty() && lastTail.size() < answer.size() && rng() % 4 == 0) {
+                // Room left for exactly the tail of the answer before, delivered once more:
+                // the splice that has the shape of an answer.
+                const std::size_t cut = answer.size() - lastTail.size();
+                split(answer.substr(0, cut), pieces);
+                pieces.push_back(lastTail);
+                split(answer.substr(cut), pieces);
+            } else {
+                split(answer, pieces);
+            }
+            if (!answer.empty()) {
+                const std::size_t tail = 1 + rng() % answer.size();
+                lastTail = answer.substr(answer.size() - tail);
+            }
+            return pieces;
+        };
+        std::function<std::string(const std::string&)> device = [&](const std::string& cmd) {
+            const bool heard = (rig.port.baudCode == 12) == monitorDevice;
+            return heard ? (monitorDevice ? monitor(cmd) : shell(cmd)) : std::string();
+        };
+        line.Attach(rig.port, device);
+        rig.image.bytes.fill(0x5C);
+        rig.engine.OnReadCommand();
+        for (int t = 0; t < 60000 && (rig.engine.CurrentOperation() != ConsoleEngine::OP_IDLE ||
+                                      rig.host.progressOpen);
+             ++t) {
+            line.Tick(rig.port);
+            ASSERT_TRUE(rig.host.Advance(1));
+        }
+        ASSERT_EQ(rig.engine.CurrentOperation(), ConsoleEngine::OP_IDLE);
+        if (rig.host.messages.empty()) {
+            ASSERT_EQ(rig.engine.ImageValid(), true);
+            ASSERT_EQ(rig.image.bytes, monitor.image.bytes) << "a completed Read is the device's";
+            ++complete;
+        } else {
+            ASSERT_EQ(rig.host.messages.size(), 1u);
+            EXPECT_EQ(rig.host.messages[0].text, LoadString(1104));
+            EXPECT_EQ(rig.engine.ImageValid(), false);
+        }
+    }
+    EXPECT_GT(complete, kReads / 4) << "repeats cost retries, but many Reads get through";
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialects, RandomRepeats,
+                         ::testing::Values(RepeatCase{"Monitor", true}, RepeatCase{"Shell", false}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

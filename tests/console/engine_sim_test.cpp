@@ -15,6 +15,7 @@
 #include "config/string_table.h"
 #include "console/dialects.h"
 #include "support/session_rig.h"
+#include "support/cpu_starver.h"
 #include "support/process_figures.h"
 #include "support/qt_test_app.h"
 #include "support/sim_process.h"
@@ -47,12 +48,6 @@ std::vector<int> Range(int from, int to, int by) {
     return v;
 }
 
-// A shell read ends by sending "C1\r" without waiting for anything; the next command's Configure
-// would purge it if it started at once, so wait until the device has taken it in.
-bool WaitForCommands(SessionRig& rig, const SimProcess& sim, std::size_t count) {
-    return rig.RunUntil([&] { return Commands(sim.Transcript()).size() >= count; }, 5000);
-}
-
 constexpr std::size_t kReadCommands[2] = {6, 5};  // shell, monitor
 
 struct DialectCase {
@@ -75,8 +70,8 @@ TEST_P(EngineSim, ReadTakesTheDevicesImage) {
 
     ASSERT_TRUE(rig.Read());
     EXPECT_TRUE(rig.host.messages().empty());
-    EXPECT_EQ(rig.session.Engine().imageValid, 1);
-    EXPECT_EQ(rig.session.Engine().monitorDialect, GetParam().monitor ? 1 : 0);
+    EXPECT_EQ(rig.session.Engine().ImageValid(), true);
+    EXPECT_EQ(rig.session.Engine().MonitorDialect(), GetParam().monitor);
     std::vector<int> positions{0};
     if (GetParam().monitor) {
         positions.insert(positions.end(), {160, 288, 416, 512});
@@ -88,7 +83,6 @@ TEST_P(EngineSim, ReadTakesTheDevicesImage) {
     EXPECT_EQ(rig.host.Enabled(ctl::kWrite), std::optional<bool>(true)) << "form rules applied";
     EXPECT_EQ(rig.session.Form().m_macText.empty(), false);
 
-    ASSERT_TRUE(WaitForCommands(rig, sim, kReadCommands[GetParam().monitor]));
     ASSERT_TRUE(rig.Close());
     sim.Stop();
     ASSERT_TRUE(sim.SavedImage());
@@ -109,12 +103,10 @@ TEST_P(EngineSim, WriteSendsTheEncodedFormAndNeverTheIdentity) {
     const EnvImage device = rig.session.Image();
     rig.session.Form().m_comment = CodePageText("written by the test");
     rig.session.Form().m_localPort = 4001;
-    const std::size_t readCommands = kReadCommands[GetParam().monitor];
-    ASSERT_TRUE(WaitForCommands(rig, sim, readCommands));
 
     ASSERT_TRUE(rig.Write());
     EXPECT_TRUE(rig.host.messages().empty());
-    EXPECT_EQ(rig.session.Engine().imageValid, 1);
+    EXPECT_EQ(rig.session.Engine().ImageValid(), true);
     std::vector<int> positions{0};
     const std::vector<int> moves = GetParam().monitor ? Range(80, 512, 16) : Range(32, 464, 16);
     positions.insert(positions.end(), moves.begin(), moves.end());
@@ -131,6 +123,7 @@ TEST_P(EngineSim, WriteSendsTheEncodedFormAndNeverTheIdentity) {
         << "offsets 0-31 untouched";
 
     std::vector<std::string> sent = Commands(sim.Transcript());
+    const std::size_t readCommands = kReadCommands[GetParam().monitor];
     sent.erase(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(readCommands));
     if (GetParam().monitor) {
         ASSERT_EQ(sent.size(), 1u + 2u + 28u);
@@ -167,7 +160,6 @@ TEST_P(EngineSim, InitializeEnvWritesTheFactoryValues) {
     SessionRig rig;
     ASSERT_TRUE(rig.Open(sim.comNumber()));
     ASSERT_TRUE(rig.Read());
-    ASSERT_TRUE(WaitForCommands(rig, sim, kReadCommands[GetParam().monitor]));
     const EnvImage device = rig.session.Image();
     EnvImage expected = rig.session.Image();
     MainForm form = rig.session.Form();
@@ -196,7 +188,7 @@ TEST(EngineSimFaults, ChunkAnswered801IsAskedThreeTimesThenTheReadFails) {
     ASSERT_TRUE(rig.Read());
     ASSERT_EQ(rig.host.messages().size(), 1u);
     EXPECT_EQ(rig.host.messages()[0].text, LoadString(1104));
-    EXPECT_EQ(rig.session.Engine().imageValid, 0);
+    EXPECT_EQ(rig.session.Engine().ImageValid(), false);
     ASSERT_TRUE(rig.Close());
     sim.Stop();
     EXPECT_EQ(Commands(sim.Transcript()), (std::vector<std::string>{"r\r", "r 20 80\r", "r a0 80\r",
@@ -222,15 +214,12 @@ TEST_P(EngineSim, GarbledAnswersNeverPassAsRead) {
         const std::size_t messages = rig.host.messages().size();
         ASSERT_TRUE(rig.Read());
         if (rig.host.messages().size() == messages) {
-            ASSERT_EQ(rig.session.Engine().imageValid, 1);
+            ASSERT_EQ(rig.session.Engine().ImageValid(), true);
             read.push_back(rig.session.Image());
             ++complete;
-            if (!GetParam().monitor) {  // let the device take in the read's closing C1
-                ASSERT_TRUE(rig.RunUntil([&] { return sim.Transcript().ends_with("C1\r"); }, 5000));
-            }
         } else {
             EXPECT_EQ(rig.host.messages().back().text, LoadString(1104));
-            EXPECT_EQ(rig.session.Engine().imageValid, 0);
+            EXPECT_EQ(rig.session.Engine().ImageValid(), false);
         }
     }
     EXPECT_GT(complete, kReads / 2);
@@ -240,6 +229,56 @@ TEST_P(EngineSim, GarbledAnswersNeverPassAsRead) {
     for (const EnvImage& image : read)
         EXPECT_EQ(image.bytes, sim.SavedImage()->bytes);
 }
+
+// One operation after another at once, as a script runs them: the first ends only when the
+// device has finished answering, so the second's line setup can neither purge the first's
+// last command nor meet the rest of its answer. The simulator sends each prompt late
+// (--split, as a USB adapter's latency timer may) and runs starved of CPU.
+struct FollowCase {
+    const char* name;
+    bool monitor;
+    bool firstWrites;
+    bool secondWrites;
+};
+
+class SecondOperationAtOnce : public ::testing::TestWithParam<FollowCase> {};
+
+TEST_P(SecondOperationAtOnce, FindsTheDeviceReady) {
+    const FollowCase& c = GetParam();
+    SimProcess sim({"--dialect", c.monitor ? "monitor" : "shell", "--split", "40"});
+    ASSERT_TRUE(sim.started()) << sim.error();
+    CpuStarver starved(sim.pid());
+    SessionRig rig;
+    ASSERT_TRUE(rig.Open(sim.comNumber()));
+    if (c.firstWrites) {
+        ASSERT_TRUE(rig.Read()) << "a form to write";
+    }
+    rig.session.Form().m_comment = CodePageText("first");
+    ASSERT_TRUE(c.firstWrites ? rig.Write(20000) : rig.Read(20000));
+    ASSERT_TRUE(rig.host.messages().empty()) << rig.host.messages().front().text;
+    rig.session.Form().m_comment = CodePageText("second");
+    ASSERT_TRUE(c.secondWrites ? rig.Write(20000) : rig.Read(20000));
+    EXPECT_TRUE(rig.host.messages().empty()) << rig.host.messages().front().text;
+    EXPECT_EQ(rig.session.Engine().ImageValid(), true);
+    EXPECT_EQ(rig.session.MonitorDialect(), c.monitor);
+
+    ASSERT_TRUE(rig.Close());
+    sim.Stop();
+    ASSERT_TRUE(sim.SavedImage());
+    for (std::size_t i = 32; i < EnvImage::kSize; ++i) {
+        ASSERT_EQ(sim.SavedImage()->bytes[i], rig.session.Image().bytes[i]) << "offset " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, SecondOperationAtOnce,
+    ::testing::Values(FollowCase{"ShellReadThenRead", false, false, false},
+                      FollowCase{"ShellReadThenWrite", false, false, true},
+                      FollowCase{"ShellWriteThenRead", false, true, false},
+                      FollowCase{"ShellWriteThenWrite", false, true, true},
+                      FollowCase{"MonitorReadThenWrite", true, false, true},
+                      FollowCase{"MonitorWriteThenRead", true, true, false}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct DeathCase {
     const char* name;
@@ -258,7 +297,6 @@ TEST_P(EngineSimDeath, DeviceDyingMidwayEndsInNoResponseAndThePortCanOpenAgain) 
         ASSERT_TRUE(good.started()) << good.error();
         ASSERT_TRUE(rig.Open(good.comNumber()));
         ASSERT_TRUE(rig.Read());
-        ASSERT_TRUE(WaitForCommands(rig, good, kReadCommands[1]));
         ASSERT_TRUE(rig.Close());
     }
     SimProcess dying({"--die-after", std::to_string(c.dieAfter)});
@@ -271,10 +309,18 @@ TEST_P(EngineSimDeath, DeviceDyingMidwayEndsInNoResponseAndThePortCanOpenAgain) 
     ASSERT_TRUE(c.write ? rig.Write() : rig.Read());
     const double cpu = ProcessCpuSeconds() - cpu0;
     ASSERT_EQ(rig.host.messages().size(), 1u);
-    EXPECT_EQ(rig.host.messages()[0].text, LoadString(1104));
+    if (c.write) {
+        // The probe, both write enables and three chunks were answered: offsets 32-79 hold
+        // the new image, as the second line says.
+        EXPECT_EQ(rig.host.messages()[0].text,
+                  LoadString(1104) + "\r\n" +
+                      WriteLeftText(WriteLeft{WriteLeft::Kind::kNewUpTo, 79}));
+    } else {
+        EXPECT_EQ(rig.host.messages()[0].text, LoadString(1104));
+    }
     EXPECT_EQ(rig.host.messages()[0].flags, win::MB_ICONERROR);
-    EXPECT_EQ(rig.session.Engine().imageValid, 0);
-    EXPECT_EQ(rig.session.Engine().operation, ConsoleEngine::OP_IDLE);
+    EXPECT_EQ(rig.session.Engine().ImageValid(), false);
+    EXPECT_EQ(rig.session.Engine().CurrentOperation(), ConsoleEngine::OP_IDLE);
     EXPECT_FALSE(rig.session.Port().isOpen) << "the hang-up closed the port";
     EXPECT_EQ(rig.host.Enabled(ctl::kOpen), std::optional<bool>(true));
     // A spinning loop would burn the whole wait; the engine sleeps through it.
@@ -285,7 +331,7 @@ TEST_P(EngineSimDeath, DeviceDyingMidwayEndsInNoResponseAndThePortCanOpenAgain) 
     ASSERT_TRUE(next.started()) << next.error();
     ASSERT_TRUE(rig.Open(next.comNumber()));
     ASSERT_TRUE(rig.Read());
-    EXPECT_EQ(rig.session.Engine().imageValid, 1);
+    EXPECT_EQ(rig.session.Engine().ImageValid(), true);
     EXPECT_EQ(rig.host.messages().size(), 1u);
 }
 
@@ -317,7 +363,6 @@ TEST(SessionsSideBySide, TwoPortsAtOnce) {
     EXPECT_TRUE(a.host.messages().empty());
     EXPECT_TRUE(b.host.messages().empty());
 
-    ASSERT_TRUE(WaitForCommands(b, shell, kReadCommands[0]));
     ASSERT_TRUE(a.Close());
     ASSERT_TRUE(b.Close());
     monitor.Stop();

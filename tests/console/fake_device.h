@@ -92,7 +92,9 @@ struct FakeShell {
             return "@701\r\n";
         }
         if (cmd == "C0\r")
-            return "@761\r\n";
+            return "@761\r\nmsh>";
+        if (cmd == "C1\r")
+            return "msh>";  // leaves the configuration mode
         return "";
     }
 };

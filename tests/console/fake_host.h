@@ -13,6 +13,9 @@
 
 #include "config/control_decisions.h"
 #include "config/form_model.h"
+#include "config/string_ids.h"
+#include "config/string_table.h"
+#include "console/engine.h"
 #include "console/session_view.h"
 #include "platform/host_window.h"
 
@@ -179,3 +182,22 @@ private:
     std::map<int, Timer> timers_;
     std::deque<std::pair<uint32_t, intptr_t>> posted_;
 };
+
+// The no-response message as a write ends with it: the message as ever, then on a second line
+// what the device holds (nothing stored, or offsets 32 to the end of a chunk new); no second
+// line when that is not known (the commit went out, its answer did not come).
+inline bool IsWriteNoResponse(const std::string& text) {
+    if (text == LoadString(ids::kNoResponse))
+        return true;
+    const std::string first = LoadString(ids::kNoResponse) + "\r\n";
+    if (text.rfind(first, 0) != 0)
+        return false;
+    const std::string second = text.substr(first.size());
+    if (second == LoadString(ids::kWriteLeftNothing))
+        return true;
+    for (int last = 47; last < 479; last += 16) {
+        if (second == WriteLeftText(WriteLeft{WriteLeft::Kind::kNewUpTo, last}))
+            return true;
+    }
+    return false;
+}

@@ -43,6 +43,7 @@ private slots:
     void crLfMakesTwoCentredLines();
     void rangeAndPosition_data();
     void rangeAndPosition();
+    void manyMovesInAFramePaintOnce();
     void closeReleasesAndIsIdempotent();
     void closeRequestOnlyHidesIt();
     void spokenTexts_data();
@@ -148,7 +149,7 @@ void ProgressTest::rangeAndPosition() {
     QVERIFY(QTest::qWaitForWindowExposed(dlg));
 
     progress_->SetProgressRange(lower, 512);
-    PaintCounter paints(dlg);  // the bar repaints itself; the whole window must too
+    PaintCounter paints(bar);
     struct Step {
         int pos, shown, percent;
     };
@@ -164,9 +165,35 @@ void ProgressTest::rangeAndPosition() {
         QCOMPARE(bar->value(), step.shown);
         QCOMPARE((bar->value() - bar->minimum()) * 100 / (bar->maximum() - bar->minimum()),
                  step.percent);
-        // The window painted before the call returned, with no event loop turning.
-        QVERIFY(paints.count > before);
+        // Not painted inside the call (the step that moves it goes on at once); painted on a
+        // turn of the event loop soon after.
+        QCOMPARE(paints.count, before);
+        QTRY_VERIFY(paints.count > before);
     }
+}
+
+// A transfer moves the bar far more often than a display shows frames: the moves of one frame
+// are painted once, showing the last.
+void ProgressTest::manyMovesInAFramePaintOnce() {
+    progress_->ShowProgress("x");
+    CMsgDlg* dlg = progress_->progressDlg();
+    QProgressBar* bar = dlg->m_progress.bar();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg));
+    progress_->SetProgressRange(0, 100);
+    PaintCounter paints(bar);
+    for (int pos = 1; pos <= 40; ++pos) {
+        progress_->SetProgressPos(pos);
+    }
+    QCOMPARE(paints.count, 0);
+    QTRY_COMPARE(paints.count, 1);
+    QCOMPARE(bar->value(), 40);
+    // No second paint for what the first one showed.
+    QTest::qWait(3 * ProgressWindowOwner::kFrameMs);
+    QCOMPARE(paints.count, 1);
+    // Moves right after a paint wait for the next frame.
+    progress_->SetProgressPos(41);
+    QTRY_COMPARE(paints.count, 2);
+    QVERIFY(bar->updatesEnabled());
 }
 
 void ProgressTest::closeReleasesAndIsIdempotent() {

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build folder, looks into it, unpacks it into a scratch root
 # and runs the installed programs; checks the desktop entry and the AppStream metadata with
-# their validators.
-#   package_test.sh <build dir> <project version>
+# their validators, and has lintian judge it by Debian's rules.
+#   package_test.sh <build dir> <project version> <release date YYYY-MM-DD>
 set -euo pipefail
 build=$1
 version=$2
+release_date=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -18,8 +19,9 @@ deb=$(ls "$work"/out/*.deb)
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/files"
 app=example.quilmark.Rallyconf
 for f in /usr/bin/rallyconf /usr/bin/rallyconf-cli /usr/bin/tavlink-sim \
-         /usr/share/man/man1/rallyconf.1 /usr/share/man/man1/rallyconf-cli.1 \
-         /usr/share/man/man1/tavlink-sim.1 \
+         /usr/share/man/man1/rallyconf.1.gz /usr/share/man/man1/rallyconf-cli.1.gz \
+         /usr/share/man/man1/tavlink-sim.1.gz \
+         /usr/share/doc/rallyconf/copyright /usr/share/doc/rallyconf/changelog.gz \
          /usr/share/applications/$app.desktop /usr/share/metainfo/$app.metainfo.xml \
          /usr/share/icons/hicolor/16x16/apps/$app.png /usr/share/icons/hicolor/32x32/apps/$app.png \
          /usr/share/icons/hicolor/64x64/apps/$app.png \
@@ -34,6 +36,7 @@ field Depends | grep -q 'libqt6widgets6' || fail "Depends lacks Qt Widgets: $(fi
 field Depends | grep -q 'qt6-qpa-plugins' || fail "Depends lacks the platform plugins"
 field Recommends | grep -q 'fonts-nanum-coding' || fail "Recommends lacks the Korean face"
 field Recommends | grep -q 'fonts-liberation' || fail "Recommends lacks the Courier New twin"
+field Recommends | grep -q 'qt6-wayland' || fail "Recommends lacks Qt's Wayland platform plugin"
 field Description | grep -q dialout || fail "the description does not mention the dialout group"
 
 root=$work/root
@@ -53,4 +56,16 @@ grep -qx "StartupWMClass=$(basename "$exec_name")" "$entry" ||
     fail "StartupWMClass is not the window class $(basename "$exec_name")"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$app.metainfo.xml" ||
     fail "AppStream metadata"
+# The newest release the metadata names is the one being packaged.
+release=$(grep -m1 -o '<release [^>]*>' "$root/usr/share/metainfo/$app.metainfo.xml")
+[[ "$release" == *"version=\"$version\""* && "$release" == *"date=\"$release_date\""* ]] ||
+    fail "the metadata's release is $release, not $version of $release_date"
+changelog=$(gzip -dc "$root/usr/share/doc/rallyconf/changelog.gz" | sed -n 1p)
+[[ "$changelog" == "rallyconf ($version) "* ]] || fail "the changelog starts: $changelog"
+
+# Debian's rules: no error and no warning. The package carries no overrides; should one ever
+# be needed, it goes in the package with a comment saying why.
+lintian --fail-on error,warning --display-info "$deb" >"$work/lintian.log" 2>&1 ||
+    { cat "$work/lintian.log" >&2; fail "lintian"; }
+grep -E '^[EW]: ' "$work/lintian.log" >&2 && fail "lintian reported the above"
 echo "package $(basename "$deb"): $(wc -l <"$work/files") entries, all checks passed"

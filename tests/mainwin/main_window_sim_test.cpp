@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "config/field_limits.h"
+#include "config/string_ids.h"
 #include "dialogs/msg_dlg.h"
 #include "framework/ip_address_edit.h"
 #include "framework/prompts.h"
@@ -71,6 +72,8 @@ private slots:
     void multipleConnectionResetsTheLists();
     void overLongKoreanComment();
     void deviceThatDiesMidRead();
+    void deviceThatDiesMidWrite_data() { AddDialectLanguageRows(); }
+    void deviceThatDiesMidWrite();
     void workedThroughAccessibilityActions();
 
 private:
@@ -413,6 +416,29 @@ void MainWindowSimTest::deviceThatDiesMidRead() {
     QVERIFY(!w.Enabled(ctl::kInitEnv));
     QTRY_VERIFY(w.Enabled(ctl::kOpen));  // the port that went away is closed
     QCOMPARE(w.Text(ctl::kMacText), QString());
+}
+
+// The device hangs up during a write: the no-response message as ever, and on a second line
+// what the device now holds. A monitor write stores each acknowledged chunk (the read's five
+// answers, the probe, both write enables, then four chunks: offsets 32-95); a shell write
+// stores nothing before its commit.
+void MainWindowSimTest::deviceThatDiesMidWrite() {
+    QFETCH(InterfaceLanguage, language);
+    QFETCH(bool, monitor);
+    std::vector<std::string> args = Args(monitor);
+    args.insert(args.end(), {"--die-after", monitor ? "12" : "13"});
+    SimWindow w(language, args);
+    QVERIFY2(w.started(), w.sim().error().c_str());
+    QVERIFY(w.Open());
+    QVERIFY(w.Read());
+    QCOMPARE(boxes_->count(), 0);
+    QVERIFY(!w.Run(ctl::kWrite));
+    QCOMPARE(boxes_->count(), 1);
+    const QString left = monitor ? Str(ids::kWriteLeftPart).arg(95).arg(96)
+                                 : Str(ids::kWriteLeftNothing);
+    QCOMPARE(boxes_->last().text, Str(1104) + "\r\n" + left);
+    QCOMPARE(boxes_->last().caption, Str(102));
+    QCOMPARE(boxes_->last().icon(), MessageBoxRequest::Icon::Error);
 }
 
 void MainWindowSimTest::workedThroughAccessibilityActions() {

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -106,6 +107,8 @@ private slots:
     void openWithNoPortFound();
     void everyControlIsNamedForScreenReaders_data();
     void everyControlIsNamedForScreenReaders();
+    void framesAndTheMacLineAreNamed_data();
+    void framesAndTheMacLineAreNamed();
     void tabOrderAndFirstFocus();
     void everyTextFits_data();
     void everyTextFits();
@@ -298,6 +301,41 @@ void MainWindowTest::everyControlIsNamedForScreenReaders() {
     }
     auto* ip = f.dlg.GetDlgItemAs<IpAddressEdit>(ctl::kSubnetMask);
     QVERIFY(ip->fieldEdit(0)->accessibleName().startsWith(f.Text(ctl::kLabelSubnetMask)));
+}
+
+void MainWindowTest::framesAndTheMacLineAreNamed_data() {
+    opensOnTheStartupImage_data();
+}
+
+void MainWindowTest::framesAndTheMacLineAreNamed() {
+    QFETCH(InterfaceLanguage, language);
+    Fixture f(language);
+    // Every frame says what it holds, in the interface language, and still shows no title.
+    const QList<QFrame*> frames = f.dlg.findChildren<QFrame*>(
+        QRegularExpression(QStringLiteral("Frame$")), Qt::FindChildrenRecursively);
+    QVERIFY(!frames.isEmpty());
+    std::set<QString> names;
+    for (QFrame* frame : frames) {
+        const QString name = QAccessible::queryAccessibleInterface(frame)->text(QAccessible::Name);
+        QVERIFY2(!name.isEmpty(), qPrintable(frame->objectName()));
+        QVERIFY2(names.insert(name).second, qPrintable(frame->objectName() + " " + name));
+        if (language == InterfaceLanguage::Korean)
+            QVERIFY2(HasHangul(name), qPrintable(name));
+        if (auto* box = qobject_cast<QGroupBox*>(frame))
+            QCOMPARE(box->title(), QString());
+    }
+    // The MAC line: named for what it is, read out as the address it shows.
+    QWidget* mac = f.dlg.GetDlgItem(ctl::kMacText);
+    const QString address = QStringLiteral("00:1A:2B:3C:4D:5E");
+    f.dlg.SetDlgItemText(ctl::kMacText, address);
+    QCOMPARE(f.Text(ctl::kMacText), address);
+    QAccessibleInterface* line = QAccessible::queryAccessibleInterface(mac);
+    QCOMPARE(line->text(QAccessible::Name),
+             language == InterfaceLanguage::Korean ? QString::fromUtf8("MAC 주소")
+                                                   : QStringLiteral("MAC address"));
+    QAccessibleTextInterface* text = line->textInterface();
+    QVERIFY(text != nullptr);
+    QCOMPARE(text->text(0, text->characterCount()), address);
 }
 
 void MainWindowTest::tabOrderAndFirstFocus() {

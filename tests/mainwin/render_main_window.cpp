@@ -49,12 +49,15 @@ void Render(InterfaceLanguage language, const QString& suffix, SimProcess& sim) 
 
 int main(int argc, char** argv) {
     return render::RunRenderer(argc, argv, [] {
-        SimProcess sim({"--dialect", "shell"});
+        // As ./run shows it: the simulator in its default (monitor) dialect, listed first as
+        // the simulator. The README's pictures are the two main-read files.
+        SimProcess sim;
         if (!sim.started()) {
             std::fprintf(stderr, "simulator: %s\n", sim.error().c_str());
             render::CountFailure();
             return;
         }
+        qputenv("RALLYCONF_SIMULATOR_COM", QByteArray::number(sim.comNumber()));
         Render(InterfaceLanguage::English, "en", sim);
         Render(InterfaceLanguage::Korean, "ko", sim);
     });

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QListView>
 
-#include "console/dialects.h"
 #include "modal_driver.h"
 #include "support/com_item.h"
 #include "support/widget_driving.h"
@@ -70,21 +69,9 @@ bool SimWindow::Run(int command, int timeoutMs) {
     if (ended.isEmpty() && !ended.wait(timeoutMs))
         return false;
     const bool complete = ended.front().front().toBool();
-    // A shell step ends before the device is done with it (a read sends "C1" and awaits
-    // nothing; a write ends on "@761", before the rest of that line and the prompt). A person
-    // takes longer than that before the next click; a test does not, and on a loaded machine
-    // the next command could lose the "C1" or take the rest of the write's answer for the
-    // monitor's. So wait for the prompt; should it never come, the next command says so.
-    if (complete && !dlg.Session().MonitorDialect()) {
-        (void)QTest::qWaitFor(
-            [this] {
-                const ConsoleEngine& engine = dlg.Session().Engine();
-                return std::string_view(engine.rxText,
-                                        static_cast<std::size_t>(engine.rxTextLength))
-                           .find(dialect::kShellPrompt) != std::string_view::npos;
-            },
-            5000);
-    }
+    // The progress window gave the focus back as it closed; a person types once the main
+    // window is active again, and so does the test.
+    (void)QTest::qWaitFor([this] { return dlg.isActiveWindow(); }, 2000);
     return complete;
 }
 

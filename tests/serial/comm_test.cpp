@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/port_paths.h"
@@ -438,6 +439,36 @@ TEST_F(CommPortTest, AReplyInPiecesArrivesWhole) {
     }
     EXPECT_GE(window.Count(kRxNotice), 1);
     EXPECT_LE(window.Count(kRxNotice), static_cast<int>(pieces.size()));
+}
+
+// A device echoes a command byte by byte while the command is still crossing the line; it
+// cannot answer before the command's last byte has arrived. The echo goes to the window in one
+// notice once the command has crossed, and an answer after that is noticed as it comes.
+TEST_F(CommPortTest, AnEchoWhileTheCommandCrossesIsOneNotice) {
+    settings.baudCode = 4;  // 1,200 baud: 8.33 ms a character
+    OpenInService();
+    const std::string command(28, 'w');  // 233 ms on the line: room for the echo below
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_EQ(Put(command), 28);
+    lib.WriteOutput(port);
+    ASSERT_EQ(line.Receive(command.size(), kAwait), command);
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(line.Send("w"));
+        std::this_thread::sleep_for(10ms);  // the far end's pace, not a wait for the program
+    }
+    PostedMessage m{};
+    ASSERT_TRUE(window.Take(m, kAwait));
+    ASSERT_EQ(m, kRxNotice);
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, 230ms) << "noticed while still crossing";
+    lib.BeginRead(port);
+    EXPECT_EQ(port.rxCount, 6) << "the whole echo in one read";
+    ASSERT_TRUE(PumpUntil([&] { return received == "wwwwww" && port.readPending == 0; }));
+    EXPECT_EQ(window.Count(kRxNotice), 1);
+
+    // Crossed: the answer is not held back.
+    ASSERT_TRUE(line.Send("701"));
+    ASSERT_TRUE(PumpUntil([&] { return received == "wwwwww701"; }));
+    EXPECT_EQ(window.Count(kRxNotice), 2);
 }
 
 TEST_F(CommPortTest, AFullReceiveQueueHoldsTheWatcherUntilDrained) {

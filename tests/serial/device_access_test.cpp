@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "platform/device_access.h"
+#include "platform/errno_map.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -102,7 +104,16 @@ INSTANTIATE_TEST_SUITE_P(
         DetailCase{"Folder", DeviceError::Other, Kind("/home/u/serial", "a directory", true),
                    "/home/u/serial: not a serial line: a directory"},
         DetailCase{"RegularFile", DeviceError::NotATerminal,
-                   Kind("/tmp/x.img", "a regular file", true), "/tmp/x.img: not a serial line"}),
+                   Kind("/tmp/x.img", "a regular file", true), "/tmp/x.img: not a serial line"},
+        // The same causes as the kernel reports them to open(2).
+        DetailCase{"BusyFromTheKernel", DeviceErrorFromErrno(EBUSY),
+                   Held("ModemManager (pid 812)", false),
+                   "/dev/ttyUSB0: in use by another program, ModemManager (pid 812)"},
+        DetailCase{"PlaceholderFromTheKernel", DeviceErrorFromErrno(EIO),
+                   Node(0660, "dialout", true, true), "/dev/ttyUSB0: no such device"},
+        DetailCase{"DeniedFromTheKernel", DeviceErrorFromErrno(EACCES),
+                   Node(0600, "root", false, false),
+                   "/dev/ttyUSB0: permission denied (owner root, group root, mode 0600)"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 class DeviceNodeFactsTest : public ::testing::Test {

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "console/monitor_codes.h"
 #include "sim/default_image.h"
 #include "sim/monitor_dialect.h"
 #include "talk.h"
@@ -12,6 +11,10 @@
 namespace {
 
 using sim::MonitorDialect;
+
+// The device's codes, not the program's: these tests are of the device alone.
+constexpr unsigned kWriteEnableCode1 = MonitorDialect::kUnlockFirst;
+constexpr unsigned kWriteEnableCode2 = MonitorDialect::kUnlockSecond;
 
 std::string Hex2(unsigned v) {
     char buf[8];

@@ -12,7 +12,8 @@ TEST(SimOptions, ParsesEveryForm) {
     std::string error;
     ASSERT_TRUE(sim::ParseOptions({"--dialect=shell", "--com", "12", "--fail-read", "0x1A0",
                                    "--die-after", "0", "--latency=40", "--silent",
-                                   "--keep-old", "100,4", "--split", "25"},
+                                   "--keep-old", "100,4", "--split", "25", "--byte-frames",
+                                   "--gaps=/tmp/g"},
                                   o, error))
         << error;
     EXPECT_EQ(o.dialect, sim::DialectKind::kShell);
@@ -22,6 +23,8 @@ TEST(SimOptions, ParsesEveryForm) {
     EXPECT_EQ(o.latencyMs, 40);
     EXPECT_EQ(o.splitMs, 25);
     EXPECT_TRUE(o.silent);
+    EXPECT_TRUE(o.byteFrames);
+    EXPECT_EQ(o.gapsPath, "/tmp/g");
     EXPECT_EQ(o.keepOld.offset, 100u);
     EXPECT_EQ(o.keepOld.count, 4u);
 }

@@ -5,21 +5,9 @@
 #include "console/device_session.h"
 #include "platform/app_identity.h"
 
-QtSessionHost::QtSessionHost() : events_(*this) {}
+QtSessionHost::QtSessionHost() = default;
 
 QtSessionHost::~QtSessionHost() = default;
-
-void QtSessionHost::PostMessage(uint32_t message, intptr_t lParam) {
-    events_.Post(message, lParam);
-}
-
-void QtSessionHost::SetTimer(int id, int ms) {
-    events_.SetTimer(id, ms);
-}
-
-void QtSessionHost::KillTimer(int id) {
-    events_.KillTimer(id);
-}
 
 int QtSessionHost::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
     messages_.push_back({text, caption, flags});
@@ -67,10 +55,6 @@ void QtSessionHost::SetProgressPos(int position) {
 void QtSessionHost::RepaintProgress() {
     if (progress_.open)
         ++progress_.repaints;
-}
-
-bool QtSessionHost::UpdateData(bool) {
-    return true;  // no controls: the form model is the record
 }
 
 void QtSessionHost::ApplyControls(const ControlDecisions& decisions) {

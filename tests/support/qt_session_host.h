@@ -1,6 +1,7 @@
 #pragma once
 // A device session's window on Qt Core's event loop, with no widgets: timers and posted
-// messages go through QtEventHost to the attached session; the progress window, message
+// messages go through the widgetless window (qt/qt_host_window.h) to the attached
+// session; the progress window, message
 // boxes, the control decisions and the focus are recorded (and offered to hooks), so headless
 // tests and the benchmark can drive a session and see what a window would have shown. The
 // main window does the same over its widgets.
@@ -12,12 +13,11 @@
 #include <vector>
 
 #include "console/session_view.h"
-#include "platform/host_window.h"
-#include "qt/qt_event_host.h"
+#include "qt/qt_host_window.h"
 
 class DeviceSession;
 
-class QtSessionHost : public HostWindow, public SessionView, private QtEventHost::Sink {
+class QtSessionHost : public QtHostWindow, public SessionView {
 public:
     QtSessionHost();
     ~QtSessionHost() override;
@@ -27,9 +27,6 @@ public:
     void Attach(DeviceSession* session) { session_ = session; }
 
     // HostWindow
-    void PostMessage(uint32_t message, intptr_t lParam) override;
-    void SetTimer(int id, int ms) override;
-    void KillTimer(int id) override;
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
 
     // SessionView
@@ -39,14 +36,11 @@ public:
     void SetProgressRange(int minimum, int maximum) override;
     void SetProgressPos(int position) override;
     void RepaintProgress() override;
-    bool UpdateData(bool saveAndValidate) override;
     void ApplyControls(const ControlDecisions& decisions) override;
     void FocusControl(int id) override;
     std::string Title() override;
     void ReportEncoderMessage(const std::string& message) override;
     void OperationEnded(bool complete) override;
-
-    bool IsTimerActive(int id) const { return events_.IsTimerActive(id); }
 
     // What a window would show.
     struct Progress {
@@ -85,7 +79,6 @@ private:
     void OnPostedMessage(uint32_t message, intptr_t lParam) override;
     void OnTimer(int id) override;
 
-    QtEventHost events_;
     DeviceSession* session_ = nullptr;
     Progress progress_;
     std::vector<Message> messages_;
