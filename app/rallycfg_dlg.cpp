@@ -1,23 +1,35 @@
 #include "app/rallycfg_dlg.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QSettings>
+#include <QSocketNotifier>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLayout>
 #include <QMenu>
+#include <QMenuBar>
 #include <QStyle>
 #include <algorithm>
 #include <utility>
 
 #include "framework/dialog_fonts.h"
 #include "app/port_list.h"
+#include "app/rallycfg_app.h"
 #include "config/control_ids.h"
 #include "config/field_limits.h"
 #include "config/form_rules.h"
+#include "config/image_codec.h"
+#include "config/image_diff.h"
+#include "config/image_file.h"
 #include "config/string_ids.h"
 #include "config/string_table.h"
 #include "dialogs/about_dlg.h"
@@ -30,6 +42,8 @@
 #include "dialogs/wep_key_dlg.h"
 #include "dialogs/window_frame.h"
 #include "framework/ip_address_edit.h"
+#include "platform/port_paths.h"
+#include "platform/port_watch.h"
 #include "resources/app_icon.h"
 #include "serial/comm.h"
 #include "serial/port_list.h"
@@ -39,6 +53,16 @@ namespace {
 
 // The longest the progress bar waits for a paint while an operation keeps the thread busy.
 constexpr int kProgressPaintGapMs = 40;
+
+// The recent image files, in the settings store beside the acceptance.
+constexpr char kRecentImagesKey[] = "SETTINGS/RECENT_IMAGES";
+constexpr char kVerifyAfterWriteKey[] = "SETTINGS/VERIFY_AFTER_WRITE";
+constexpr int kRecentImagesKept = 6;
+
+CRallycfgDlg::FileChooser& FileChooserHook() {
+    static CRallycfgDlg::FileChooser chooser;
+    return chooser;
+}
 
 // What the opening puts in place of the template's texts, in this order: a control's text, or
 // an item added to a list.
@@ -142,6 +166,44 @@ CRallycfgDlg::CRallycfgDlg(QWidget* parent, const DeviceSession::PortOpsWrap& wr
     aboutAction_->setShortcutContext(Qt::WindowShortcut);
     connect(aboutAction_, &QAction::triggered, this, [this] { OnAboutCommand(); });
     addAction(aboutAction_);
+    // The menu bar's commands live with the window; each run builds the bar that shows them.
+    openImageAction_ = new QAction(this);
+    openImageAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(openImageAction_, &QAction::triggered, this, [this] { OnOpenImage(); });
+    saveImageAction_ = new QAction(this);
+    saveImageAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(saveImageAction_, &QAction::triggered, this, [this] { OnSaveImage(); });
+    compareImageAction_ = new QAction(this);
+    connect(compareImageAction_, &QAction::triggered, this, [this] { OnCompareImage(); });
+    verifyAction_ = new QAction(this);
+    verifyAction_->setEnabled(false);
+    connect(verifyAction_, &QAction::triggered, this, [this] { session_.Verify(); });
+    verifyAfterWriteAction_ = new QAction(this);
+    verifyAfterWriteAction_->setCheckable(true);
+    verifyAfterWriteAction_->setChecked(
+        CRallycfgApp::OpenSettings()->value(QLatin1String(kVerifyAfterWriteKey), true).toBool());
+    session_.SetVerifyAfterWrite(verifyAfterWriteAction_->isChecked());
+    connect(verifyAfterWriteAction_, &QAction::toggled, this, [this](bool on) {
+        session_.SetVerifyAfterWrite(on);
+        const std::unique_ptr<QSettings> settings = CRallycfgApp::OpenSettings();
+        settings->setValue(QLatin1String(kVerifyAfterWriteKey), on);
+        settings->sync();
+    });
+    quitAction_ = new QAction(this);
+    quitAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quitAction_, &QAction::triggered, this, [this] { OnExit(); });
+    // The device commands press their buttons, so they run exactly what the buttons run.
+    const std::pair<QAction**, int> deviceCommands[] = {
+        {&readAction_, ctl::kRead}, {&writeAction_, ctl::kWrite}, {&resetAction_, ctl::kInitEnv}};
+    for (const auto& [action, id] : deviceCommands) {
+        *action = new QAction(this);
+        (*action)->setEnabled(false);
+        connect(*action, &QAction::triggered, this, [this, id = id] {
+            if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(id));
+                button != nullptr && button->isEnabled())
+                button->click();
+        });
+    }
 
     OnClicked(ctl::kOpen, [this] { OnOpenCommand(); });
     OnClicked(ctl::kClose, [this] { session_.ClosePort(); });
@@ -249,18 +311,140 @@ bool CRallycfgDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     setWindowIcon(m_icon);
     FillPortList();
+    WatchPorts();
     m_title = LoadString(ids::kTitle);
     SetWindowText(m_title);
     PlaceTexts();
     aboutAction_->setText(LoadString(ids::kAboutCommand));
+    BuildMenuBar();
 
     // The start-up image into the form, the form rules, Close disabled, the line settings.
     session_.Initialize();
+    FollowButton(ctl::kRead, readAction_);
+    FollowButton(ctl::kWrite, writeAction_);
+    FollowButton(ctl::kWrite, verifyAction_);  // a Verify reads back what a Write would send
+    FollowButton(ctl::kInitEnv, resetAction_);
+    marked_.clear();
+    WatchEdits();
 
     ApplyDialogFont(*this);
     ReserveTextRoom();
     FixDialogFrame(*this, CloseBox::Offered);  // title and close box; no resizing, no minimising
     return true;
+}
+
+void CRallycfgDlg::BuildMenuBar() {
+    followers_.clear();
+    auto* bar = new QMenuBar(this);
+    bar->setObjectName(QStringLiteral("menuBar"));
+    // A menu's own About item carries its mnemonic; the context menu's keeps the plain name.
+    auto* about = new QAction(LoadString(ids::kMenuAbout), bar);
+    about->setShortcut(aboutAction_->shortcut());
+    about->setShortcutContext(Qt::WidgetShortcut);  // F1 itself is the window's action
+    connect(about, &QAction::triggered, this, [this] { OnAboutCommand(); });
+
+    openImageAction_->setText(LoadString(ids::kMenuOpenImage));
+    saveImageAction_->setText(LoadString(ids::kMenuSaveImage));
+    compareImageAction_->setText(LoadString(ids::kMenuCompareImage));
+    quitAction_->setText(LoadString(ids::kMenuQuit));
+    readAction_->setText(LoadString(ids::kMenuRead));
+    writeAction_->setText(LoadString(ids::kMenuWrite));
+    resetAction_->setText(LoadString(ids::kMenuFactoryReset));
+    verifyAction_->setText(LoadString(ids::kMenuVerify));
+    verifyAfterWriteAction_->setText(LoadString(ids::kMenuVerifyAfterWrite));
+
+    QMenu* file = bar->addMenu(LoadString(ids::kMenuFile));
+    file->addAction(openImageAction_);
+    file->addAction(saveImageAction_);
+    file->addAction(compareImageAction_);
+    file->addSeparator();
+    recentMenu_ = file->addMenu(LoadString(ids::kMenuRecentImages));
+    recentMenu_->setObjectName(QStringLiteral("menuRecentImages"));
+    FillRecentMenu();
+    file->addSeparator();
+    file->addAction(quitAction_);
+    QMenu* device = bar->addMenu(LoadString(ids::kMenuDevice));
+    device->addAction(readAction_);
+    device->addAction(writeAction_);
+    device->addAction(verifyAction_);
+    device->addSeparator();
+    device->addAction(resetAction_);
+    device->addSeparator();
+    device->addAction(verifyAfterWriteAction_);
+    QMenu* help = bar->addMenu(LoadString(ids::kMenuHelp));
+    help->addAction(about);
+    file->setObjectName(QStringLiteral("menuFile"));
+    device->setObjectName(QStringLiteral("menuDevice"));
+    help->setObjectName(QStringLiteral("menuHelp"));
+    layout()->setMenuBar(bar);
+}
+
+void CRallycfgDlg::FillRecentMenu() {
+    if (recentMenu_ == nullptr)
+        return;
+    recentMenu_->clear();
+    const QStringList recent = RecentImages();
+    for (int i = 0; i < recent.size(); ++i) {
+        // "&1 /path/file.img": a digit to pick it by; a path's own "&" shows as written.
+        QString shown = recent[i];
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* item = recentMenu_->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
+        connect(item, &QAction::triggered, this, [this, path = recent[i]] { OnOpenImage(path); });
+    }
+    if (recent.isEmpty())
+        recentMenu_->addAction(LoadString(ids::kMenuNoRecentImages))->setEnabled(false);
+}
+
+QStringList CRallycfgDlg::RecentImages() {
+    return CRallycfgApp::OpenSettings()->value(QLatin1String(kRecentImagesKey)).toStringList();
+}
+
+void CRallycfgDlg::RememberImage(const QString& path) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QStringList recent = RecentImages();
+    recent.removeAll(absolute);
+    recent.prepend(absolute);
+    while (recent.size() > kRecentImagesKept)
+        recent.removeLast();
+    const std::unique_ptr<QSettings> settings = CRallycfgApp::OpenSettings();
+    settings->setValue(QLatin1String(kRecentImagesKey), recent);
+    settings->sync();
+    FillRecentMenu();
+}
+
+void CRallycfgDlg::SetFileChooser(FileChooser chooser) {
+    FileChooserHook() = std::move(chooser);
+}
+
+QString CRallycfgDlg::ChooseFile(const FileRequest& request) {
+    if (FileChooserHook())
+        return FileChooserHook()(request);
+    const QString filter = LoadString(ids::kImageFilter);
+    return request.save
+               ? QFileDialog::getSaveFileName(this, request.title, request.suggested, filter)
+               : QFileDialog::getOpenFileName(this, request.title, request.suggested, filter);
+}
+
+void CRallycfgDlg::FollowButton(int id, QAction* action) {
+    QWidget* button = GetDlgItem(id);
+    if (button == nullptr)
+        return;
+    followers_.emplace_back(button, action);
+    button->installEventFilter(this);
+    action->setEnabled(button->isEnabled());
+}
+
+bool CRallycfgDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::EnabledChange) {
+        for (const auto& [button, action] : followers_)
+            if (button == watched)
+                action->setEnabled(button->isEnabled());
+    }
+    return CDialogWithUi::eventFilter(watched, event);
+}
+
+QMenuBar* CRallycfgDlg::menuBar() const {
+    return findChild<QMenuBar*>(QStringLiteral("menuBar"), Qt::FindDirectChildrenOnly);
 }
 
 void CRallycfgDlg::FillPortList() {
@@ -286,6 +470,45 @@ void CRallycfgDlg::FillPortList() {
         }
     }
     f.portSel = m_portCombo.SetCurSel(0);
+}
+
+void CRallycfgDlg::WatchPorts() {
+    delete portNotifier_;
+    portNotifier_ = nullptr;
+    portWatch_ = std::make_unique<PortWatch>(CurrentSerialPortRoots());
+    if (portWatch_->fd() < 0)
+        return;
+    portNotifier_ = new QSocketNotifier(portWatch_->fd(), QSocketNotifier::Read, this);
+    connect(portNotifier_, &QSocketNotifier::activated, this, [this] {
+        if (portWatch_ && portWatch_->TakeEvents())
+            OnPortsChanged();
+    });
+}
+
+void CRallycfgDlg::OnPortsChanged() {
+    if (GetDlgItem(ctl::kComPort) == nullptr)
+        return;
+    // The list is the open port's while one is open: it is filled again once it closes.
+    if (session_.Port().isOpen || session_.Busy()) {
+        portsChangedMeanwhile_ = true;
+        return;
+    }
+    portsChangedMeanwhile_ = false;
+    const std::optional<uint16_t> selected =
+        PortNumberFromName(m_portCombo.GetWindowText().toStdString());
+    FillPortList();
+    if (Form().portCount > 0) {
+        EnableControl(ctl::kComPort, true);
+        // The selected port stays selected while it is there; else the first is.
+        QComboBox* list = m_portCombo.combo();
+        for (int i = 0; selected && list != nullptr && i < list->count(); ++i) {
+            if (PortNumberFromName(list->itemText(i).toStdString()) == selected) {
+                Form().portSel = m_portCombo.SetCurSel(i);
+                break;
+            }
+        }
+    }
+    SyncAccessibleNames();
 }
 
 void CRallycfgDlg::PlaceTexts() {
@@ -448,6 +671,142 @@ void CRallycfgDlg::OnTimer(int id) {
         CDialog::OnTimer(id);
 }
 
+// ---- image files
+
+namespace {
+
+QString FolderOfRecent() {
+    const QStringList recent = CRallycfgDlg::RecentImages();
+    return recent.isEmpty() ? QDir::homePath() : QFileInfo(recent.front()).absolutePath();
+}
+
+}  // namespace
+
+void CRallycfgDlg::OnOpenImage(QString path) {
+    if (session_.Busy())
+        return;
+    if (path.isEmpty())
+        path = ChooseFile({false, LoadString(ids::kOpenImageTitle), FolderOfRecent()});
+    if (path.isEmpty())
+        return;
+    EnvImage image;
+    std::string error;
+    if (!LoadImageFile(path.toStdString(), image, error)) {
+        MessageBoxA(LoadString(ids::kImageNotOpened).arg(QString::fromStdString(error)), m_title,
+                    win::MB_ICONERROR);
+        return;
+    }
+    if (session_.OtherProduct(image)) {
+        const QString question = LoadString(ids::kImageOtherProduct)
+                                     .arg(image.ProductCode())
+                                     .arg(session_.DeviceImage()->ProductCode());
+        if (MessageBoxA(question, m_title, win::MB_ICONWARNING | win::MB_YESNO) != win::IDYES)
+            return;
+    }
+    session_.OpenImage(image);
+    ScheduleMarks();
+    RememberImage(path);
+}
+
+void CRallycfgDlg::OnSaveImage() {
+    if (session_.Busy())
+        return;
+    // What was read, while the form still shows it; else what a Write would send.
+    const std::optional<EnvImage>& device = session_.DeviceImage();
+    const bool asRead = device.has_value() && session_.FormChanges().empty();
+    const EnvImage image = asRead ? *device : session_.ImageOfForm();
+    const QString name = QString::fromStdString(MacAddressText(image, "")) + QStringLiteral(".img");
+    const QString path = ChooseFile(
+        {true, LoadString(asRead ? ids::kSaveReadImageTitle : ids::kSaveFormImageTitle),
+         QDir(FolderOfRecent()).filePath(name)});
+    if (path.isEmpty())
+        return;
+    std::string error;
+    if (!SaveImageFile(path.toStdString(), image, error)) {
+        MessageBoxA(LoadString(ids::kImageNotSaved).arg(QString::fromStdString(error)), m_title,
+                    win::MB_ICONERROR);
+        return;
+    }
+    RememberImage(path);
+}
+
+void CRallycfgDlg::OnCompareImage(QString path) {
+    if (session_.Busy())
+        return;
+    const QString title = LoadString(ids::kCompareImageTitle);
+    if (path.isEmpty())
+        path = ChooseFile({false, title, FolderOfRecent()});
+    if (path.isEmpty())
+        return;
+    EnvImage image;
+    std::string error;
+    if (!LoadImageFile(path.toStdString(), image, error)) {
+        MessageBoxA(LoadString(ids::kImageNotOpened).arg(QString::fromStdString(error)), m_title,
+                    win::MB_ICONERROR);
+        return;
+    }
+    const image_diff::Difference difference =
+        image_diff::CompareImages(image, session_.ImageOfForm());
+    QString text = QFileInfo(path).fileName() + QStringLiteral("\n\n");
+    if (difference.empty()) {
+        text += LoadString(ids::kImageSameSettings);
+    } else {
+        text += LoadString(ids::kImageDiffersIn) + FieldLines(difference);
+    }
+    MessageBoxA(text, title, win::MB_OK);
+}
+
+QString CRallycfgDlg::FieldLines(const image_diff::Difference& difference) const {
+    QStringList names;
+    for (std::string_view field : difference.fields) {
+        const QString name = FormName(field);
+        if (!names.contains(name))
+            names << name;
+    }
+    for (const auto& [first, last] : difference.unnamed)
+        names << LoadString(ids::kImageOtherBytes)
+                     .arg(first == last ? QString::number(first)
+                                        : QStringLiteral("%1-%2").arg(first).arg(last));
+    QString text;
+    for (const QString& name : names)
+        text += QStringLiteral("\n- ") + name;
+    return text;
+}
+
+void CRallycfgDlg::SetVerifyAfterWrite(bool on) {
+    verifyAfterWriteAction_->setChecked(on);
+}
+
+bool CRallycfgDlg::VerifyAfterWrite() const {
+    return verifyAfterWriteAction_->isChecked();
+}
+
+void CRallycfgDlg::VerifyEnded(bool afterWrite, const image_diff::Difference& difference) {
+    ScheduleMarks();
+    if (difference.empty()) {
+        MessageBoxA(LoadString(afterWrite ? ids::kWrittenAndVerified : ids::kDeviceHoldsForm),
+                    m_title, win::MB_OK);
+        return;
+    }
+    MessageBoxA(LoadString(afterWrite ? ids::kWrittenNotVerified : ids::kDeviceDiffersIn) +
+                    FieldLines(difference),
+                m_title, win::MB_ICONERROR);
+}
+
+QString CRallycfgDlg::FormName(std::string_view field) const {
+    if (field == "mac")
+        return LoadString(ids::kMacAddressName);
+    const image_diff::FormName name = image_diff::FormNameOf(field);
+    if (name.stringId == 0 && name.control != 0)
+        return dialog_texts::WithoutMnemonic(GetDlgItemText(name.control));
+    if (name.stringId == 0)
+        return QString::fromLatin1(field.data(), static_cast<qsizetype>(field.size()));
+    QString text = dialog_texts::WithoutMnemonic(LoadString(name.stringId));
+    if (name.keyNumber != 0)
+        text += QStringLiteral(" ") + LoadString(ids::kKey) + QString::number(name.keyNumber);
+    return text;
+}
+
 // ---- what the session shows
 
 CMsgDlg* CRallycfgDlg::progressDlg() const {
@@ -509,6 +868,10 @@ void CRallycfgDlg::ShowPendingProgress() {
 void CRallycfgDlg::ApplyControls(const ControlDecisions& decisions) {
     for (const ControlEnable& e : decisions.enables)
         EnableControl(e.id, e.enabled);
+    // The port has closed: what was plugged or unplugged meanwhile shows now.
+    if (portsChangedMeanwhile_ && !session_.Port().isOpen)
+        QMetaObject::invokeMethod(
+            this, [this] { OnPortsChanged(); }, Qt::QueuedConnection);
     for (const ControlLabel& l : decisions.labels)
         SetDlgItemText(l.id, LoadString(l.stringId));
     if (!decisions.labels.empty())
@@ -528,21 +891,132 @@ void CRallycfgDlg::ReportEncoderMessage(const std::string& message) {
 }
 
 void CRallycfgDlg::OperationEnded(bool complete) {
+    ScheduleMarks();
+    const int end = std::exchange(endAfterWrite_, 0);
     emit operationEnded(complete);
+    // The Write asked for on leaving has stored the edits: now the window ends.
+    if (end != 0 && complete && !HasUnwrittenEdits()) {
+        if (end == 1)
+            PostQuitMessage(0);
+        else
+            EndDialog(0);
+    }
+}
+
+// ---- changed fields
+
+void CRallycfgDlg::WatchEdits() {
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (ControlId(w) == -1)
+            continue;
+        if (auto* edit = qobject_cast<QLineEdit*>(w))
+            connect(edit, &QLineEdit::textChanged, this, [this] { ScheduleMarks(); });
+        else if (auto* list = qobject_cast<QComboBox*>(w))
+            connect(list, &QComboBox::currentIndexChanged, this, [this] { ScheduleMarks(); });
+        else if (auto* button = qobject_cast<QAbstractButton*>(w); button && button->isCheckable())
+            connect(button, &QAbstractButton::toggled, this, [this] { ScheduleMarks(); });
+        else if (auto* ip = qobject_cast<IpAddressEdit*>(w))
+            connect(ip, &IpAddressEdit::addressChanged, this, [this] { ScheduleMarks(); });
+    }
+}
+
+void CRallycfgDlg::ScheduleMarks() {
+    if (marksQueued_)
+        return;
+    marksQueued_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { RefreshMarks(); }, Qt::QueuedConnection);
+}
+
+void CRallycfgDlg::RefreshMarks() {
+    marksQueued_ = false;
+    if (GetDlgItem(ctl::kLocalIp) == nullptr)
+        return;  // the window is not built
+    if (session_.Busy())
+        return;  // the operation's end looks again
+    std::vector<int> marked;
+    if (session_.ImageValid()) {
+        // While the user types, a field that does not convert yet keeps its last value.
+        ReadQuietly();
+        for (std::string_view field : session_.ModelChanges().fields)
+            if (const int id = image_diff::FormNameOf(field).control; id != 0)
+                marked.push_back(id);
+        std::sort(marked.begin(), marked.end());
+        marked.erase(std::unique(marked.begin(), marked.end()), marked.end());
+    }
+    const QString spoken = LoadString(ids::kSpokenChanged);
+    auto mark = [&](int id, bool on) {
+        QWidget* w = GetDlgItem(id);
+        if (w == nullptr)
+            return;
+        QFont font = w->font();
+        font.setBold(on);
+        w->setFont(font);
+        QString description = w->accessibleDescription();
+        if (description.endsWith(spoken))
+            description.chop(spoken.size());
+        while (description.endsWith(QLatin1Char(' ')))
+            description.chop(1);
+        if (on)
+            description = description.isEmpty() ? spoken : description + QLatin1Char(' ') + spoken;
+        w->setAccessibleDescription(description);
+    };
+    for (int id : marked_)
+        if (!std::binary_search(marked.begin(), marked.end(), id))
+            mark(id, false);
+    for (int id : marked)
+        if (!std::binary_search(marked_.begin(), marked_.end(), id))
+            mark(id, true);
+    marked_ = marked;
+    // The title says it too, as editors do: "*" before the name.
+    SetWindowText(marked_.empty() ? m_title : QStringLiteral("*") + m_title);
+}
+
+std::vector<int> CRallycfgDlg::MarkedControls() const {
+    return marked_;
+}
+
+bool CRallycfgDlg::HasUnwrittenEdits() {
+    if (!session_.ImageValid() || session_.Busy())
+        return false;
+    ReadQuietly();
+    return !session_.ModelChanges().empty();
+}
+
+bool CRallycfgDlg::MayEnd(bool quit) {
+    if (!HasUnwrittenEdits())
+        return true;
+    const int answer = ::MessageBoxA(
+        this, LoadString(ids::kUnwrittenEdits), m_title, win::MB_ICONWARNING | win::MB_YESNOCANCEL,
+        {LoadString(ids::kMenuWrite), LoadString(ids::kDiscardEdits), LoadString(ids::kCancel)});
+    if (answer == win::IDNO)
+        return true;
+    if (answer == win::IDYES && session_.Write())
+        endAfterWrite_ = quit ? 1 : 2;
+    return false;
 }
 
 // ---- ending
 
 void CRallycfgDlg::OnExit() {
-    PostQuitMessage(0);
+    if (MayEnd(true))
+        PostQuitMessage(0);
 }
 
 void CRallycfgDlg::OnClose() {
-    EndDialog(0);
+    if (MayEnd(false))
+        EndDialog(0);
 }
 
 void CRallycfgDlg::OnDestroy() {
     CDialog::OnDestroy();
+    delete portNotifier_;
+    portNotifier_ = nullptr;
+    portWatch_.reset();
+    // The buttons go with the window: so do the commands that follow them.
+    for (const auto& [button, action] : followers_)
+        action->setEnabled(false);
+    followers_.clear();
     session_.Shutdown();  // the port closed, the watcher joined, the timers stopped
     m_progressDlg->CloseProgress();
 }

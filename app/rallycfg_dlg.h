@@ -4,13 +4,18 @@
 // form model, clicks and notifications go to the session and the form rules, and it applies
 // what they decide (one ControlDecisions value at a time). It runs modally for the program's
 // whole working life; Enter and Escape do nothing, the close box ends it with 0 and Exit ends
-// the program. About is F1 and the window's context menu: the desktop gives a dialog no
-// system menu to extend.
+// the program. A menu bar above the form offers the commands with their shortcuts; About is
+// also F1 and the window's context menu.
 
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "config/form_model.h"
 #include "console/device_session.h"
@@ -24,6 +29,9 @@ class CMsgDlg;
 class ProgressWindowOwner;
 class QAction;
 class QContextMenuEvent;
+class QMenuBar;
+class QSocketNotifier;
+class PortWatch;
 
 class CRallycfgDlg : public CDialogWithUi<Ui::MainDialog>, public SessionView {
     Q_OBJECT
@@ -45,8 +53,35 @@ public:
     // The open progress window, null when none.
     CMsgDlg* progressDlg() const;
 
-    // The About command (F1 and the window's context menu).
+    // The About command (F1, Help > About and the window's context menu).
     void OnAboutCommand();
+    // The menu bar of the current run, null while the window is not built.
+    QMenuBar* menuBar() const;
+
+    // Image files (File menu). The file is the raw 480-byte image, as the command line reads
+    // and writes it. An empty `path` asks for one.
+    void OnOpenImage(QString path = {});
+    void OnSaveImage();
+    void OnCompareImage(QString path = {});
+    // How the window asks for a file: the file dialog, unless a test answers instead (an empty
+    // answer is Cancel).
+    struct FileRequest {
+        bool save = false;
+        QString title;
+        QString suggested;  // a folder, or for Save a path with the default name
+    };
+    using FileChooser = std::function<QString(const FileRequest&)>;
+    static void SetFileChooser(FileChooser chooser);
+    // Verify after write (Device menu; kept in the settings store, on unless turned off).
+    void SetVerifyAfterWrite(bool on);
+    bool VerifyAfterWrite() const;
+    // The controls marked as changed since the last Read, Open Image or Write (bold, and
+    // said by screen readers in their description), in ID order.
+    std::vector<int> MarkedControls() const;
+    // The form holds edits the device does not (once a device or an image is loaded).
+    bool HasUnwrittenEdits();
+    // The image files opened or saved last, newest first (kept in the settings store).
+    static QStringList RecentImages();
 
     // Control objects, in binding order.
     CComboBox m_authCombo;
@@ -84,6 +119,7 @@ public:
     std::string Title() override;
     void ReportEncoderMessage(const std::string& message) override;
     void OperationEnded(bool complete) override;
+    void VerifyEnded(bool afterWrite, const image_diff::Difference& difference) override;
 
 signals:
     // A Read, Write or Initialize ENV that started has ended (after its last message).
@@ -101,13 +137,33 @@ protected:
     void OnMessage(uint32_t message, intptr_t lParam) override;
     void OnTimer(int id) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FillPortList();
+    // While no port is open, the COM list follows lines and links that come and go.
+    void WatchPorts();
+    void OnPortsChanged();
     void PlaceTexts();
     void SyncAccessibleNames();
     void ReserveTextRoom();
     void ExchangeLists(CDataExchange& dx);
+
+    void BuildMenuBar();
+    void FillRecentMenu();
+    void RememberImage(const QString& path);
+    QString ChooseFile(const FileRequest& request);
+    // A setting's name as the form shows it.
+    QString FormName(std::string_view field) const;
+    // "- name" a line, the settings of `difference` as the form names them.
+    QString FieldLines(const image_diff::Difference& difference) const;
+    void WatchEdits();
+    void ScheduleMarks();
+    void RefreshMarks();
+    // Exit and the close box: false when the user keeps the window (Cancel, or a Write first).
+    bool MayEnd(bool quit);
+    // A device command of the menu follows its button's enabled state.
+    void FollowButton(int id, QAction* action);
 
     void OnOpenCommand();
     void ShowPendingProgress();
@@ -123,6 +179,25 @@ private:
     void OnExit();
 
     QAction* aboutAction_ = nullptr;
+    QAction* quitAction_ = nullptr;
+    QAction* readAction_ = nullptr;
+    QAction* writeAction_ = nullptr;
+    QAction* resetAction_ = nullptr;
+    QAction* verifyAction_ = nullptr;
+    QAction* verifyAfterWriteAction_ = nullptr;
+    QAction* openImageAction_ = nullptr;
+    QAction* saveImageAction_ = nullptr;
+    QAction* compareImageAction_ = nullptr;
+    QMenu* recentMenu_ = nullptr;  // of the current run's menu bar
+    std::unique_ptr<PortWatch> portWatch_;
+    QSocketNotifier* portNotifier_ = nullptr;
+    bool portsChangedMeanwhile_ = false;  // while a port was open
+    std::vector<int> marked_;
+    bool marksQueued_ = false;
+    // After a Write the user asked for on leaving: 0 none, 1 quit, 2 close.
+    int endAfterWrite_ = 0;
+    // Button -> the menu command that follows it.
+    std::vector<std::pair<QWidget*, QAction*>> followers_;
     std::unique_ptr<ProgressWindowOwner> m_progressDlg;
     // The position for the progress bar, shown on the next turn of the event loop.
     int pendingProgressPos_ = 0;

@@ -68,8 +68,13 @@ bool ReadOperands(const CommandDeclaration& command, const std::string& name,
                     return false;
                 }
             }
-            if (o.assignments.empty() && o.profile.empty()) {
-                error = name + " needs FIELD=VALUE or --profile FILE";
+            if (!o.passwordFile.empty() && o.askPassword) {
+                error = name + " takes --password-file or --ask-password, not both";
+                return false;
+            }
+            if (o.assignments.empty() && o.profile.empty() && o.passwordFile.empty() &&
+                !o.askPassword) {
+                error = name + " needs FIELD=VALUE or --profile FILE (or a password option)";
                 return false;
             }
             break;

@@ -25,6 +25,9 @@ struct Options {
     std::string addTarget;
     bool json = false;
     std::optional<bool> verify;  // --verify / --no-verify; default by command
+    bool check = false;          // set, reset: --check (read and compare, write nothing)
+    std::string passwordFile;    // set: --password-file FILE|-
+    bool askPassword = false;    // set: --ask-password
     bool showSecrets = false;
     std::optional<codepage::CodePage> codePage;
     bool quiet = false;

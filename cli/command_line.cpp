@@ -36,6 +36,11 @@ std::vector<OptionDeclaration> BuildOptions() {
          .value = "FILE|DIR|-",
          .help = "where to save the image(s): a regular file, a folder (one file per device, "
                  "named by MAC), or - for standard output, which then holds the image only",
+         .details =
+             "A file that exists must be a regular file (or a link to one, which stays a "
+             "link); a device node, a FIFO or a socket is refused before any device is read. "
+             "Several ports, or a trailing slash, name a folder; a second device with the same "
+             "MAC gets the port in its file name, in the order the ports are given.",
          .take =
              [](Options& o, const std::string& v, bool, std::string&) {
                  o.output = v;
@@ -62,6 +67,8 @@ std::vector<OptionDeclaration> BuildOptions() {
          .value = "FILE",
          .help = "the fields to set, one FIELD = VALUE a line (at most 1 MiB; each [PORT] "
                  "section once)",
+         .details = "A profile that cannot be read or sets nothing is refused; a leading UTF-8 "
+                    "byte order mark is skipped; [com5] and [COM5] are the same section.",
          .take =
              [](Options& o, const std::string& v, bool, std::string&) {
                  o.profile = v;
@@ -73,6 +80,7 @@ std::vector<OptionDeclaration> BuildOptions() {
          .value = nullptr,
          .help = "read back and compare offsets 32-479 with what was sent (the default for set "
                  "and reset)",
+         .details = "A difference is an error that names the fields.",
          .negation = "no-verify",
          .negationHelp = "do not read back (the default for write)",
          .take =
@@ -80,6 +88,31 @@ std::vector<OptionDeclaration> BuildOptions() {
                  o.verify = on;
                  return true;
              }},
+        {.id = OptionId::Check,
+         .shortName = '\0',
+         .longName = "check",
+         .value = nullptr,
+         .help = "read and compare only: say what would change, write nothing",
+         .take = [](Options& o, const std::string&, bool, std::string&) { return o.check = true; }},
+        {.id = OptionId::PasswordFile,
+         .shortName = '\0',
+         .longName = "password-file",
+         .value = "FILE|-",
+         .help = "the device password: the first line of FILE (- for standard input), at "
+                 "most 8 bytes; an empty line removes the password",
+         .take =
+             [](Options& o, const std::string& v, bool, std::string&) {
+                 o.passwordFile = v;
+                 return true;
+             }},
+        {.id = OptionId::AskPassword,
+         .shortName = '\0',
+         .longName = "ask-password",
+         .value = nullptr,
+         .help = "the device password, asked twice on the terminal without echo; an empty "
+                 "entry removes the password",
+         .take = [](Options& o, const std::string&, bool,
+                    std::string&) { return o.askPassword = true; }},
         {.id = OptionId::ShowSecrets,
          .shortName = '\0',
          .longName = "show-secrets",
@@ -97,7 +130,7 @@ std::vector<OptionDeclaration> BuildOptions() {
          .shortName = 'q',
          .longName = "quiet",
          .value = nullptr,
-         .help = "only errors on standard error",
+         .help = "only errors on standard error; no progress bar",
          .take = [](Options& o, const std::string&, bool, std::string&) { return o.quiet = true; }},
         {.id = OptionId::Verbose,
          .shortName = 'v',
@@ -237,7 +270,8 @@ std::string RoffValue(const std::string& value) {
     return out;
 }
 
-std::string RoffEntry(const OptionDeclaration& s, const char* longName, const char* help) {
+std::string RoffEntry(const OptionDeclaration& s, const char* longName, const char* help,
+                      const char* details) {
     std::string head;
     if (s.shortName && longName == s.longName)
         head += std::string("\\fB\\-") + s.shortName + "\\fR, ";
@@ -247,7 +281,10 @@ std::string RoffEntry(const OptionDeclaration& s, const char* longName, const ch
     std::string text = help;
     if (!IsCommonOption(s.id))
         text = Listed(CommandsTaking(s.id)) + ": " + text;
-    return ".TP\n" + head + "\n" + Roff(text, false) + ".\n";
+    text += ".";
+    if (details)
+        text += std::string(" ") + details;
+    return ".TP\n" + head + "\n" + Roff(text, false) + "\n";
 }
 
 }  // namespace
@@ -369,9 +406,9 @@ std::string CommandUsageText(const CommandDeclaration& c) {
 std::string OptionsRoff() {
     std::string out;
     for (const OptionDeclaration& s : DeclaredOptions()) {
-        out += RoffEntry(s, s.longName, s.help);
+        out += RoffEntry(s, s.longName, s.help, s.details);
         if (s.negation)
-            out += RoffEntry(s, s.negation, s.negationHelp);
+            out += RoffEntry(s, s.negation, s.negationHelp, nullptr);
     }
     return out;
 }

@@ -22,6 +22,9 @@ enum class OptionId {
     Json,
     Profile,
     Verify,
+    Check,
+    PasswordFile,
+    AskPassword,
     ShowSecrets,
     CodePage,
     Quiet,
@@ -36,6 +39,8 @@ struct OptionDeclaration {
     const char* longName;  // without the dashes
     const char* value;     // the value's name in help ("FILE|DIR"); null for a flag
     const char* help;
+    // More for the man page, after the help; or null.
+    const char* details = nullptr;
     // A second long spelling that turns a flag off ("no-verify"), with its help; or null.
     const char* negation = nullptr;
     const char* negationHelp = nullptr;

@@ -125,6 +125,45 @@ inline constexpr int kSpokenIdentityFrame = 2116;
 // The main window's own texts.
 inline constexpr int kAboutCommand = 2201;  // the About command of the window's context menu
 inline constexpr int kSimulatorPort = 2202;  // what the simulator's port is, after its COM name
+// The main window's menu bar: menus and commands, each with its mnemonic.
+inline constexpr int kMenuFile = 2210;
+inline constexpr int kMenuQuit = 2211;
+inline constexpr int kMenuDevice = 2212;
+inline constexpr int kMenuRead = 2213;
+inline constexpr int kMenuWrite = 2214;
+inline constexpr int kMenuFactoryReset = 2215;
+inline constexpr int kMenuHelp = 2216;
+inline constexpr int kMenuAbout = 2217;
+inline constexpr int kMenuOpenImage = 2218;
+inline constexpr int kMenuSaveImage = 2219;
+inline constexpr int kMenuCompareImage = 2220;
+inline constexpr int kMenuRecentImages = 2221;
+inline constexpr int kMenuNoRecentImages = 2222;  // the recent list's one item while empty
+// Image files: the file dialogs' titles and filter, and the messages.
+inline constexpr int kImageFilter = 2230;    // file dialog filter: images, then every file
+inline constexpr int kOpenImageTitle = 2231;
+inline constexpr int kSaveReadImageTitle = 2232;  // Save while the form holds what was read
+inline constexpr int kSaveFormImageTitle = 2233;  // Save once the form was edited
+inline constexpr int kCompareImageTitle = 2234;
+inline constexpr int kImageNotOpened = 2235;  // %1: the file's problem
+inline constexpr int kImageNotSaved = 2236;   // %1: the file's problem
+inline constexpr int kImageOtherProduct = 2237;  // %1 the file's product code, %2 the device's
+inline constexpr int kImageSameSettings = 2238;
+inline constexpr int kImageDiffersIn = 2239;  // followed by one setting a line
+inline constexpr int kImageOtherBytes = 2240;  // %1: offsets no field of the form shows
+inline constexpr int kMacAddressName = 2241;   // the MAC line, which has no label
+// Verify: the menu's command and check item, and what the read-back found.
+inline constexpr int kMenuVerify = 2250;
+inline constexpr int kMenuVerifyAfterWrite = 2251;
+inline constexpr int kWrittenAndVerified = 2252;
+inline constexpr int kWrittenNotVerified = 2253;  // followed by one setting a line
+inline constexpr int kDeviceHoldsForm = 2254;
+inline constexpr int kDeviceDiffersIn = 2255;  // followed by one setting a line
+// Changed fields: what a screen reader hears of a field edited since the last Read, Open
+// Image or Write, and the question when the window ends with such edits.
+inline constexpr int kSpokenChanged = 2260;
+inline constexpr int kUnwrittenEdits = 2261;
+inline constexpr int kDiscardEdits = 2262;  // its answer that ends without writing
 
 // What a write that did not complete left on the device: the second line of the no-response
 // message. "%1" is the last offset that holds the new settings, "%2" the one after it.

@@ -14,9 +14,10 @@ constexpr int kPortNumberMax = 65535;
 DeviceSession::DeviceSession(HostWindow& window, SessionView& view, const PortOpsWrap& wrap)
     : window_(window),
       view_(view),
+      relay_(*this, view),
       commOps_(window, lib_, settings_, port_),
       ops_(wrap ? wrap(commOps_) : commOps_),
-      engine_(window, view, ops_, image_, form_, device_) {
+      engine_(window, relay_, ops_, image_, form_, device_) {
     FillStartupImage(image_);
     DecodeImage(image_, false, form_, device_);
 }
@@ -29,6 +30,8 @@ void DeviceSession::Initialize() {
     engine_.ForgetDevice();  // the start-up image is no device's
     FillStartupImage(image_);
     DecodeImage(image_, false, form_, device_);
+    deviceImage_.reset();
+    baseline_ = image_;
     view_.UpdateData(false);
     engine_.ApplyFormRules();
     view_.ApplyControls({.enables = {{ctl::kClose, false}}});
@@ -77,19 +80,72 @@ bool DeviceSession::Start(void (ConsoleEngine::*command)()) {
     // the running exchange short, and without the watcher no reply could ever come.
     if (Busy() || !PortInService())
         return false;
+    readBackPending_ = false;
+    readingBack_ = false;
     (engine_.*command)();
+    // Set once the write runs: a refused one (the local IP check) closes its progress window.
+    readBackPending_ = writing_ && verifyAfterWrite_ && Busy();
     return Busy();
 }
 
+bool DeviceSession::HoldsProgress() const {
+    return readBackPending_ && engine_.CurrentOperation() == ConsoleEngine::OP_IDLE &&
+           engine_.Completed();
+}
+
+bool DeviceSession::Verify() {
+    if (Busy() || !PortInService())
+        return false;
+    sent_ = ImageOfForm();
+    return StartReadBack(false);
+}
+
+bool DeviceSession::StartReadBack(bool afterWrite) {
+    readBackPending_ = false;
+    readBackAfterWrite_ = afterWrite;
+    engine_.OnReadCommand();
+    readingBack_ = Busy();
+    return readingBack_;
+}
+
+void DeviceSession::EndReadBack() {
+    readingBack_ = false;
+    if (!engine_.Completed() || !ImageValid()) {
+        // No answer (the no-response message has said so): what came in of the image goes;
+        // the session's image is again what was sent, or what the form was encoded over.
+        std::copy(sent_.bytes.begin() + env::kFirstWritten, sent_.bytes.end(),
+                  image_.bytes.begin() + env::kFirstWritten);
+        return;
+    }
+    const EnvImage readBack = image_;
+    const image_diff::Difference difference =
+        image_diff::CompareImages(readBack, sent_, env::kFirstWritten);
+    deviceImage_ = readBack;
+    baseline_ = readBack;
+    // The form goes back to what was sent (or what it held): what differs stays in it,
+    // marked as changed, for another Write.
+    std::copy(sent_.bytes.begin() + env::kFirstWritten, sent_.bytes.end(),
+              image_.bytes.begin() + env::kFirstWritten);
+    if (!difference.empty() || !readBackAfterWrite_) {
+        DecodeImage(image_, true, form_, device_);
+        view_.UpdateData(false);
+        engine_.ApplyFormRules();
+    }
+    view_.VerifyEnded(readBackAfterWrite_, difference);
+}
+
 bool DeviceSession::Read() {
+    writing_ = false;
     return Start(&ConsoleEngine::OnReadCommand);
 }
 
 bool DeviceSession::Write() {
+    writing_ = true;
     return Start(&ConsoleEngine::OnWriteCommand);
 }
 
 bool DeviceSession::InitializeEnv() {
+    writing_ = true;
     return Start(&ConsoleEngine::OnFactoryResetCommand);
 }
 
@@ -98,6 +154,7 @@ bool DeviceSession::WriteImage(const EnvImage& image) {
         return false;
     std::copy(image.bytes.begin() + env::kFirstWritten, image.bytes.end(),
               image_.bytes.begin() + env::kFirstWritten);
+    writing_ = true;
     return Start(&ConsoleEngine::OnWriteImageCommand);
 }
 
@@ -125,6 +182,72 @@ void DeviceSession::Shutdown() {
 }
 
 void DeviceSession::NoteEnd(bool wasBusy) {
-    if (wasBusy && !Busy())
+    if (!wasBusy || Busy())
+        return;
+    if (readBackPending_) {
+        readBackPending_ = false;
+        if (engine_.Completed()) {
+            sent_ = image_;
+            if (StartReadBack(true))
+                return;
+            view_.CloseProgress();
+        }
+    } else if (readingBack_) {
+        EndReadBack();
         view_.OperationEnded(engine_.Completed());
+        return;
+    }
+    // A Read that completed holds the device's image; a Write that completed sent offsets
+    // 32-479 of the session's image, which the device now holds beside its own identity (an
+    // opened file's may be another device's).
+    if (engine_.Completed() && ImageValid()) {
+        EnvImage held = image_;
+        if (writing_ && deviceImage_)
+            std::copy(deviceImage_->bytes.begin(), deviceImage_->bytes.begin() + env::kFirstWritten,
+                      held.bytes.begin());
+        deviceImage_ = held;
+        baseline_ = image_;
+    }
+    view_.OperationEnded(engine_.Completed());
+}
+
+EnvImage DeviceSession::ImageOfForm() {
+    view_.UpdateData(true);
+    return EncodedOver(image_);
+}
+
+EnvImage DeviceSession::EncodedOver(const EnvImage& image) {
+    EnvImage encoded = image;
+    MainForm form = form_;
+    // A key the encoder cannot convert has been reported by the Write that would send it;
+    // here it stays as the image holds it.
+    EncodeImage(encoded, form, [](const std::string&) {});
+    return encoded;
+}
+
+image_diff::Difference DeviceSession::FormChanges() {
+    view_.UpdateData(true);
+    return ModelChanges();
+}
+
+image_diff::Difference DeviceSession::ModelChanges() {
+    return image_diff::CompareImages(EncodedOver(image_), baseline_, env::kFirstWritten);
+}
+
+bool DeviceSession::OtherProduct(const EnvImage& image) const {
+    return deviceImage_ && deviceImage_->ProductCode() != image.ProductCode();
+}
+
+bool DeviceSession::OpenImage(const EnvImage& image) {
+    if (Busy())
+        return false;
+    image_ = image;
+    if (!deviceImage_)
+        baseline_ = image_;
+    if (PortInService())
+        engine_.MarkImageLoaded();
+    DecodeImage(image_, engine_.ImageValid(), form_, device_);
+    view_.UpdateData(false);
+    engine_.ApplyFormRules();
+    return true;
 }

@@ -54,6 +54,7 @@
 
 #include "config/env_image.h"
 #include "config/form_model.h"
+#include "config/image_diff.h"
 #include "console/engine.h"
 #include "console/port_ops.h"
 #include "console/session_view.h"
@@ -103,6 +104,14 @@ public:
     bool Read();
     bool Write();
     bool InitializeEnv();
+    // Reads the device back and compares offsets 32-479 with the form as Write would send it,
+    // without writing; the form is left as it was. The outcome goes to SessionView::VerifyEnded.
+    bool Verify();
+    // With it on, each Write, Initialize ENV and WriteImage that completes is followed by a
+    // read-back compared with what was sent, in the same progress window; the operation ends
+    // (OperationEnded) after it. Off at construction.
+    void SetVerifyAfterWrite(bool on) { verifyAfterWrite_ = on; }
+    bool VerifyAfterWrite() const { return verifyAfterWrite_; }
     // Writes offsets 32-479 of `image` byte for byte, as Write sends them but without the form:
     // they replace those offsets of the session's image (offsets 0-31, the identity, are never
     // sent and stay the session's). No local IP check: the caller checks the image it gives.
@@ -140,6 +149,27 @@ public:
     EnvImage& Image() { return image_; }
     const EnvImage& Image() const { return image_; }
 
+    // Image files. The image the device holds as far as the session knows: that of the last
+    // Read or Write that completed (a Write's offsets 0-31 are those read before). None
+    // before the first.
+    const std::optional<EnvImage>& DeviceImage() const { return deviceImage_; }
+    // The image a Write would send now: the form (read from the controls) encoded over the
+    // session's image, without the local IP check and without changing the session's image.
+    EnvImage ImageOfForm();
+    // The settings in which the form differs from what the device holds (from offset 32 on,
+    // what a Write sends); against the image loaded by OpenImage while no device image is
+    // known, against the start-up image before either.
+    image_diff::Difference FormChanges();
+    // The same for the form model as it stands (the controls not read).
+    image_diff::Difference ModelChanges();
+    // The product code of `image` differs from that of the device read last.
+    bool OtherProduct(const EnvImage& image) const;
+    // Loads a file's image into the form as a Read would have: decoded, written to the
+    // controls, the form rules applied. Its offsets 0-31 (the identity) show in the form but
+    // are never sent. While a port is in service the form is then as after a Read (the image
+    // valid); while none is, only shown. Nothing while an operation runs (false).
+    bool OpenImage(const EnvImage& image);
+
     // For tests, benches and traces.
     const ConsoleEngine& Engine() const { return engine_; }
     const CommSettings& Settings() const { return settings_; }
@@ -151,9 +181,44 @@ private:
     bool Start(void (ConsoleEngine::*command)());
     // Tells the view when the call that ran found an operation running and left none.
     void NoteEnd(bool wasBusy);
+    EnvImage EncodedOver(const EnvImage& image);
+    // After a write: starts the read-back. False when it could not start.
+    bool StartReadBack(bool afterWrite);
+    // The read-back has ended: compares, puts the form back to what was sent, reports.
+    void EndReadBack();
+    bool HoldsProgress() const;
+
+    // Between the engine and the view: keeps the progress window open from a write that
+    // completed to its read-back.
+    class ViewRelay : public SessionView {
+    public:
+        ViewRelay(DeviceSession& session, SessionView& view) : session_(session), view_(view) {}
+        void ShowProgress(const std::string* text) override { view_.ShowProgress(text); }
+        void SetProgressText(const std::string& text) override { view_.SetProgressText(text); }
+        void CloseProgress() override {
+            if (!session_.HoldsProgress())
+                view_.CloseProgress();
+        }
+        void SetProgressRange(int minimum, int maximum) override {
+            view_.SetProgressRange(minimum, maximum);
+        }
+        void SetProgressPos(int position) override { view_.SetProgressPos(position); }
+        void RepaintProgress() override { view_.RepaintProgress(); }
+        bool UpdateData(bool save) override { return view_.UpdateData(save); }
+        void ApplyControls(const ControlDecisions& d) override { view_.ApplyControls(d); }
+        void FocusControl(int id) override { view_.FocusControl(id); }
+        std::string Title() override { return view_.Title(); }
+        void ReportEncoderMessage(const std::string& m) override { view_.ReportEncoderMessage(m); }
+        void OperationEnded(bool complete) override { view_.OperationEnded(complete); }
+
+    private:
+        DeviceSession& session_;
+        SessionView& view_;
+    };
 
     HostWindow& window_;
     SessionView& view_;
+    ViewRelay relay_;
     CommSettings settings_;
     CommPort port_;  // before lib_: the watcher never outlives the record
     CCommLib lib_;
@@ -163,4 +228,12 @@ private:
     MainForm form_;
     DeviceState device_;
     ConsoleEngine engine_;
+    std::optional<EnvImage> deviceImage_;
+    bool writing_ = false;  // the operation that runs sends an image
+    bool verifyAfterWrite_ = false;
+    bool readBackPending_ = false;  // a write runs that a read-back is to follow
+    bool readingBack_ = false;      // the read-back runs
+    bool readBackAfterWrite_ = false;
+    EnvImage sent_;  // what the read-back compares with
+    EnvImage baseline_;  // what FormChanges compares with
 };

@@ -195,6 +195,9 @@ public:
     const std::optional<WriteLeft>& LastWriteLeft() const { return writeLeft_; }
     // The start-up image is no device's: no image loaded, no dialect known.
     void ForgetDevice();
+    // An image file was loaded into the form while a port is in service: the form is as after
+    // a Read (the dialect stays the one last probed).
+    void MarkImageLoaded() { imageValid_ = true; }
 
 private:
     // Runs steps back to back while they make progress, then arms or stops the poll timer.

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "config/control_decisions.h"
+#include "config/image_diff.h"
 
 class SessionView {
 public:
@@ -60,4 +61,13 @@ public:
     // message: complete (the device holds or gave the image), or not (no response, the port
     // closed). Front ends that wait for the end (a command-line tool, tests) hook in here.
     virtual void OperationEnded(bool complete) { (void)complete; }
+
+    // A read-back that compared the device with what was sent (after a Write with verify on)
+    // or with the form (Verify) has ended: `difference` names the settings the device holds
+    // otherwise, empty when it holds them all. Called before OperationEnded; not at all when
+    // the read-back got no answer (the no-response message says so).
+    virtual void VerifyEnded(bool afterWrite, const image_diff::Difference& difference) {
+        (void)afterWrite;
+        (void)difference;
+    }
 };

@@ -65,8 +65,8 @@ const char* KindName(ControlKind kind) {
 }
 }  // namespace
 
-CDataExchange::CDataExchange(ExchangeWindow& window, bool saveAndValidate, bool audit)
-    : m_bSaveAndValidate(saveAndValidate), window_(window), audit_(audit) {}
+CDataExchange::CDataExchange(ExchangeWindow& window, bool saveAndValidate, bool audit, bool quiet)
+    : m_bSaveAndValidate(saveAndValidate), window_(window), audit_(audit), quiet_(quiet) {}
 
 QWidget* CDataExchange::PrepareCtrl(int id, ControlKind kind) {
     last_ = nullptr;
@@ -99,6 +99,8 @@ void CDataExchange::ReportProblem(int id, const QString& problem) {
 }
 
 void CDataExchange::Fail(const QString& prompt, int selectFrom, int selectLength) {
+    if (quiet_)
+        throw Refusal{};
     window_.MessageBoxA(prompt, AppName(), win::MB_OK | win::MB_ICONWARNING);
     if (last_ != nullptr) {
         window_.GotoDlgCtrl(last_);

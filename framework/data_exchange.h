@@ -63,7 +63,8 @@ public:
     // Thrown by Fail and caught by UpdateData; nothing else should catch it.
     struct Refusal {};
 
-    CDataExchange(ExchangeWindow& window, bool saveAndValidate, bool audit = false);
+    CDataExchange(ExchangeWindow& window, bool saveAndValidate, bool audit = false,
+                  bool quiet = false);
 
     const bool m_bSaveAndValidate;  // true: controls -> members
 
@@ -84,12 +85,14 @@ public:
 
     // Shows `prompt`, moves the focus to the last prepared control (selecting its text, or
     // `selectLength` characters from `selectFrom` of a line edit) and ends the exchange
-    // (throws Refusal). A dialog's own checks in DoDataExchange may call it too.
+    // (throws Refusal). A dialog's own checks in DoDataExchange may call it too. A quiet
+    // exchange (CDialog::ReadQuietly) only ends.
     [[noreturn]] void Fail(const QString& prompt, int selectFrom = -1, int selectLength = 0);
 
 private:
     ExchangeWindow& window_;
     const bool audit_;
+    const bool quiet_;
     QWidget* last_ = nullptr;
     int lastId_ = -1;
     QStringList problems_;

@@ -354,6 +354,19 @@ bool CDialog::UpdateData(bool saveAndValidate) {
     return true;
 }
 
+bool CDialog::ReadQuietly() {
+    if (!built_)
+        return false;
+    NotificationHold hold(this);
+    CDataExchange dx(*this, true, false, true);
+    try {
+        DoDataExchange(dx);
+    } catch (const CDataExchange::Refusal&) {
+        return false;
+    }
+    return true;
+}
+
 QStringList CDialog::AuditBindings() {
     if (built_ || modal_)
         return {QStringLiteral("template %1: the window is open").arg(templateId_)};

@@ -87,6 +87,10 @@ public:
     // true: controls -> members, with checks; false: members -> controls. False when a field
     // was refused (its prompt shown, the focus on it, the rest of DoDataExchange not run).
     bool UpdateData(bool saveAndValidate = true);
+    // Reads the controls into the members as UpdateData(true) does, but a field that does not
+    // convert only ends the reading (false), without its prompt or a focus move: for looking
+    // at the form while the user is still typing.
+    bool ReadQuietly();
 
     // For tests: builds the template (no window may exist), runs DoDataExchange in both
     // directions with nothing moved, tears the template down again and lists what does not

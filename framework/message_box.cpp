@@ -71,12 +71,17 @@ bool MessageBoxRequest::isYesNo() const {
     return (flags & win::MB_TYPEMASK) == win::MB_YESNO;
 }
 
+bool MessageBoxRequest::isYesNoCancel() const {
+    return (flags & win::MB_TYPEMASK) == win::MB_YESNOCANCEL;
+}
+
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
     return std::exchange(Hook(), std::move(hook));
 }
 
-int MessageBoxA(QWidget* owner, const QString& text, const QString& caption, unsigned flags) {
-    MessageBoxRequest request{text, caption, flags, owner};
+int MessageBoxA(QWidget* owner, const QString& text, const QString& caption, unsigned flags,
+                const QStringList& buttonTexts) {
+    MessageBoxRequest request{text, caption, flags, owner, buttonTexts};
     if (request.owner == nullptr)
         request.owner = QApplication::activeModalWidget();
     if (request.owner == nullptr)
@@ -87,6 +92,27 @@ int MessageBoxA(QWidget* owner, const QString& text, const QString& caption, uns
         return hook(request);
     }
 
+    if (request.isYesNoCancel()) {
+        QMessageBox box(QtIcon(request.icon()), caption, text,
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, request.owner);
+        box.setDefaultButton(QMessageBox::Cancel);
+        box.setEscapeButton(QMessageBox::Cancel);
+        const QMessageBox::StandardButton buttons[] = {QMessageBox::Yes, QMessageBox::No,
+                                                        QMessageBox::Cancel};
+        const int fallbacks[] = {ids::kYes, ids::kNo, ids::kCancel};
+        for (int i = 0; i < 3; ++i)
+            box.button(buttons[i])
+                ->setText(i < buttonTexts.size() ? buttonTexts[i] : LoadQString(fallbacks[i]));
+        if (FontSource()) {
+            if (const QFont* font = FontSource()())
+                box.setFont(*font);
+        }
+        ReserveWidth(box, MessageBoxCaptionWidth(caption));
+        const int answer = box.exec();
+        return answer == QMessageBox::Yes  ? win::IDYES
+               : answer == QMessageBox::No ? win::IDNO
+                                           : win::IDCANCEL;
+    }
     const bool yesNo = request.isYesNo();
     QMessageBox box(QtIcon(request.icon()), caption, text,
                     yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, request.owner);
@@ -137,7 +163,7 @@ ScriptedMessageBoxes::ScriptedMessageBoxes() {
             answers_.pop_front();
             return answer;
         }
-        return request.isYesNo() ? win::IDYES : win::IDOK;
+        return request.isYesNo() ? win::IDYES : request.isYesNoCancel() ? win::IDCANCEL : win::IDOK;
     });
 }
 

@@ -9,6 +9,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -25,8 +26,12 @@ struct MessageBoxRequest {
     unsigned flags = win::MB_OK;
     QWidget* owner = nullptr;  // may be null (application-owned)
 
+    // MB_YESNOCANCEL: the three buttons' own texts (mnemonics allowed), else Yes, No, Cancel.
+    QStringList buttonTexts;
+
     Icon icon() const;     // from flags & MB_ICONMASK
     bool isYesNo() const;  // MB_YESNO; anything else shows a single OK button
+    bool isYesNoCancel() const;
 };
 
 // Returns the answer (win::IDOK, IDYES, IDNO). An empty hook restores the real box.
@@ -34,9 +39,11 @@ using MessageBoxHook = std::function<int(const MessageBoxRequest&)>;
 // Installs `hook` for the whole process and returns the one it replaces. GUI thread only.
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
 
-// Shows a box owned by `owner` (null: the active window). Returns IDOK, IDYES or IDNO.
+// Shows a box owned by `owner` (null: the active window). Returns IDOK, IDYES or IDNO, and
+// for MB_YESNOCANCEL IDCANCEL too (also when the box is closed), with `buttonTexts` on its
+// three buttons.
 int MessageBoxA(QWidget* owner, const QString& text, const QString& caption,
-                unsigned flags = win::MB_OK);
+                unsigned flags = win::MB_OK, const QStringList& buttonTexts = {});
 // The application's box: owned by the active window, with AppName() as caption.
 int AfxMessageBox(const QString& text, unsigned flags = win::MB_OK);
 

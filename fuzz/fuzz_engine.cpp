@@ -6,9 +6,10 @@
 // with imageValid 0; the receive text stays bounded; no write addresses offsets 0 to 31.
 //
 // Input: byte 0 picks the dialect (bit 0: shell), the operation (bit 1: a write after a clean
-// read), the line (bit 2: one that only splits and repeats, below) and the device's image (the
-// rest, a seed); then, for each answer the device gives, a fault and its parameters. Once the
-// input runs out, answers pass clean.
+// read), the line (its top three bits all set: one that only splits and repeats, below) and
+// the device's image (the rest, a seed); then, for each answer the device gives, a fault and
+// its parameters. Once the input runs out, answers pass clean (whole, on the line that only
+// splits and repeats).
 //
 // The line that only splits and repeats delivers the device's own bytes in order, a piece a
 // millisecond, and now and then a piece it delivered before once more (a tail of the answer
@@ -126,7 +127,8 @@ void TransmitOwnBytes(const std::string& answer, Faults& f, int64_t now,
     };
     auto split = [&](const std::string& text) {
         for (size_t from = 0; from < text.size();) {
-            const size_t size = std::min(text.size() - from, size_t{1} + f.Next() * 2u);
+            const uint8_t n = f.Next();
+            const size_t size = std::min(text.size() - from, n == 0 ? text.size() : n * 2u);
             send(text.substr(from, size));
             from += size;
             const uint8_t repeat = f.Next();
@@ -197,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const bool shell = data[0] & 1;
     const bool write = data[0] & 2;
-    const bool ownBytes = data[0] & 4;
+    const bool ownBytes = (data[0] & 0xE0) == 0xE0;
     Faults faults(data + 1, size - 1);
 
     EngineOnFakePort<> rig;

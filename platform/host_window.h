@@ -14,6 +14,7 @@ inline constexpr uint32_t WM_USER = 0x0400;
 
 // Message-box flags (combinable) and answers.
 inline constexpr unsigned MB_OK = 0x0000;
+inline constexpr unsigned MB_YESNOCANCEL = 0x0003;
 inline constexpr unsigned MB_YESNO = 0x0004;
 inline constexpr unsigned MB_ICONERROR = 0x0010;
 inline constexpr unsigned MB_ICONWARNING = 0x0030;

@@ -82,6 +82,11 @@ std::shared_ptr<const SerialPortMap> RefreshSerialPorts() {
     return map;
 }
 
+SerialPortRoots CurrentSerialPortRoots() {
+    std::lock_guard lock(Process().mutex);
+    return RootsLocked(Process());
+}
+
 void UseSerialPortRoots(std::optional<SerialPortRoots> roots, std::optional<UserIdentity> who) {
     std::lock_guard lock(Process().mutex);
     Process().roots = std::move(roots);

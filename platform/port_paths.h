@@ -30,6 +30,9 @@ std::shared_ptr<const SerialPortMap> CurrentSerialPorts();
 // Takes a fresh map, makes it the process's and returns it. Any thread.
 std::shared_ptr<const SerialPortMap> RefreshSerialPorts();
 
+// The trees the process's discovery reads (the machine's unless a test set others).
+SerialPortRoots CurrentSerialPortRoots();
+
 // Points the process's discovery at other trees and judges access for another user (tests);
 // nullopt for the machine's trees and this process. Drops the current map.
 void UseSerialPortRoots(std::optional<SerialPortRoots> roots,

@@ -14,6 +14,7 @@ RALLYCONF_PACKAGES=(
     libxcb1-dev  # window-bench: start-up timed to the window mapped on X
     weston qt6-wayland  # the windows' test under a headless Wayland compositor
     desktop-file-utils appstream dpkg-dev lintian
+    ansible-core  # the Ansible collection's tests (contrib/ansible)
     file  # the package build: CPack looks at each binary before dpkg-shlibdeps
     python3-matplotlib  # scripts/plot-bench.py: the README's plot of the benches' figures
 )

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "cli/exit_codes.h"
-#include "cli/image_file.h"
+#include "config/image_file.h"
 #include "cli/jobs.h"
 #include "cli/render.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/fields.h"
 #include "cli/jobs.h"
 #include "cli/terminal.h"
 #include "config/env_image.h"
@@ -16,6 +17,11 @@ struct PortOutcome {
     bool changed = false;              // a write was (to be) sent
     std::vector<std::string> fields;   // the fields whose bytes it changes, in display order
     std::vector<std::string> unnamed;  // the offsets no field covers, as ranges
+    // Each named field's value as the device held it and as asked, as JSON values shown the
+    // way read --json shows them (secrets as "(set)" or "").
+    std::vector<std::pair<std::string, std::string>> before;
+    std::vector<std::pair<std::string, std::string>> after;
+    bool written = false;  // a write went out (not with --check, not when nothing changed)
 };
 
 // What writing `write` over a device holding `held` changes. `labels` gets each change as a
@@ -24,11 +30,18 @@ struct PortOutcome {
 PortOutcome WhatChanges(const EnvImage& held, const EnvImage& write,
                         std::vector<std::string>& labels);
 
+// Fills `out.before` and `out.after` for the fields `out` names, from the two views.
+void AddValues(PortOutcome& out, const DeviceView& held, const DeviceView& asked,
+               const FieldContext& context);
+
 // One JSON line a port, in the order the ports were given, once every job ended:
-//   {"port": "COM5", "changed": true, "fields": ["local_ip"], "unnamed_offsets": [],
-//    "verified": true}
-// and for a port that failed, its "exit_code" and "error" in place of "verified".
+//   {"port": "COM5", "check": false, "changed": true, "fields": ["local_ip"],
+//    "unnamed_offsets": [], "before": {"local_ip": "10.1.0.1"},
+//    "after": {"local_ip": "10.1.0.20"}, "verified": true}
+// "changed" with --check says a write would go out; "verified" is null when nothing was
+// written or the write was not read back. A port that failed has its "exit_code" and "error"
+// in place of "verified".
 void PrintOutcomes(const JobSet& set, const std::map<const Job*, PortOutcome>& outcomes,
-                   bool verify, Terminal& term);
+                   bool verify, bool check, Terminal& term);
 
 }  // namespace cli

@@ -10,7 +10,7 @@
 #include <set>
 
 #include "cli/exit_codes.h"
-#include "cli/image_file.h"
+#include "config/image_file.h"
 #include "cli/jobs.h"
 #include "cli/render.h"
 

@@ -2,6 +2,12 @@
 
 #include "cli/commands/commands.h"
 
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
 #include <map>
 #include <set>
 
@@ -10,6 +16,7 @@
 #include "cli/commands/port_outcome.h"
 #include "cli/exit_codes.h"
 #include "cli/jobs.h"
+#include "config/scramble.h"
 
 namespace cli {
 
@@ -51,6 +58,93 @@ std::optional<std::vector<FieldChange>> ResolveChanges(const std::vector<Assignm
     return changes;
 }
 
+// The device password holds at most 8 bytes; a longer one is refused rather than cut.
+constexpr std::size_t kMaxPasswordBytes = 8;
+
+// The first line of `text`, its one line end dropped.
+std::string FirstLine(const std::string& text) {
+    std::string line = text.substr(0, text.find('\n'));
+    return line;
+}
+
+// One entry typed on the terminal with echo off; nullopt at end of input.
+std::optional<std::string> AskHidden(const char* prompt) {
+    std::fputs(prompt, stderr);
+    std::fflush(stderr);
+    termios saved{};
+    const bool tty = tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (tty) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    const bool got = static_cast<bool>(std::getline(std::cin, line));
+    if (tty)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    std::fputs("\n", stderr);
+    if (!got)
+        return std::nullopt;
+    return line;
+}
+
+// What the password options ask for, decided as the window's Change PWD decides it; nullopt
+// with the exit code in `code` when refused (nothing is sent then).
+std::optional<PasswordOutcome> PasswordAsked(const Options& o, Terminal& term, int& code) {
+    std::string first;
+    std::string second;
+    if (!o.passwordFile.empty()) {
+        std::string text;
+        if (o.passwordFile == "-") {
+            text.assign(std::istreambuf_iterator<char>(std::cin), {});
+        } else {
+            std::ifstream in(o.passwordFile, std::ios::binary);
+            if (!in) {
+                term.Error("cannot read the password file " + o.passwordFile);
+                code = kExitRefused;
+                return std::nullopt;
+            }
+            text.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        first = second = FirstLine(text);
+    } else {
+        if (isatty(STDIN_FILENO) != 1) {
+            term.Error("--ask-password needs a terminal (use --password-file FILE|- "
+                       "otherwise)");
+            code = kExitUsage;
+            return std::nullopt;
+        }
+        const auto a = AskHidden("New password (empty: none): ");
+        const auto b = a ? AskHidden("Retype the password: ") : std::nullopt;
+        if (!a || !b) {
+            term.Error("no password given; nothing sent");
+            code = kExitRefused;
+            return std::nullopt;
+        }
+        first = *a;
+        second = *b;
+    }
+    for (const std::string* p : {&first, &second}) {
+        if (p->size() > kMaxPasswordBytes) {
+            term.Error("the password is longer than 8 bytes; nothing sent");
+            code = kExitRefused;
+            return std::nullopt;
+        }
+        if (p->find('\0') != std::string::npos) {
+            term.Error("the password holds a zero byte; nothing sent");
+            code = kExitRefused;
+            return std::nullopt;
+        }
+    }
+    const PasswordOutcome outcome = ChangePasswordOutcome(false, first, second);
+    if (outcome.kind == PasswordOutcome::Kind::Mismatch) {
+        term.Error("the two passwords differ; nothing sent");
+        code = kExitRefused;
+        return std::nullopt;
+    }
+    return outcome;
+}
+
 // A MAC of the right length, for checking values before any device is read.
 constexpr const char* kPlaceholderMac = "000000000000";
 
@@ -77,7 +171,8 @@ const CommandDeclaration& SetCommand() {
         .summary = "read, change the named fields, check, write, verify; a device already as "
                    "asked is not written",
         .rule = OperandRule::PortsAndAssignments,
-        .options = {OptionId::Profile, OptionId::Verify, OptionId::Json, OptionId::CodePage},
+        .options = {OptionId::Profile, OptionId::PasswordFile, OptionId::AskPassword,
+                    OptionId::Verify, OptionId::Check, OptionId::Json, OptionId::CodePage},
         .details = kValues,
         .run = RunSet};
     return declaration;
@@ -128,6 +223,13 @@ int RunSet(const Options& o, Terminal& term, const FieldContext& context) {
         }
         return kExitRefused;
     }
+    std::optional<PasswordOutcome> password;
+    if (!o.passwordFile.empty() || o.askPassword) {
+        int refusal = kExitRefused;
+        password = PasswordAsked(o, term, refusal);
+        if (!password)
+            return refusal;
+    }
 
     JobSet set(term, true);
     for (const PortName& p : o.ports)
@@ -139,7 +241,7 @@ int RunSet(const Options& o, Terminal& term, const FieldContext& context) {
     std::map<const Job*, PortOutcome> outcomes;
     const int code = set.Run([&](Job& job) {
         const int i = indexOf[&job];
-        job.Plan(o.Verify() ? 3 : 2);
+        job.Plan(o.check ? 1 : o.Verify() ? 3 : 2);
         job.Open([&, i] {
             job.Read([&, i](const DeviceView& read) {
                 std::vector<std::string> problems;
@@ -158,13 +260,19 @@ int RunSet(const Options& o, Terminal& term, const FieldContext& context) {
                 }
                 for (const std::string& w : outcome.warnings)
                     job.Error("warning: " + w);
+                if (password)
+                    StorePasswordOutcome(outcome.result.image, *password);
                 // Byte for byte over what a write sends: a device already as asked is not
                 // written at all, so that set can be run again and again.
                 std::vector<std::string> names;
                 PortOutcome& result = outcomes[&job];
                 result = WhatChanges(read.image, outcome.result.image, names);
+                AddValues(result, read, outcome.result, context);
                 if (!result.changed)
                     return job.Succeed("already as asked; nothing written");
+                if (o.check)
+                    return job.Succeed("would set " + Join(names) + "; nothing written");
+                result.written = true;
                 job.Write(outcome.result.image, o.Verify(), [&, names] {
                     job.Succeed("set " + Join(names) + (o.Verify() ? "; verified" : ""));
                 });
@@ -172,7 +280,7 @@ int RunSet(const Options& o, Terminal& term, const FieldContext& context) {
         });
     });
     if (o.json)
-        PrintOutcomes(set, outcomes, o.Verify(), term);
+        PrintOutcomes(set, outcomes, o.Verify(), o.check, term);
     return code;
 }
 

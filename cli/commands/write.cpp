@@ -4,7 +4,7 @@
 
 #include "cli/changes.h"
 #include "cli/exit_codes.h"
-#include "cli/image_file.h"
+#include "config/image_file.h"
 #include "cli/jobs.h"
 #include "config/image_codec.h"
 

@@ -50,6 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"port_twice", "read COM1 com1", "COM1 is named twice"},
                       UsageCase{"write_operands", "write COM1", "one PORT and one IMAGE"},
                       UsageCase{"set_without_fields", "set COM1", "FIELD=VALUE or --profile"},
+                      UsageCase{"two_password_sources", "set COM1 --password-file - --ask-password",
+                                "not both"},
                       UsageCase{"bad_assignment", "set COM1 Mode=T2S", "not a field name"},
                       UsageCase{"output_elsewhere", "reset COM1 -o x", "-o is for read"},
                       UsageCase{"verify_on_read", "read COM1 --verify", "for write, set"},

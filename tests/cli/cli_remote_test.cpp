@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "cli/exit_codes.h"
-#include "cli/image_file.h"
+#include "config/image_file.h"
 #include "sim/default_image.h"
 #include "support/qt_test_app.h"
 #include "support/scratch_dir.h"
@@ -97,7 +97,7 @@ protected:
 
     std::string Save(const std::string& name, const EnvImage& image) {
         std::string error;
-        EXPECT_TRUE(cli::SaveImageFile(Path(name), image, error)) << error;
+        EXPECT_TRUE(SaveImageFile(Path(name), image, error)) << error;
         return Path(name);
     }
 
@@ -128,7 +128,7 @@ TEST_P(RemoteExactTest, ReadAndWriteAreByteExact) {
     ASSERT_EQ(read.code, cli::kExitOk) << read.err;
     EnvImage got;
     std::string error;
-    ASSERT_TRUE(cli::LoadImageFile(Path("read.img"), got, error)) << error;
+    ASSERT_TRUE(LoadImageFile(Path("read.img"), got, error)) << error;
     EXPECT_EQ(got.bytes, start.bytes);
 
     EnvImage next = start;

@@ -24,8 +24,9 @@
 #include <vector>
 
 #include "cli/exit_codes.h"
-#include "cli/image_file.h"
+#include "config/image_file.h"
 #include "config/factory.h"
+#include "config/scramble.h"
 #include "rallyconf_version.h"
 #include "sim/default_image.h"
 #include "support/qt_test_app.h"
@@ -89,7 +90,7 @@ protected:
         if (change)
             change(image);
         std::string error;
-        EXPECT_TRUE(cli::SaveImageFile(Path(name), image, error)) << error;
+        EXPECT_TRUE(SaveImageFile(Path(name), image, error)) << error;
         return Path(name);
     }
 
@@ -114,7 +115,7 @@ TEST_F(CliSim, ReadToAFileAndWriteItBackExactly) {
     EXPECT_TRUE(Contains(read.out, "comment             Simulated Tavlink")) << read.out;
     EnvImage saved;
     std::string error;
-    ASSERT_TRUE(cli::LoadImageFile(Path("saved.img"), saved, error)) << error;
+    ASSERT_TRUE(LoadImageFile(Path("saved.img"), saved, error)) << error;
     EXPECT_EQ(
         std::filesystem::status(Path("saved.img")).permissions() & std::filesystem::perms::all,
         std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
@@ -129,7 +130,7 @@ TEST_F(CliSim, ReadToAFileAndWriteItBackExactly) {
     ASSERT_TRUE(aHolds && bHolds);
     EXPECT_EQ(saved.bytes, aHolds->bytes) << "the file is what the device holds";
     EnvImage bOriginal;
-    ASSERT_TRUE(cli::LoadImageFile(bStart, bOriginal, error));
+    ASSERT_TRUE(LoadImageFile(bStart, bOriginal, error));
     for (std::size_t i = 0; i < EnvImage::kSize; ++i) {
         const uint8_t expected = i < env::kFirstWritten ? bOriginal.bytes[i] : saved.bytes[i];
         ASSERT_EQ(bHolds->bytes[i], expected) << "offset " << i;
@@ -421,7 +422,7 @@ TEST_F(CliSim, ReadSavesOnlyIntoRegularFilesAndNamesTwinsByTheOrderGiven) {
     ASSERT_EQ(raw.code, cli::kExitOk) << raw.err;
     EnvImage start;
     std::string error;
-    ASSERT_TRUE(cli::LoadImageFile(Path("twin-a.img"), start, error)) << error;
+    ASSERT_TRUE(LoadImageFile(Path("twin-a.img"), start, error)) << error;
     EXPECT_EQ(raw.out, std::string(start.bytes.begin(), start.bytes.end()));
 
     // One MAC on two devices: the plain name goes to the port given first, however fast
@@ -433,9 +434,9 @@ TEST_F(CliSim, ReadSavesOnlyIntoRegularFilesAndNamesTwinsByTheOrderGiven) {
         const Result r = Cli({"read", Com(first), Com(second), "-o", dir});
         ASSERT_EQ(r.code, cli::kExitOk) << r.err;
         EnvImage plain, suffixed;
-        ASSERT_TRUE(cli::LoadImageFile(dir + "001A2B3C4D51.img", plain, error)) << error;
+        ASSERT_TRUE(LoadImageFile(dir + "001A2B3C4D51.img", plain, error)) << error;
         ASSERT_TRUE(
-            cli::LoadImageFile(dir + "001A2B3C4D51-" + Com(second) + ".img", suffixed, error))
+            LoadImageFile(dir + "001A2B3C4D51-" + Com(second) + ".img", suffixed, error))
             << error;
         EXPECT_EQ(plain.Comment(), aFirst ? "first" : "second");
         EXPECT_EQ(suffixed.Comment(), aFirst ? "second" : "first");
@@ -628,8 +629,8 @@ TEST_P(CliCutWrite, SaysWhatTheDeviceHolds) {
     ASSERT_TRUE(held);
     std::string error;
     EnvImage before, after;
-    ASSERT_TRUE(cli::LoadImageFile(old, before, error)) << error;
-    ASSERT_TRUE(cli::LoadImageFile(written, after, error)) << error;
+    ASSERT_TRUE(LoadImageFile(old, before, error)) << error;
+    ASSERT_TRUE(LoadImageFile(written, after, error)) << error;
     if (!c.monitor) {
         EXPECT_TRUE(Contains(r.err, "nothing was stored; the device keeps its old settings"))
             << r.err;
@@ -663,3 +664,158 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
+
+namespace {
+
+// As Cli, with `input` on standard input (closed after it).
+Result CliWithInput(const std::vector<std::string>& args, const std::string& input) {
+    QProcess p;
+    p.start(RALLYCONF_CLI_PATH, ToQt(args));
+    Result r;
+    if (!p.waitForStarted(10000)) {
+        r.err = "did not start";
+        return r;
+    }
+    p.write(input.data(), static_cast<qint64>(input.size()));
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = "did not finish";
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput().toStdString();
+    r.err = p.readAllStandardError().toStdString();
+    return r;
+}
+
+int WriteCount(const std::string& transcript) {
+    int n = 0;
+    for (std::size_t at = transcript.find("!w"); at != std::string::npos;
+         at = transcript.find("!w", at + 1))
+        ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(CliSim, CheckReportsWhatWouldChangeAndWritesNothing) {
+    SimProcess sim({"--image", ImageFile("check.img", 0x42)});
+    ASSERT_TRUE(sim.started()) << sim.error();
+    for (const char* command : {"set", "reset"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> args = {command, Com(sim)};
+        if (std::string(command) == "set")
+            args.insert(args.end(), {"comment=Hall 4", "local_port=4002"});
+        args.insert(args.end(), {"--check", "--json"});
+        const Result r = Cli(args);
+        ASSERT_EQ(r.code, cli::kExitOk) << r.err;
+        const QJsonObject line = JsonLine(r.out);
+        EXPECT_TRUE(line.value("check").toBool()) << r.out;
+        EXPECT_TRUE(line.value("changed").toBool()) << r.out;
+        EXPECT_TRUE(line.value("verified").isNull()) << r.out;
+        EXPECT_FALSE(JsonStrings(line.value("fields")).isEmpty()) << r.out;
+        EXPECT_TRUE(Contains(r.err, "would set ")) << r.err;
+        EXPECT_EQ(WriteCount(sim.Transcript()), 0) << "read, never written";
+    }
+}
+
+TEST_F(CliSim, JsonHoldsEachChangedFieldBeforeAndAfterAsReadShowsIt) {
+    SimProcess sim({"--image", ImageFile("values.img", 0x43)});
+    ASSERT_TRUE(sim.started()) << sim.error();
+    const Result read = Cli({"read", Com(sim), "--json"});
+    ASSERT_EQ(read.code, cli::kExitOk) << read.err;
+    const QJsonObject held = JsonLine(read.out);
+    const Result set = CliWithInput(
+        {"set", Com(sim), "comment=Hall 5", "local_port=4003", "--password-file", "-", "--json"},
+        "abc\n");
+    ASSERT_EQ(set.code, cli::kExitOk) << set.err;
+    const QJsonObject line = JsonLine(set.out);
+    EXPECT_FALSE(line.value("check").toBool(true));
+    EXPECT_TRUE(line.value("verified").toBool()) << set.out;
+    const QJsonObject before = line.value("before").toObject();
+    const QJsonObject after = line.value("after").toObject();
+    for (const char* field : {"comment", "local_port", "password"}) {
+        SCOPED_TRACE(field);
+        EXPECT_EQ(before.value(field), held.value(field)) << set.out;
+    }
+    EXPECT_EQ(after.value("comment").toString(), "Hall 5");
+    EXPECT_EQ(after.value("local_port").toInt(), 4003);
+    EXPECT_EQ(after.value("password").toString(), "set") << "a secret never in clear";
+    EXPECT_FALSE(Contains(set.out, "abc"));
+}
+
+TEST_F(CliSim, PasswordFromAFileOrStandardInputStoresTheWindowsBytes) {
+    struct Row {
+        const char* name;
+        const char* input;      // what the file or standard input holds
+        const char* password;   // what the window's Change PWD would be given
+    };
+    const Row rows[] = {
+        {"a line with its newline", "s3cret\n", "s3cret"},
+        {"eight bytes, no newline", "12345678", "12345678"},
+        {"only the first line counts", "door\nsecond line\n", "door"},
+        {"an empty line removes it", "\n", ""},
+    };
+    SimProcess sim({"--image", ImageFile("pwd.img", 0x44)});
+    ASSERT_TRUE(sim.started()) << sim.error();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EnvImage expected;
+        StorePasswordOutcome(expected, ChangePasswordOutcome(false, row.password, row.password));
+        for (const bool fromStdin : {false, true}) {
+            SCOPED_TRACE(fromStdin ? "standard input" : "file");
+            // Start from another password, so that each run has something to change.
+            const Result other =
+                CliWithInput({"set", Com(sim), "--password-file", "-"}, "other\n");
+            ASSERT_EQ(other.code, cli::kExitOk) << other.err;
+            Result first;
+            if (fromStdin) {
+                first = CliWithInput({"set", Com(sim), "--password-file", "-", "--json"},
+                                     row.input);
+            } else {
+                const std::string file = Path("password.txt");
+                std::ofstream(file, std::ios::binary) << row.input;
+                first = Cli({"set", Com(sim), "--password-file", file, "--json"});
+            }
+            ASSERT_EQ(first.code, cli::kExitOk) << first.err;
+            EXPECT_EQ(JsonStrings(JsonLine(first.out).value("fields")), QStringList({"password"}));
+            ASSERT_EQ(Cli({"read", Com(sim), "-o", Path("pwd-read.img")}).code, cli::kExitOk);
+            EnvImage stored;
+            std::string error;
+            ASSERT_TRUE(LoadImageFile(Path("pwd-read.img"), stored, error)) << error;
+            EXPECT_EQ(stored.DevicePassword(), expected.DevicePassword());
+
+            const std::size_t mark = sim.Transcript().size();
+            const Result again =
+                CliWithInput({"set", Com(sim), "--password-file", "-", "--json"}, row.input);
+            ASSERT_EQ(again.code, cli::kExitOk) << again.err;
+            EXPECT_FALSE(JsonLine(again.out).value("changed").toBool(true)) << again.out;
+            EXPECT_EQ(WriteCount(sim.Transcript().substr(mark)), 0);
+        }
+    }
+}
+
+TEST_F(CliSim, APasswordTheDeviceCannotHoldIsRefusedWithNothingSent) {
+    struct Row {
+        const char* name;
+        std::string input;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"nine bytes", "123456789\n", "longer than 8 bytes"},
+        {"a zero byte", std::string("ab\0cd\n", 6), "zero byte"},
+    };
+    SimProcess sim({"--image", ImageFile("pwd-long.img", 0x45)});
+    ASSERT_TRUE(sim.started()) << sim.error();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Result r = CliWithInput({"set", Com(sim), "comment=x", "--password-file", "-"},
+                                      row.input);
+        EXPECT_EQ(r.code, cli::kExitRefused) << r.err;
+        EXPECT_TRUE(Contains(r.err, row.message)) << r.err;
+        EXPECT_TRUE(Contains(r.err, "nothing sent")) << r.err;
+    }
+    EXPECT_TRUE(sim.Transcript().empty()) << "the port was never opened: " << sim.Transcript();
+}

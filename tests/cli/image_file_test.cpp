@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/image_file.h"
+#include "config/image_file.h"
 #include "sim/default_image.h"
 #include "support/scratch_dir.h"
 

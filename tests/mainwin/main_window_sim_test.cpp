@@ -3,7 +3,10 @@
 // window's own rules on a loaded device, and a device that goes away mid-read.
 #include <QAccessible>
 #include <QCheckBox>
+#include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include "config/field_limits.h"
@@ -11,8 +14,12 @@
 #include "dialogs/msg_dlg.h"
 #include "framework/ip_address_edit.h"
 #include "framework/prompts.h"
+#include "config/image_diff.h"
+#include "config/image_file.h"
+#include "config/string_ids.h"
 #include "modal_driver.h"
 #include "qt/qt_codepage.h"
+#include "scripted_files.h"
 #include "sim_window.h"
 
 namespace {
@@ -75,6 +82,17 @@ private slots:
     void deviceThatDiesMidWrite_data() { AddDialectLanguageRows(); }
     void deviceThatDiesMidWrite();
     void workedThroughAccessibilityActions();
+    void deviceMenuFollowsTheButtons_data() { AddDialectLanguageRows(); }
+    void deviceMenuFollowsTheButtons();
+    void imageFilesSaveEditOpenWrite_data();
+    void imageFilesSaveEditOpenWrite();
+    void verifyAfterWrite_data();
+    void verifyAfterWrite();
+    void verifyCommandLeavesTheForm();
+    void changedFieldsAreMarked_data();
+    void changedFieldsAreMarked();
+    void endingWithUnwrittenEdits_data();
+    void endingWithUnwrittenEdits();
 
 private:
     std::unique_ptr<ScriptedMessageBoxes> boxes_;
@@ -476,5 +494,308 @@ void MainWindowSimTest::workedThroughAccessibilityActions() {
     QVERIFY(!w.Enabled(ctl::kFlowControl));
 }
 
+void MainWindowSimTest::deviceMenuFollowsTheButtons() {
+    QFETCH(InterfaceLanguage, language);
+    QFETCH(bool, monitor);
+    SimWindow w(language, Args(monitor));
+    QVERIFY2(w.started(), w.sim().error().c_str());
+    auto* device = w.dlg.findChild<QMenu*>("menuDevice");
+    QVERIFY(device != nullptr);
+    QList<QAction*> commands;
+    for (QAction* a : device->actions())
+        if (!a->isSeparator())
+            commands << a;
+    QCOMPARE(commands.size(), 5);  // and Verify after Write, a setting
+    const int buttons[] = {ctl::kRead, ctl::kWrite, ctl::kWrite, ctl::kInitEnv};
+    auto follow = [&] {
+        for (int c = 0; c < 4; ++c)
+            if (commands[c]->isEnabled() != w.Enabled(buttons[c]))
+                return false;
+        return true;
+    };
+    QVERIFY(follow());
+    QVERIFY(w.Open());
+    QVERIFY(follow());
+    QVERIFY(commands[0]->isEnabled());
+
+    // Device > Read, pressed as a screen reader does, reads the device like the button.
+    QSignalSpy ended(&w.dlg, &CRallycfgDlg::operationEnded);
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(device);
+    QAccessibleInterface* read = menu->child(0);
+    QCOMPARE(read->text(QAccessible::Name), commands[0]->text().remove('&'));
+    read->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 15000);
+    QVERIFY(ended.front().front().toBool());
+    QCOMPARE(w.Text(ctl::kMacText), QString("00:1A:2B:3C:4D:5E"));
+    QVERIFY(follow());
+    QVERIFY(commands[1]->isEnabled());
+    QVERIFY(commands[2]->isEnabled());
+    QVERIFY(commands[3]->isEnabled());
+
+    QVERIFY(w.Close());
+    QTRY_VERIFY(!commands[0]->isEnabled());
+    QVERIFY(follow());
+    QCOMPARE(boxes_->count(), 0);
+}
+
+void MainWindowSimTest::imageFilesSaveEditOpenWrite_data() {
+    QTest::addColumn<InterfaceLanguage>("language");
+    QTest::addColumn<bool>("monitor");
+    QTest::newRow("monitor, korean") << InterfaceLanguage::Korean << true;
+    QTest::newRow("shell, english") << InterfaceLanguage::English << false;
+}
+
+void MainWindowSimTest::imageFilesSaveEditOpenWrite() {
+    QFETCH(InterfaceLanguage, language);
+    QFETCH(bool, monitor);
+    QTemporaryDir dir;
+    ScriptedFiles files;
+    SimWindow w(language, Args(monitor));
+    QVERIFY2(w.started(), w.sim().error().c_str());
+    QVERIFY(w.Open());
+    QVERIFY(w.Read());
+    std::string error;
+
+    // Saved right after the Read: the device's image, named after its MAC.
+    const QString read = dir.filePath("read.img");
+    files.answers << read;
+    w.dlg.OnSaveImage();
+    QCOMPARE(files.requests.back().title, Str(ids::kSaveReadImageTitle));
+    QVERIFY(files.requests.back().suggested.endsWith("001A2B3C4D5E.img"));
+    EnvImage saved;
+    QVERIFY(LoadImageFile(read.toStdString(), saved, error));
+    QVERIFY(saved.bytes == w.dlg.Session().DeviceImage()->bytes);
+
+    // Edited: what Write would send, and the dialog says so; it differs in the edit alone.
+    w.Type(ctl::kLocalPort, "4100");
+    const QString edited = dir.filePath("edited.img");
+    files.answers << edited;
+    w.dlg.OnSaveImage();
+    QCOMPARE(files.requests.back().title, Str(ids::kSaveFormImageTitle));
+    EnvImage editedImage;
+    QVERIFY(LoadImageFile(edited.toStdString(), editedImage, error));
+    QCOMPARE(editedImage.LocalPort(), uint16_t(4100));
+    QCOMPARE(image_diff::CompareImages(editedImage, saved).fields,
+             std::vector<std::string_view>{"local_port"});
+
+    // Opening the first file gives the form back as read; the edited one as edited.
+    files.answers << read << edited;
+    w.dlg.OnOpenImage();
+    QCOMPARE(w.Text(ctl::kLocalPort), QString("1470"));
+    QVERIFY(w.dlg.Session().FormChanges().empty());
+    w.dlg.OnOpenImage();
+    QCOMPARE(w.Text(ctl::kLocalPort), QString("4100"));
+    QCOMPARE(w.dlg.Session().FormChanges().fields, std::vector<std::string_view>{"local_port"});
+    // The form is as after a Read: Write can send it.
+    QVERIFY(w.Enabled(ctl::kWrite));
+    QVERIFY(w.Run(ctl::kWrite));
+    QVERIFY(w.Read());
+    QCOMPARE(w.Text(ctl::kLocalPort), QString("4100"));
+    QVERIFY(w.dlg.Session().FormChanges().empty());
+
+    // An image of another product is loaded only when the user says so.
+    EnvImage foreign = saved;
+    foreign.Set(env::kProductCode, saved.ProductCode() == 9 ? 3 : 9);
+    foreign.SetU16(env::kLocalPort, 5555);
+    const QString other = dir.filePath("other.img");
+    QVERIFY(SaveImageFile(other.toStdString(), foreign, error));
+    files.answers << other << other;
+    boxes_->Answer(win::IDNO);
+    w.dlg.OnOpenImage();
+    QCOMPARE(boxes_->count(), 1);
+    QCOMPARE(boxes_->last().icon(), MessageBoxRequest::Icon::Warning);
+    QVERIFY(boxes_->last().isYesNo());
+    QVERIFY2(boxes_->last().text.contains(QString::number(foreign.ProductCode())),
+             qPrintable(boxes_->last().text));
+    QCOMPARE(w.Text(ctl::kLocalPort), QString("4100"));
+    boxes_->Answer(win::IDYES);
+    w.dlg.OnOpenImage();
+    QCOMPARE(boxes_->count(), 2);
+    QCOMPARE(w.Text(ctl::kLocalPort), QString("5555"));
+}
+
+void MainWindowSimTest::verifyAfterWrite_data() {
+    QTest::addColumn<InterfaceLanguage>("language");
+    QTest::addColumn<bool>("monitor");
+    QTest::addColumn<bool>("keepOld");  // the device answers the write but keeps Local Port
+    QTest::newRow("stored, monitor, korean") << InterfaceLanguage::Korean << true << false;
+    QTest::newRow("stored, shell, english") << InterfaceLanguage::English << false << false;
+    QTest::newRow("not stored, monitor, english") << InterfaceLanguage::English << true << true;
+    QTest::newRow("not stored, shell, korean") << InterfaceLanguage::Korean << false << true;
+}
+
+void MainWindowSimTest::verifyAfterWrite() {
+    QFETCH(InterfaceLanguage, language);
+    QFETCH(bool, monitor);
+    QFETCH(bool, keepOld);
+    std::vector<std::string> args = Args(monitor);
+    if (keepOld) {
+        args.push_back("--keep-old");
+        args.push_back(std::to_string(env::kLocalPort) + ",2");
+    }
+    SimWindow w(language, args);
+    QVERIFY2(w.started(), w.sim().error().c_str());
+    w.dlg.SetVerifyAfterWrite(true);
+    QVERIFY(w.Open());
+    QVERIFY(w.Read());
+    w.Type(ctl::kLocalPort, "4321");
+    w.Type(ctl::kTimeout, "7");
+
+    // One operation, one progress window: the write's, then the read-back in it.
+    QSignalSpy ended(&w.dlg, &CRallycfgDlg::operationEnded);
+    w.Click(ctl::kWrite);
+    QPointer<CMsgDlg> progress = w.dlg.progressDlg();
+    QVERIFY(progress != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(progress.isNull() || progress->Message() == Str(ids::kReading),
+                             15000);
+    QVERIFY2(!progress.isNull(), "the progress window closed between the write and its read-back");
+    QVERIFY(w.dlg.progressDlg() == progress);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 15000);
+    QVERIFY(w.dlg.progressDlg() == nullptr);
+    QVERIFY(ended.front().front().toBool());
+
+    QCOMPARE(boxes_->count(), 1);
+    const MessageBoxRequest& box = boxes_->last();
+    QCOMPARE(box.caption, Str(ids::kTitle));
+    if (!keepOld) {
+        QCOMPARE(box.text, Str(ids::kWrittenAndVerified));
+        QVERIFY(w.dlg.Session().FormChanges().empty());
+    } else {
+        // Named as the form names it; the edit stays in the form, to be written again.
+        QCOMPARE(box.icon(), MessageBoxRequest::Icon::Error);
+        QCOMPARE(box.text, Str(ids::kWrittenNotVerified) + "\n- " + Str(ids::kLocalPortLabel));
+        QCOMPARE(w.Text(ctl::kLocalPort), QString("4321"));
+        QCOMPARE(w.Text(ctl::kTimeout), QString("7"));
+        QCOMPARE(w.dlg.Session().FormChanges().fields,
+                 std::vector<std::string_view>{"local_port"});
+        QCOMPARE(w.dlg.Session().DeviceImage()->LocalPort(), uint16_t(1470));
+    }
+    QCOMPARE(w.dlg.Session().DeviceImage()->Timeout(), uint16_t(7));
+}
+
+void MainWindowSimTest::verifyCommandLeavesTheForm() {
+    SimWindow w(InterfaceLanguage::Korean, Args(true));
+    QVERIFY2(w.started(), w.sim().error().c_str());
+    QVERIFY(w.Open());
+    QVERIFY(w.Read());
+    auto* device = w.dlg.findChild<QMenu*>("menuDevice");
+    QAction* verify = device->actions()[2];
+    QCOMPARE(verify->text(), Str(ids::kMenuVerify));
+    QSignalSpy ended(&w.dlg, &CRallycfgDlg::operationEnded);
+    verify->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 15000);
+    QCOMPARE(boxes_->last().text, Str(ids::kDeviceHoldsForm));
+    // An edit not written: Verify names it and the form keeps it.
+    w.Type(ctl::kLocalPort, "99");
+    verify->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, 15000);
+    QCOMPARE(boxes_->count(), 2);
+    QCOMPARE(boxes_->last().text, Str(ids::kDeviceDiffersIn) + "\n- " + Str(ids::kLocalPortLabel));
+    QCOMPARE(w.Text(ctl::kLocalPort), QString("99"));
+    // Nothing was written.
+    QCOMPARE(w.sim().Stop(), 0);
+    QCOMPARE(w.sim().SavedImage()->LocalPort(), uint16_t(1470));
+}
+
+void MainWindowSimTest::changedFieldsAreMarked_data() {
+    QTest::addColumn<InterfaceLanguage>("language");
+    QTest::addColumn<bool>("monitor");
+    QTest::newRow("monitor, korean") << InterfaceLanguage::Korean << true;
+    QTest::newRow("shell, english") << InterfaceLanguage::English << false;
+}
+
+void MainWindowSimTest::changedFieldsAreMarked() {
+    QFETCH(InterfaceLanguage, language);
+    QFETCH(bool, monitor);
+    QTemporaryDir dir;
+    ScriptedFiles files;
+    SimWindow w(language, Args(monitor));
+    QVERIFY2(w.started(), w.sim().error().c_str());
+    QVERIFY(w.Open());
+    QVERIFY(w.Read());
+    const QString spoken = Str(ids::kSpokenChanged);
+    auto spokenFor = [&](int id) {
+        return QAccessible::queryAccessibleInterface(w.Item(id))->text(QAccessible::Description);
+    };
+    using Ids = std::vector<int>;
+    QTRY_COMPARE(w.dlg.MarkedControls(), Ids{});
+    QCOMPARE(w.dlg.windowTitle(), Str(ids::kTitle));
+
+    // An edit is marked at once, in the font and for the screen reader, and in the title.
+    w.Type(ctl::kLocalPort, "4000");
+    QTRY_COMPARE(w.dlg.MarkedControls(), Ids{ctl::kLocalPort});
+    QVERIFY(w.Item(ctl::kLocalPort)->font().bold());
+    QVERIFY2(spokenFor(ctl::kLocalPort).endsWith(spoken), qPrintable(spokenFor(ctl::kLocalPort)));
+    QVERIFY(!w.Item(ctl::kTimeout)->font().bold());
+    QVERIFY(!spokenFor(ctl::kTimeout).contains(spoken));
+    QCOMPARE(w.dlg.windowTitle(), "*" + Str(ids::kTitle));
+    // A box ticked through the accessibility layer counts the same.
+    QAccessibleInterface* telnet = QAccessible::queryAccessibleInterface(w.Item(ctl::kTelnet));
+    telnet->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QTRY_COMPARE(w.dlg.MarkedControls(), (Ids{ctl::kLocalPort, ctl::kTelnet}));
+    // Back to what the device holds: no longer marked.
+    w.Type(ctl::kLocalPort, "1470");
+    telnet->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QTRY_COMPARE(w.dlg.MarkedControls(), Ids{});
+    QVERIFY(!w.Item(ctl::kLocalPort)->font().bold());
+    QVERIFY(!spokenFor(ctl::kLocalPort).contains(spoken));
+    QCOMPARE(w.dlg.windowTitle(), Str(ids::kTitle));
+
+    // Written: nothing is marked any more.
+    w.Type(ctl::kTimeout, "9");
+    QTRY_COMPARE(w.dlg.MarkedControls(), Ids{ctl::kTimeout});
+    const QString before = dir.filePath("before.img");
+    QVERIFY(w.Run(ctl::kWrite));
+    QTRY_COMPARE(w.dlg.MarkedControls(), Ids{});
+    // An image opened: what differs from the device is marked.
+    EnvImage other = *w.dlg.Session().DeviceImage();
+    other.SetU16(env::kPeerPort, 77);
+    other.SetTimeout(5);
+    std::string error;
+    QVERIFY(SaveImageFile(before.toStdString(), other, error));
+    files.answers << before;
+    w.dlg.OnOpenImage();
+    QTRY_COMPARE(w.dlg.MarkedControls(), (Ids{ctl::kTimeout, ctl::kPeerPort}));
+    QCOMPARE(w.dlg.windowTitle(), "*" + Str(ids::kTitle));
+}
+
+void MainWindowSimTest::endingWithUnwrittenEdits_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("ends");
+    QTest::addColumn<int>("stored");  // Local Port on the device afterwards
+    QTest::newRow("cancel") << int(win::IDCANCEL) << false << 1470;
+    QTest::newRow("discard") << int(win::IDNO) << true << 1470;
+    QTest::newRow("write") << int(win::IDYES) << true << 4444;
+}
+
+void MainWindowSimTest::endingWithUnwrittenEdits() {
+    QFETCH(int, answer);
+    QFETCH(bool, ends);
+    QFETCH(int, stored);
+    SimWindow w(InterfaceLanguage::Korean, Args(true));
+    QVERIFY2(w.started(), w.sim().error().c_str());
+    QVERIFY(w.Open());
+    QVERIFY(w.Read());
+    // Right after the Read nothing is to be written; once edited, the close box asks, with the
+    // three answers in the interface language.
+    QVERIFY(!w.dlg.HasUnwrittenEdits());
+    w.Type(ctl::kLocalPort, "4444");
+    boxes_->Answer(answer);
+    QSignalSpy ended(&w.dlg, &CRallycfgDlg::operationEnded);
+    w.dlg.close();
+    QCOMPARE(boxes_->count(), 1);
+    const MessageBoxRequest& box = boxes_->last();
+    QVERIFY(box.isYesNoCancel());
+    QCOMPARE(box.text, Str(ids::kUnwrittenEdits));
+    QCOMPARE(box.buttonTexts,
+             (QStringList{Str(ids::kMenuWrite), Str(ids::kDiscardEdits), Str(ids::kCancel)}));
+    if (answer == win::IDYES)
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 15000);
+    QTRY_COMPARE(w.dlg.isVisible(), !ends);
+    QCOMPARE(w.sim().Stop(), 0);
+    QCOMPARE(int(w.sim().SavedImage()->LocalPort()), stored);
+}
+
 QTEST_MAIN(MainWindowSimTest)
 #include "main_window_sim_test.moc"
+

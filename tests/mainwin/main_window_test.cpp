@@ -7,15 +7,26 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <sys/stat.h>
 
 #include "app/rallycfg_dlg.h"
 #include "config/control_ids.h"
+#include "config/string_ids.h"
 #include "dialogs/about_dlg.h"
 #include "dialogs/window_test_support.h"
 #include "framework/ip_address_edit.h"
+#include "config/image_codec.h"
+#include "config/image_diff.h"
+#include "config/image_file.h"
 #include "modal_driver.h"
+#include "scripted_files.h"
 #include "platform/port_paths.h"
 #include "serial/port_list.h"
 #include "support/serial_tree.h"
@@ -92,6 +103,39 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The commands of a menu, separators left out.
+QList<QAction*> Commands(QMenu* menu) {
+    QList<QAction*> commands;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            commands << a;
+    return commands;
+}
+
+// Presses a menu's command `index` through the accessibility layer, as a screen reader does.
+bool PressThroughAccessibility(QMenu* menu, int index) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(menu);
+    int seen = -1;
+    for (int i = 0; a != nullptr && i < a->childCount(); ++i) {
+        QAccessibleInterface* item = a->child(i);
+        if (item == nullptr || item->role() == QAccessible::Separator)
+            continue;
+        if (++seen != index)
+            continue;
+        QAccessibleActionInterface* actions = item->actionInterface();
+        if (actions == nullptr ||
+            !actions->actionNames().contains(QAccessibleActionInterface::pressAction()))
+            return false;
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 class MainWindowTest : public QObject {
     Q_OBJECT
 private slots:
@@ -116,6 +160,19 @@ private slots:
     void exitEndsTheProgram_data();
     void exitEndsTheProgram();
     void aboutFromF1AndTheContextMenu();
+    void menuBarAboveTheForm_data();
+    void menuBarAboveTheForm();
+    void quitFromTheMenu_data();
+    void quitFromTheMenu();
+    void verifyAfterWriteIsKept();
+    void comPortListFollowsPlugAndUnplug();
+    void saveAndOpenAnImage_data();
+    void saveAndOpenAnImage();
+    void openRefusesWhatIsNoImage_data();
+    void openRefusesWhatIsNoImage();
+    void saveNeverReplacesWhatIsNoFile();
+    void compareNamesTheFieldsAsTheFormDoes_data();
+    void compareNamesTheFieldsAsTheFormDoes();
 
 private:
     std::unique_ptr<ScriptedMessageBoxes> boxes_;
@@ -466,9 +523,355 @@ void MainWindowTest::aboutFromF1AndTheContextMenu() {
                                 frame->mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(frame, &event);
         QTRY_COMPARE(abouts, 2);
+        // And Help > About, pressed as a screen reader does.
+        QVERIFY(PressThroughAccessibility(dlg.findChild<QMenu*>("menuHelp"), 0));
+        QTRY_COMPARE(abouts, 3);
         dlg.close();
     });
     QCOMPARE(result, 0);
+}
+
+
+void MainWindowTest::menuBarAboveTheForm_data() {
+    opensOnTheStartupImage_data();
+}
+
+void MainWindowTest::menuBarAboveTheForm() {
+    QFETCH(InterfaceLanguage, language);
+    Fixture f(language);
+    f.dlg.show();
+    QApplication::processEvents();
+    QMenuBar* bar = f.dlg.menuBar();
+    QVERIFY(bar != nullptr);
+
+    struct Menu {
+        const char* object;
+        int title;
+        std::vector<int> commands;
+        std::vector<QKeySequence> shortcuts;
+    };
+    const Menu menus[] = {
+        {"menuFile",
+         ids::kMenuFile,
+         {ids::kMenuOpenImage, ids::kMenuSaveImage, ids::kMenuCompareImage, ids::kMenuRecentImages,
+          ids::kMenuQuit},
+         {QKeySequence(Qt::CTRL | Qt::Key_O), QKeySequence(Qt::CTRL | Qt::Key_S), {}, {},
+          QKeySequence(Qt::CTRL | Qt::Key_Q)}},
+        {"menuDevice",
+         ids::kMenuDevice,
+         {ids::kMenuRead, ids::kMenuWrite, ids::kMenuVerify, ids::kMenuFactoryReset,
+          ids::kMenuVerifyAfterWrite},
+         {{}, {}, {}, {}, {}}},
+        {"menuHelp", ids::kMenuHelp, {ids::kMenuAbout}, {QKeySequence(Qt::Key_F1)}},
+    };
+    QCOMPARE(bar->actions().size(), int(std::size(menus)));
+    std::set<QKeySequence> barMnemonics;
+    for (std::size_t m = 0; m < std::size(menus); ++m) {
+        QMenu* menu = bar->actions()[int(m)]->menu();
+        QVERIFY(menu != nullptr);
+        QCOMPARE(menu->objectName(), QString(menus[m].object));
+        QCOMPARE(menu->title(), Str(menus[m].title));
+        // Every title and command has its own mnemonic, in both languages.
+        QVERIFY2(barMnemonics.insert(QKeySequence::mnemonic(menu->title())).second,
+                 qPrintable(menu->title()));
+        QVERIFY(!QKeySequence::mnemonic(menu->title()).isEmpty());
+        if (language == InterfaceLanguage::Korean)
+            QVERIFY2(HasHangul(menu->title()), qPrintable(menu->title()));
+        const QList<QAction*> commands = Commands(menu);
+        QCOMPARE(commands.size(), int(menus[m].commands.size()));
+        std::set<QKeySequence> mnemonics;
+        for (int c = 0; c < commands.size(); ++c) {
+            QCOMPARE(commands[c]->text(), Str(menus[m].commands[std::size_t(c)]));
+            QCOMPARE(commands[c]->shortcut(), menus[m].shortcuts[std::size_t(c)]);
+            const QKeySequence mnemonic = QKeySequence::mnemonic(commands[c]->text());
+            QVERIFY2(!mnemonic.isEmpty() && mnemonics.insert(mnemonic).second,
+                     qPrintable(commands[c]->text()));
+        }
+    }
+    // The device commands are usable exactly when their buttons are: not before a port opens.
+    QMenu* device = bar->actions()[1]->menu();
+    const int buttons[] = {ctl::kRead, ctl::kWrite, ctl::kWrite, ctl::kInitEnv};
+    for (int c = 0; c < 4; ++c)
+        QCOMPARE(Commands(device)[c]->isEnabled(), f.Enabled(buttons[c]));
+    QVERIFY(!Commands(device)[0]->isEnabled());
+    // Verify after write: a check item, on in a settings store that does not say otherwise.
+    QAction* verifyAfterWrite = Commands(device)[4];
+    QVERIFY(verifyAfterWrite->isCheckable());
+    QVERIFY(verifyAfterWrite->isEnabled());
+    QVERIFY(verifyAfterWrite->isChecked());
+    QVERIFY(f.dlg.Session().VerifyAfterWrite());
+
+    // The bar sits above the form, across the window, and nothing of the form is under it.
+    const QRect barRect(bar->mapTo(&f.dlg, QPoint(0, 0)), bar->size());
+    QCOMPARE(barRect.top(), 0);
+    for (int id : kTabOrder) {
+        QWidget* w = f.dlg.GetDlgItem(id);
+        QVERIFY2(w->mapTo(&f.dlg, QPoint(0, 0)).y() > barRect.bottom(), qPrintable(w->objectName()));
+    }
+}
+
+void MainWindowTest::quitFromTheMenu_data() {
+    QTest::addColumn<bool>("accessibility");  // else Ctrl+Q
+    QTest::newRow("Ctrl+Q") << false;
+    QTest::newRow("accessibility Press") << true;
+}
+
+void MainWindowTest::quitFromTheMenu() {
+    QFETCH(bool, accessibility);
+    LanguageScope scope(InterfaceLanguage::Korean);
+    CRallycfgDlg dlg;
+    const int result = RunModal(dlg, [&] {
+        dlg.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        if (accessibility)
+            QVERIFY(PressThroughAccessibility(dlg.findChild<QMenu*>("menuFile"), 4));
+        else
+            QTest::keyClick(dlg.GetDlgItem(ctl::kOpen), Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY(!dlg.isVisible());
+    });
+    QCOMPARE(result, -1);
+    QCOMPARE(QuitCode(), std::optional<int>(0));
+}
+
+void MainWindowTest::verifyAfterWriteIsKept() {
+    {
+        Fixture f(InterfaceLanguage::Korean);
+        QAction* item = f.dlg.findChild<QMenu*>("menuDevice")->actions().back();
+        QVERIFY(item->isChecked());
+        // Toggled as a screen reader does.
+        QAccessibleInterface* menu =
+            QAccessible::queryAccessibleInterface(f.dlg.findChild<QMenu*>("menuDevice"));
+        QAccessibleInterface* entry = menu->child(menu->childCount() - 1);
+        QCOMPARE(entry->text(QAccessible::Name), Str(ids::kMenuVerifyAfterWrite).remove('&'));
+        entry->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(!item->isChecked());
+        QVERIFY(!f.dlg.Session().VerifyAfterWrite());
+    }
+    {
+        // The next start finds it off, and turning it on is kept too.
+        Fixture f(InterfaceLanguage::English);
+        QVERIFY(!f.dlg.VerifyAfterWrite());
+        QVERIFY(!f.dlg.Session().VerifyAfterWrite());
+        f.dlg.SetVerifyAfterWrite(true);
+    }
+    Fixture f(InterfaceLanguage::English);
+    QVERIFY(f.dlg.VerifyAfterWrite());
+    QVERIFY(f.dlg.Session().VerifyAfterWrite());
+}
+
+void MainWindowTest::saveAndOpenAnImage_data() {
+    opensOnTheStartupImage_data();
+}
+
+void MainWindowTest::saveAndOpenAnImage() {
+    QFETCH(InterfaceLanguage, language);
+    QTemporaryDir dir;
+    ScriptedFiles files;
+    Fixture f(language);
+    const QString path = dir.filePath("saved.img");
+    files.answers << path;
+    f.dlg.Form().m_localPort = 4001;
+    f.dlg.UpdateData(false);
+    f.dlg.OnSaveImage();
+    QCOMPARE(boxes_->count(), 0);
+    // Nothing was read: the form is saved as Write would send it, and the dialog says so.
+    QCOMPARE(int(files.requests.size()), 1);
+    QVERIFY(files.requests[0].save);
+    QCOMPARE(files.requests[0].title, Str(ids::kSaveFormImageTitle));
+    QVERIFY(files.requests[0].suggested.endsWith(
+        QString::fromStdString(MacAddressText(f.dlg.Session().Image(), "")) + ".img"));
+    struct stat st {};
+    QCOMPARE(::stat(path.toLocal8Bit().constData(), &st), 0);
+    QCOMPARE(int(st.st_size), 480);
+    QCOMPARE(int(st.st_mode & 0777), 0600);
+    EnvImage saved;
+    std::string error;
+    QVERIFY(LoadImageFile(path.toStdString(), saved, error));
+    QCOMPARE(saved.U16(env::kLocalPort), uint16_t(4001));
+
+    // Opening it puts the saved values back into the form.
+    f.dlg.Form().m_localPort = 7;
+    f.dlg.UpdateData(false);
+    files.answers << path;
+    f.dlg.OnOpenImage();
+    QCOMPARE(files.requests.back().title, Str(ids::kOpenImageTitle));
+    QCOMPARE(f.Text(ctl::kLocalPort), QString("4001"));
+    QCOMPARE(boxes_->count(), 0);
+
+    // The file is first among the recent ones, and picking it there opens it again.
+    QCOMPARE(CRallycfgDlg::RecentImages().front(), QFileInfo(path).absoluteFilePath());
+    auto* recent = f.dlg.findChild<QMenu*>("menuRecentImages");
+    QVERIFY(recent != nullptr);
+    QCOMPARE(recent->actions().front()->text(), "&1 " + QFileInfo(path).absoluteFilePath());
+    f.dlg.Form().m_localPort = 7;
+    f.dlg.UpdateData(false);
+    QVERIFY(PressThroughAccessibility(recent, 0));
+    QTRY_COMPARE(f.Text(ctl::kLocalPort), QString("4001"));
+    QCOMPARE(int(files.requests.size()), 2);  // no file dialog for a recent one
+    // Cancel in the file dialog does nothing.
+    f.dlg.OnOpenImage();
+    f.dlg.OnSaveImage();
+    QCOMPARE(boxes_->count(), 0);
+}
+
+void MainWindowTest::openRefusesWhatIsNoImage_data() {
+    QTest::addColumn<InterfaceLanguage>("language");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("size");  // -1: none made; -2: a folder
+    QTest::addColumn<QString>("says");
+    QTest::newRow("short, korean") << InterfaceLanguage::Korean << "short.img" << 479
+                                   << "is 479 bytes";
+    QTest::newRow("long") << InterfaceLanguage::English << "long.img" << 481 << "is 481 bytes";
+    QTest::newRow("empty") << InterfaceLanguage::English << "empty.img" << 0 << "is 0 bytes";
+    QTest::newRow("missing") << InterfaceLanguage::English << "missing.img" << -1
+                             << "No such file";
+    QTest::newRow("a folder") << InterfaceLanguage::Korean << "folder.img" << -2
+                              << "Is a directory";
+}
+
+void MainWindowTest::openRefusesWhatIsNoImage() {
+    QFETCH(InterfaceLanguage, language);
+    QFETCH(QString, name);
+    QFETCH(int, size);
+    QFETCH(QString, says);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    if (size >= 0)
+        std::ofstream(path.toStdString(), std::ios::binary) << std::string(std::size_t(size), 'Z');
+    else if (size == -2)
+        QVERIFY(QDir(dir.path()).mkdir(name));
+    ScriptedFiles files;
+    files.answers << path << path;
+    Fixture f(language);
+    const EnvImage before = f.dlg.Session().Image();
+    const QString port = f.Text(ctl::kLocalPort);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        // Open and Compare refuse it alike.
+        if (attempt == 0)
+            f.dlg.OnOpenImage();
+        else
+            f.dlg.OnCompareImage();
+        QCOMPARE(boxes_->count(), attempt + 1);
+        const MessageBoxRequest& box = boxes_->last();
+        QCOMPARE(box.icon(), MessageBoxRequest::Icon::Error);
+        QCOMPARE(box.caption, Str(ids::kTitle));
+        QVERIFY2(box.text.startsWith(Str(ids::kImageNotOpened).section("%1", 0, 0)),
+                 qPrintable(box.text));
+        QVERIFY2(box.text.contains(says), qPrintable(box.text));
+    }
+    // Nothing of it reached the form or the image, and it is not among the recent files.
+    QCOMPARE(f.Text(ctl::kLocalPort), port);
+    QVERIFY(f.dlg.Session().Image().bytes == before.bytes);
+    QVERIFY(!CRallycfgDlg::RecentImages().contains(QFileInfo(path).absoluteFilePath()));
+}
+
+void MainWindowTest::saveNeverReplacesWhatIsNoFile() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("folder.img"));
+    ScriptedFiles files;
+    files.answers << dir.filePath("folder.img");
+    Fixture f(InterfaceLanguage::Korean);
+    f.dlg.OnSaveImage();
+    QCOMPARE(boxes_->count(), 1);
+    QCOMPARE(boxes_->last().icon(), MessageBoxRequest::Icon::Error);
+    QVERIFY(boxes_->last().text.startsWith(Str(ids::kImageNotSaved).section("%1", 0, 0)));
+    QVERIFY2(boxes_->last().text.contains("not a regular file"), qPrintable(boxes_->last().text));
+    QVERIFY(QFileInfo(dir.filePath("folder.img")).isDir());
+}
+
+void MainWindowTest::compareNamesTheFieldsAsTheFormDoes_data() {
+    opensOnTheStartupImage_data();
+}
+
+void MainWindowTest::compareNamesTheFieldsAsTheFormDoes() {
+    QFETCH(InterfaceLanguage, language);
+    QTemporaryDir dir;
+    ScriptedFiles files;
+    Fixture f(language);
+    const QString same = dir.filePath("same.img");
+    files.answers << same;
+    f.dlg.OnSaveImage();
+    EnvImage other;
+    std::string error;
+    QVERIFY(LoadImageFile(same.toStdString(), other, error));
+    other.SetU16(env::kLocalPort, 4002);
+    other.SetU8(env::kComment, 'X');
+    other.Set(env::kTelnet, other.Get(env::kTelnet) ^ 1);
+    // A byte no field of the form covers: named by its offset.
+    std::size_t loose = 0;
+    for (std::size_t i = env::kFirstWritten; i < EnvImage::kSize && loose == 0; ++i) {
+        EnvImage probe = other;
+        probe.bytes[i] ^= 0xFF;
+        if (image_diff::CompareImages(probe, other).fields.empty())
+            loose = i;
+    }
+    QVERIFY(loose != 0);
+    other.bytes[loose] ^= 0xFF;
+    const QString changed = dir.filePath("changed.img");
+    QVERIFY(SaveImageFile(changed.toStdString(), other, error));
+
+    files.answers << same << changed;
+    f.dlg.OnCompareImage();
+    QCOMPARE(boxes_->count(), 1);
+    QCOMPARE(boxes_->last().caption, Str(ids::kCompareImageTitle));
+    QVERIFY(boxes_->last().text.contains(Str(ids::kImageSameSettings)));
+    f.dlg.OnCompareImage();
+    QCOMPARE(boxes_->count(), 2);
+    const QString text = boxes_->last().text;
+    QVERIFY2(text.contains(Str(ids::kImageDiffersIn)), qPrintable(text));
+    const QStringList lines = text.split('\n').filter(QRegularExpression("^- "));
+    const QStringList expected{"- " + Str(ids::kTelnetCheck), "- " + Str(ids::kLocalPortLabel),
+                               "- " + Str(ids::kCommentLabel),
+                               "- " + Str(ids::kImageOtherBytes).arg(loose)};
+    QCOMPARE(lines, expected);
+    // Comparing changes nothing.
+    QCOMPARE(f.Text(ctl::kLocalPort), QString("0"));
+}
+
+void MainWindowTest::comPortListFollowsPlugAndUnplug() {
+    SerialTree tree;
+    UseSerialPortRoots(tree.roots());
+    struct Restore {
+        ~Restore() { UseSerialPortRoots(std::nullopt); }
+    } restore;
+    Fixture f(InterfaceLanguage::Korean);
+    auto* list = f.dlg.GetDlgItemAs<QComboBox>(ctl::kComPort);
+    auto numbers = [&] {
+        QList<int> n;
+        for (const QString& item : Items(list))
+            n.push_back(PortNumberFromName(item.toStdString()).value_or(-1));
+        return n;
+    };
+    auto selected = [&] { return PortNumberFromName(list->currentText().toStdString()); };
+    QCOMPARE(numbers(), QList<int>{});
+    QVERIFY(!list->isEnabled());
+
+    // The first adapter into an empty list: listed, usable and selected.
+    tree.Link("com5", tree.node("ttyUSB0"));
+    QTRY_COMPARE(numbers(), QList<int>{5});
+    QVERIFY(list->isEnabled());
+    QCOMPARE(selected(), std::optional<uint16_t>(5));
+    QCOMPARE(f.dlg.Form().portCount, 1);
+
+    // Another before it: the selection stays on COM5.
+    tree.Link("com2", tree.node("ttyUSB1"));
+    QTRY_COMPARE(numbers(), (QList<int>{2, 5}));
+    QCOMPARE(selected(), std::optional<uint16_t>(5));
+    QCOMPARE(f.dlg.Form().portSel, list->currentIndex());
+
+    // The selected one goes: the first is selected; all go: the list is empty and disabled.
+    std::filesystem::remove(tree.path("dosdevices/com5"));
+    QTRY_COMPARE(numbers(), QList<int>{2});
+    QCOMPARE(selected(), std::optional<uint16_t>(2));
+    std::filesystem::remove(tree.path("dosdevices/com2"));
+    QTRY_COMPARE(numbers(), QList<int>{});
+    QVERIFY(!list->isEnabled());
+    QVERIFY(f.Enabled(ctl::kOpen));
+
+    // And plugged in again later: found again.
+    tree.Link("com9", tree.node("ttyUSB7"));
+    QTRY_COMPARE(numbers(), QList<int>{9});
+    QVERIFY(list->isEnabled());
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 #include <cstdio>
 
@@ -37,8 +39,22 @@ void Render(InterfaceLanguage language, const QString& suffix, SimProcess& sim) 
     CRallycfgDlg dlg;
     dlg.Create();
     Save(&dlg, "main-" + suffix);
+    // The menus, each open under its title.
+    for (QAction* title : dlg.menuBar()->actions()) {
+        QMenu* menu = title->menu();
+        menu->popup(dlg.menuBar()->mapToGlobal(dlg.menuBar()->actionGeometry(title).bottomLeft()));
+        RunEventLoopUntil([&] { return menu->isVisible(); }, 1000);
+        Save(menu, "main-" + menu->objectName() + "-" + suffix);
+        menu->hide();
+    }
     if (ReadDevice(dlg, sim.comNumber())) {
         Save(&dlg, "main-read-" + suffix);
+        // Two fields edited and not written: marked, and the title says so.
+        dlg.Form().m_localPort = 4001;
+        dlg.Form().m_telnet = 1;
+        dlg.UpdateData(false);
+        RunEventLoopUntil([&] { return dlg.MarkedControls().size() == 2; }, 2000);
+        Save(&dlg, "main-edited-" + suffix);
     } else {
         std::fprintf(stderr, "could not read the simulator on COM%d\n", sim.comNumber());
         render::CountFailure();

@@ -37,6 +37,8 @@ public:
               const std::optional<EnvImage>& image = std::nullopt)
         : scope_(language), sim_(WithImage(std::move(simArgs), image)) {
         dlg.Create();
+        // A Write here is the write alone; the tests of the read-back turn it on.
+        dlg.SetVerifyAfterWrite(false);
         dlg.activateWindow();
         active_ = QTest::qWaitForWindowActive(&dlg);
     }

@@ -1,4 +1,4 @@
-#include "cli/image_file.h"
+#include "config/image_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-namespace cli {
+
 namespace {
 
 std::string Cause(const std::string& what, const std::string& path) {
@@ -149,4 +149,4 @@ bool SaveImageFile(const std::string& path, const EnvImage& image, std::string& 
     return ok;
 }
 
-}  // namespace cli
+

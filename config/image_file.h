@@ -6,7 +6,7 @@
 
 #include "config/env_image.h"
 
-namespace cli {
+
 
 // Refuses anything that is not exactly 480 bytes, saying how long it is.
 bool LoadImageFile(const std::string& path, EnvImage& image, std::string& error);
@@ -22,4 +22,4 @@ bool SaveImageFile(const std::string& path, const EnvImage& image, std::string& 
 // file that would be replaced ("-" stays "-").
 bool ImageTarget(const std::string& path, std::string& target, std::string& error);
 
-}  // namespace cli
+
