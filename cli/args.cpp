@@ -94,6 +94,21 @@ bool ReadOperands(const CommandDeclaration& command, const std::string& name,
             }
             o.diffSides = rest;
             return true;
+        case OperandRule::LinkTarget:
+            if (!o.addPort) {
+                if (!rest.empty()) {
+                    error = name + " takes no operands (but one TARGET with --add COMn)";
+                    return false;
+                }
+                return true;
+            }
+            if (rest.size() != 1) {
+                error = name + " --add COMn takes one TARGET: rfc2217://HOST:PORT, "
+                               "tcp://HOST:PORT or a device path";
+                return false;
+            }
+            o.addTarget = rest[0];
+            return true;
     }
     const bool needsPorts =
         command.rule == OperandRule::SomePorts || command.rule == OperandRule::PortsAndAssignments;

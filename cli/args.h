@@ -21,6 +21,8 @@ struct Options {
     std::string image;                    // write: the image file
     std::vector<std::string> diffSides;   // diff: two images or ports, as given
     std::string output;                   // read: -o FILE|DIR
+    std::optional<PortName> addPort;      // ports --add COMn TARGET: the link to make
+    std::string addTarget;
     bool json = false;
     std::optional<bool> verify;  // --verify / --no-verify; default by command
     bool check = false;          // set, reset: --check (read and compare, write nothing)

@@ -19,6 +19,15 @@ bool TakeCodePage(Options& o, const std::string& cp, bool, std::string& error) {
     return true;
 }
 
+bool TakeAdd(Options& o, const std::string& name, bool, std::string& error) {
+    o.addPort = ParsePortName(name);
+    if (!o.addPort || o.addPort->com == 0) {
+        error = "--add takes a COM port (COMn), not \"" + name + "\"";
+        return false;
+    }
+    return true;
+}
+
 std::vector<OptionDeclaration> BuildOptions() {
     return {
         {.id = OptionId::Output,
@@ -37,6 +46,14 @@ std::vector<OptionDeclaration> BuildOptions() {
                  o.output = v;
                  return true;
              }},
+        {.id = OptionId::Add,
+         .shortName = '\0',
+         .longName = "add",
+         .value = "COMn",
+         .help = "make COMn a link to TARGET: rfc2217://HOST:PORT (a line a server such as "
+                 "ser2net offers, its settings set from here), tcp://HOST:PORT (raw: the "
+                 "server's settings stand) or a device path; a link already there is left alone",
+         .take = TakeAdd},
         {.id = OptionId::Json,
          .shortName = '\0',
          .longName = "json",
@@ -265,8 +282,8 @@ std::string RoffValue(const std::string& value) {
         if (end == std::string::npos)
             end = value.size();
         const std::string part = value.substr(pos, end - pos);
-        const bool name =
-            std::all_of(part.begin(), part.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+        // A name starts with a capital (FILE, COMn); a literal does not (949, -).
+        const bool name = !part.empty() && part[0] >= 'A' && part[0] <= 'Z';
         out += (pos ? "|" : "") + std::string(name ? "\\fI" : "\\fB") + Roff(part, true) + "\\fR";
         pos = end + 1;
     }

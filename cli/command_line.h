@@ -18,6 +18,7 @@ struct FieldContext;
 
 enum class OptionId {
     Output,
+    Add,
     Json,
     Profile,
     Verify,
@@ -56,6 +57,7 @@ enum class OperandRule {
     PortsAndAssignments,  // ports and FIELD=VALUE, in any order
     PortAndImage,         // one port, one image file
     TwoSides,             // two image files or ports
+    LinkTarget,           // none, or with --add the one TARGET the link names
 };
 
 struct CommandDeclaration {

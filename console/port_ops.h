@@ -37,6 +37,9 @@ public:
     virtual int RxQueued() const = 0;
     virtual int TxQueued() const = 0;
     virtual bool ReadPending() const = 0;
+
+    // How the last Open ended (kind, errno, device, holder); a scripted port opens always.
+    virtual OpenOutcome LastOpen() const { return {}; }
 };
 
 class CommPortOps final : public PortOps {
@@ -74,6 +77,7 @@ public:
     int RxQueued() const override { return port_.rxCount; }
     int TxQueued() const override { return port_.txCount; }
     bool ReadPending() const override { return port_.readPending.load() == 1; }
+    OpenOutcome LastOpen() const override { return lib_.LastOpen(); }
 
     CommSettings& Settings() { return settings_; }
     CommPort& Port() { return port_; }

@@ -32,6 +32,8 @@ DeviceError DeviceErrorFromErrno(int err) {
             return DeviceError::WouldBlock;
         case ETIMEDOUT:
             return DeviceError::TimedOut;
+        case ECONNREFUSED:
+            return DeviceError::ConnectionRefused;
         case EINVAL:
         case EBADF:
             return DeviceError::Invalid;
@@ -69,6 +71,12 @@ const char* DeviceErrorName(DeviceError e) {
             return "invalid";
         case DeviceError::OutOfResources:
             return "out of resources";
+        case DeviceError::NameNotResolved:
+            return "name not resolved";
+        case DeviceError::ConnectionRefused:
+            return "connection refused";
+        case DeviceError::NoAnswer:
+            return "no answer";
         case DeviceError::Other:
             break;
     }

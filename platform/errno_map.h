@@ -16,6 +16,9 @@ enum class DeviceError : uint8_t {
     TimedOut,      // a bounded wait ran out
     Invalid,       // an argument the driver refuses
     OutOfResources,
+    NameNotResolved,    // a network port's host name has no address
+    ConnectionRefused,  // nothing listens on a network port's address
+    NoAnswer,           // a network port's server did not answer in time
     Other,
 };
 
@@ -23,3 +26,15 @@ enum class DeviceError : uint8_t {
 DeviceError DeviceErrorFromErrno(int err);
 
 const char* DeviceErrorName(DeviceError e);
+
+// A failure as a value, in the manner of Qt Serial Port's error(): what it means to the
+// callers, and the errno it came from (0 when none did), kept for the messages and logs.
+struct DeviceFault {
+    DeviceError kind = DeviceError::None;
+    int sysErrno = 0;
+
+    static DeviceFault FromErrno(int err) { return {DeviceErrorFromErrno(err), err}; }
+    explicit operator bool() const { return kind != DeviceError::None; }
+    bool operator==(DeviceError k) const { return kind == k; }
+    bool operator==(const DeviceFault&) const = default;
+};

@@ -13,6 +13,9 @@
 #include <chrono>
 #include <ctime>
 #include <cstring>
+#include <memory>
+
+#include "platform/line_transport.h"
 
 static_assert(sizeof(termios2) <= sizeof(SavedLineState::bytes));
 
@@ -38,12 +41,12 @@ unsigned SpeedBits(uint32_t rate) {
 
 // Modem-line requests on a line without modem lines: a pseudo-terminal answers ENOTTY,
 // some USB adapters EINVAL. Neither is a fault of the port.
-DeviceError ModemLineResult(int rc) {
+DeviceFault ModemLineResult(int rc) {
     if (rc == 0)
-        return DeviceError::None;
-    const DeviceError e = DeviceErrorFromErrno(errno);
+        return {};
+    const DeviceFault e = DeviceFault::FromErrno(errno);
     if (e == DeviceError::NotATerminal || e == DeviceError::Invalid) {
-        return DeviceError::NotSupported;
+        return {DeviceError::NotSupported, e.sysErrno};
     }
     return e;
 }
@@ -55,31 +58,31 @@ int RemainingMs(std::chrono::steady_clock::time_point deadline) {
 }
 }  // namespace
 
-int SerialOpen(const std::string& path, SavedLineState& saved, DeviceError& error) {
+int SerialOpen(const std::string& path, SavedLineState& saved, DeviceFault& error) {
     saved.valid = false;
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        error = DeviceErrorFromErrno(errno);
+        error = DeviceFault::FromErrno(errno);
         return -1;
     }
-    auto fail = [&](DeviceError e) {
+    auto fail = [&](DeviceFault e) {
         error = e;
         close(fd);
         return -1;
     };
     if (flock(fd, LOCK_EX | LOCK_NB) < 0) {
-        const DeviceError e = DeviceErrorFromErrno(errno);
-        return fail(e == DeviceError::WouldBlock ? DeviceError::Busy : e);
+        const DeviceFault e = DeviceFault::FromErrno(errno);
+        return fail(e == DeviceError::WouldBlock ? DeviceFault{DeviceError::Busy, e.sysErrno} : e);
     }
     termios2 t{};
     if (ioctl(fd, TCGETS2, &t) < 0)
-        return fail(DeviceErrorFromErrno(errno));
+        return fail(DeviceFault::FromErrno(errno));
     // Refuses further opens by other users (root passes it; the flock above does not let it).
     if (ioctl(fd, TIOCEXCL) < 0)
-        return fail(DeviceErrorFromErrno(errno));
+        return fail(DeviceFault::FromErrno(errno));
     std::memcpy(saved.bytes, &t, sizeof t);
     saved.valid = true;
-    error = DeviceError::None;
+    error = {};
     return fd;
 }
 
@@ -97,10 +100,10 @@ void SerialClose(int fd, const SavedLineState& saved) {
     close(fd);  // also releases the flock
 }
 
-DeviceError SerialApplyLine(int fd, const LineControl& lc) {
+DeviceFault SerialApplyLine(int fd, const LineControl& lc) {
     termios2 t{};
     if (ioctl(fd, TCGETS2, &t) < 0)
-        return DeviceErrorFromErrno(errno);
+        return DeviceFault::FromErrno(errno);
     const termios2 current = t;
 
     // Raw input: no break, parity-mark, strip or CR/NL handling. A character with a parity
@@ -162,29 +165,29 @@ DeviceError SerialApplyLine(int fd, const LineControl& lc) {
     t.c_cc[VSTOP] = lc.xoffChar;
 
     if (ioctl(fd, TCSETS2, &t) < 0)
-        return DeviceErrorFromErrno(errno);
+        return DeviceFault::FromErrno(errno);
 
     int raise = 0;
     int drop = 0;
     (lc.dtrEnable ? raise : drop) |= TIOCM_DTR;
     if (!lc.rtsHandshake)
         (lc.rtsEnable ? raise : drop) |= TIOCM_RTS;
-    DeviceError e = DeviceError::None;
+    DeviceFault e;
     if (raise)
         e = ModemLineResult(ioctl(fd, TIOCMBIS, &raise));
     if (drop && (e == DeviceError::None || e == DeviceError::NotSupported)) {
         e = ModemLineResult(ioctl(fd, TIOCMBIC, &drop));
     }
-    return e == DeviceError::NotSupported ? DeviceError::None : e;
+    return e == DeviceError::NotSupported ? DeviceFault{} : e;
 }
 
-DeviceError SerialPurge(int fd) {
+DeviceFault SerialPurge(int fd) {
     if (ioctl(fd, TCFLSH, TCIOFLUSH) < 0)
-        return DeviceErrorFromErrno(errno);
-    return DeviceError::None;
+        return DeviceFault::FromErrno(errno);
+    return {};
 }
 
-DeviceError SerialSetDtr(int fd, bool on) {
+DeviceFault SerialSetDtr(int fd, bool on) {
     int bits = TIOCM_DTR;
     return ModemLineResult(ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bits));
 }
@@ -224,12 +227,12 @@ SerialIoResult SerialRead(int fd, uint8_t* buf, size_t len) {
         if (n == 0) {
             // VMIN 0 / VTIME 0 make an empty line read 0 on some drivers; a hung-up line reads 0
             // too, and the watcher tells the two apart.
-            r.error = DeviceError::WouldBlock;
+            r.error = {DeviceError::WouldBlock, 0};
             return r;
         }
         if (errno == EINTR)
             continue;
-        r.error = DeviceErrorFromErrno(errno);
+        r.error = DeviceFault::FromErrno(errno);
         return r;
     }
 }
@@ -246,7 +249,7 @@ SerialIoResult SerialWrite(int fd, const uint8_t* buf, size_t len, int timeoutMs
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno != EAGAIN) {
-            r.error = DeviceErrorFromErrno(errno);
+            r.error = DeviceFault::FromErrno(errno);
             return r;
         }
         // No room: wait for some, within the time left.
@@ -255,14 +258,50 @@ SerialIoResult SerialWrite(int fd, const uint8_t* buf, size_t len, int timeoutMs
         if (pr < 0 && errno == EINTR)
             continue;
         if (pr < 0) {
-            r.error = DeviceErrorFromErrno(errno);
+            r.error = DeviceFault::FromErrno(errno);
             return r;
         }
         if (pr == 0) {
-            r.error = DeviceError::TimedOut;
+            r.error = {DeviceError::TimedOut, 0};
             return r;
         }
         // POLLOUT, or POLLERR/POLLHUP, which the next write turns into its error.
     }
     return r;
+}
+
+namespace {
+class TtyTransport final : public LineTransport {
+public:
+    TtyTransport(int fd, const SavedLineState& saved) : fd_(fd), saved_(saved) {}
+    ~TtyTransport() override { SerialClose(fd_, saved_); }
+
+    int PollFd() const override { return fd_; }
+    short PollEvents() const override { return POLLIN; }
+    bool HangupEvents(short revents) const override {
+        return (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    }
+    int InputWaiting() override { return SerialInputWaiting(fd_); }
+    SerialIoResult Read(uint8_t* buf, size_t len) override { return SerialRead(fd_, buf, len); }
+    SerialIoResult Write(const uint8_t* buf, size_t len, int timeoutMs) override {
+        return SerialWrite(fd_, buf, len, timeoutMs);
+    }
+    int OutputQueued() override { return SerialOutputQueued(fd_); }
+    void DrainOutput(int timeoutMs) override { SerialDrainOutput(fd_, timeoutMs); }
+    DeviceFault Purge() override { return SerialPurge(fd_); }
+    DeviceFault ApplyLine(const LineControl& lc) override { return SerialApplyLine(fd_, lc); }
+    void DropDtr() override { SerialSetDtr(fd_, false); }
+
+private:
+    int fd_;
+    SavedLineState saved_;
+};
+}  // namespace
+
+std::unique_ptr<LineTransport> OpenTtyTransport(const std::string& path, DeviceFault& error) {
+    SavedLineState saved;
+    const int fd = SerialOpen(path, saved, error);
+    if (fd < 0)
+        return nullptr;
+    return std::make_unique<TtyTransport>(fd, saved);
 }

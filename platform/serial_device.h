@@ -37,20 +37,20 @@ struct LineControl {
 // Opens `path` for reading and writing as this program's alone: O_NOCTTY|O_NONBLOCK, an
 // exclusive flock (which refuses a second open even for root) and TIOCEXCL. Saves the line's
 // settings into `saved`. Returns the descriptor, or -1 with `error` set.
-int SerialOpen(const std::string& path, SavedLineState& saved, DeviceError& error);
+int SerialOpen(const std::string& path, SavedLineState& saved, DeviceFault& error);
 
 // Restores the saved settings, releases the exclusive mode and closes the descriptor.
 void SerialClose(int fd, const SavedLineState& saved);
 
 // Sets every field of the line from `lc`: raw input and output, receiver on, modem-status
 // lines ignored (CLOCAL), no hang-up on close, reads that return at once.
-DeviceError SerialApplyLine(int fd, const LineControl& lc);
+DeviceFault SerialApplyLine(int fd, const LineControl& lc);
 
 // Discards what waits in the driver in both directions.
-DeviceError SerialPurge(int fd);
+DeviceFault SerialPurge(int fd);
 
 // Raises or drops DTR. NotSupported where the line has no modem lines (a pseudo-terminal).
-DeviceError SerialSetDtr(int fd, bool on);
+DeviceFault SerialSetDtr(int fd, bool on);
 
 // Bytes the driver still holds for sending; 0 when it cannot tell.
 int SerialOutputQueued(int fd);
@@ -64,7 +64,7 @@ int SerialInputWaiting(int fd);
 
 struct SerialIoResult {
     size_t count = 0;
-    DeviceError error = DeviceError::None;
+    DeviceFault error;
 };
 
 // Takes what has arrived, at most `len` bytes, without waiting: count 0 with WouldBlock when

@@ -15,6 +15,7 @@
 
 #include "platform/app_identity.h"
 #include "platform/device_access.h"
+#include "platform/remote_line.h"
 
 namespace fs = std::filesystem;
 
@@ -245,6 +246,15 @@ std::vector<SerialPortInfo> ScanLinks(const SerialPortRoots& roots,
         info.linkPath = link.string();
         std::error_code ec;
         const fs::path target = fs::read_symlink(link, ec);
+        if (const auto remote = RemoteAddressOfLink(info.linkPath)) {
+            // A line a server offers: nothing here to look at; whether it answers, the open says.
+            info.remote = remote->Text();
+            info.devicePath = info.remote;
+            info.present = true;
+            info.canOpen = true;
+            links.push_back(std::move(info));
+            continue;
+        }
         info.devicePath = ec ? info.linkPath  // a plain file or a device node in the folder
                              : (link.parent_path() / target).lexically_normal().string();
         ReadAccess(info.linkPath, who, info);

@@ -56,6 +56,7 @@ struct SerialPortInfo {
     std::string byPath;    // its name under /dev/serial/by-path, when udev made one
     std::string notALine;  // a link's target that cannot be a serial line: NonLineKind
                            // (platform/device_access.h), or "a device of another kind"
+    std::string remote;    // the link's text when it names a network port ("rfc2217://h:p")
     bool present = false;  // the device node exists
     bool canOpen = false;  // this user may read and write it
     std::string owner;     // user owning the node (name, else the uid in decimal)

@@ -6,6 +6,8 @@ RALLYCONF_PACKAGES=(
     clang libclang-rt-14-dev
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libgtest-dev libgmock-dev
+    libtelnet-dev  # the Telnet of remote ports (RFC 2217)
+    ser2net        # the remote-port tests serve the simulator through it
     fonts-dejavu-core fonts-nanum fonts-nanum-coding fonts-liberation
     qt6-translations-l10n
     xvfb xauth

@@ -16,8 +16,9 @@
 #include <thread>
 
 #include "platform/device_access.h"
-#include "platform/named_event.h"
+#include "platform/line_transport.h"
 #include "platform/port_paths.h"
+#include "platform/remote_line.h"
 #include "platform/serial_device.h"
 
 namespace {
@@ -30,16 +31,13 @@ constexpr int kDrainBaseMs = 20;
 constexpr int kDrainPerByteMs = 9;
 constexpr int kDrainCapMs = 500;
 
+// A network port's server must connect and answer within this, or the open says it did not.
+constexpr int kRemoteOpenTimeoutMs = 3000;
+
 constexpr uint8_t kXonChar = 0x11;
 constexpr uint8_t kXoffChar = 0x13;
 
 constexpr unsigned kMessageBoxFlags = win::MB_TASKMODAL | win::MB_ICONWARNING;
-
-std::string EventName(const char* prefix, unsigned portNumber) {
-    char name[32];
-    std::snprintf(name, sizeof name, "%s%u", prefix, portNumber);
-    return name;
-}
 
 void Post(CommPort& port, uint32_t message, intptr_t lParam) {
     if (port.owner)
@@ -52,6 +50,8 @@ void Post(CommPort& port, uint32_t message, intptr_t lParam) {
 // wakes nobody and goes in with the next read.
 struct Watch {
     int epollFd = -1;
+    int lineFd = -1;
+    uint32_t lineEvents = 0;  // what the line is watched for (a network line: its hang-up too)
     int wakeFd = -1;  // written by Close: ends the watcher wherever it waits
     // Steady-clock nanoseconds until which the last command is still crossing the line: a
     // device cannot answer before it has the command's last byte, so what arrives earlier is
@@ -91,18 +91,17 @@ bool HoldFor(int wakeFd, int64_t ns) {
 
 // Arms the line for its next report. The window thread calls it once it has taken all there
 // was; input already waiting reports at once, so nothing that arrived meanwhile is missed.
-void ArmLine(const Watch& watch, int fd) {
+void ArmLine(const Watch& watch) {
     epoll_event ev{};
-    ev.events = EPOLLIN | EPOLLONESHOT;
-    ev.data.fd = fd;
-    epoll_ctl(watch.epollFd, EPOLL_CTL_MOD, fd, &ev);
+    ev.events = watch.lineEvents | EPOLLONESHOT;
+    ev.data.fd = watch.lineFd;
+    epoll_ctl(watch.epollFd, EPOLL_CTL_MOD, watch.lineFd, &ev);
 }
 
 // The watcher: waits for input (or Close), tells the window once, and waits again; the line
 // stays disarmed until the window has drained it. It touches the port only while Close has
 // not woken it, so it never outlives the record.
-void WatchProc(CommPort& port, Watch& watch) {
-    const int fd = port.handle.load();
+void WatchProc(CommPort& port, LineTransport& line, Watch& watch) {
     bool hangupSeen = false;
     for (;;) {
         epoll_event events[2];
@@ -121,18 +120,19 @@ void WatchProc(CommPort& port, Watch& watch) {
         }
         if (port.threadRunning.load() == 0)
             return;
-        if (lineEvents & (EPOLLHUP | EPOLLERR)) {
-            // The line is gone (adapter pulled out, far end of a pseudo-terminal closed). Input
-            // that came before the hang-up is handed over once if the line still holds it;
-            // then the port is told to close, and the watcher ends instead of polling a dead
-            // line forever.
-            if (hangupSeen || SerialInputWaiting(fd) <= 0) {
+        // epoll reports the poll(2) bits of the same names at the same values.
+        if (line.HangupEvents(static_cast<short>(lineEvents & 0xffffu))) {
+            // The line is gone (adapter pulled out, far end of a pseudo-terminal closed, the
+            // server closed the connection). Input that came before the hang-up is handed over
+            // once if the line still holds it; then the port is told to close, and the watcher
+            // ends instead of polling a dead line forever.
+            if (hangupSeen || line.InputWaiting() <= 0) {
                 Post(port, WM_PORT_NOTIFY, PORT_NOTIFY_CLOSE);
                 return;
             }
             hangupSeen = true;
         } else if (!(lineEvents & EPOLLIN)) {
-            ArmLine(watch, fd);
+            ArmLine(watch);
             continue;
         } else {
             // Held while a command crosses, a later one sent meanwhile included, up to the bound.
@@ -162,17 +162,10 @@ uint32_t BaudRateForCode(uint16_t baudCode) {
 }
 
 struct CCommLib::Impl {
-    // The port's named events, held from StartWatcher to Close: the names other parts of the
-    // program know the port's hand-overs by. Reads and writes complete through the descriptor
-    // and the watcher's epoll set, so none of them is waited on.
-    std::shared_ptr<NamedEvent> releaseEvent;
-    std::shared_ptr<NamedEvent> writeEvent;
-    std::shared_ptr<NamedEvent> readEvent;
     Watch watch;
     std::thread watcher;
-    SavedLineState saved;
-    int savedFd = -1;     // the descriptor `saved` belongs to
-    int64_t charNs = 0;   // one character on the line (10 bits), 0 when the rate is unknown
+    std::unique_ptr<LineTransport> line;  // while the port is open
+    int64_t charNs = 0;  // one character on the line (10 bits), 0 when the rate is unknown
 
     void StopWatcher() {
         if (watch.wakeFd >= 0) {
@@ -187,12 +180,14 @@ struct CCommLib::Impl {
                 close(*fd);
             *fd = -1;
         }
+        watch.lineFd = -1;
+        watch.lineEvents = 0;
         watch.crossingUntilNs = 0;
     }
 
     // The epoll set of the line (one-shot, armed) and the wake descriptor. False when the
     // system has no descriptor left.
-    bool MakeWatch(int lineFd) {
+    bool MakeWatch(const LineTransport& l) {
         watch.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         watch.epollFd = epoll_create1(EPOLL_CLOEXEC);
         if (watch.wakeFd < 0 || watch.epollFd < 0)
@@ -200,11 +195,13 @@ struct CCommLib::Impl {
         epoll_event wake{};
         wake.events = EPOLLIN;
         wake.data.fd = watch.wakeFd;
-        epoll_event line{};
-        line.events = EPOLLIN | EPOLLONESHOT;
-        line.data.fd = lineFd;
+        watch.lineFd = l.PollFd();
+        watch.lineEvents = static_cast<uint16_t>(l.PollEvents());
+        epoll_event onLine{};
+        onLine.events = watch.lineEvents | EPOLLONESHOT;
+        onLine.data.fd = watch.lineFd;
         return epoll_ctl(watch.epollFd, EPOLL_CTL_ADD, watch.wakeFd, &wake) == 0 &&
-               epoll_ctl(watch.epollFd, EPOLL_CTL_ADD, lineFd, &line) == 0;
+               epoll_ctl(watch.epollFd, EPOLL_CTL_ADD, watch.lineFd, &onLine) == 0;
     }
 };
 
@@ -216,16 +213,75 @@ CCommLib::~CCommLib() {
     delete impl_;
 }
 
+void ResetQueues(CommPort& port) {
+    port.rxCount = 0;
+    port.rxPos = 0;
+    port.txCount = 0;
+    port.txPos = 0;
+}
+
+namespace {
+std::string RemoteFailureDetail(const OpenOutcome& outcome) {
+    const RemoteAddress& a = *outcome.remote;
+    const std::string where = a.HostPort() + " (" + a.KindName() + "): ";
+    const int seconds = kRemoteOpenTimeoutMs / 1000;
+    switch (outcome.fault.kind) {
+        case DeviceError::NameNotResolved:
+            return where + "name not resolved; no address is known for " + a.host;
+        case DeviceError::ConnectionRefused:
+            return where + "connection refused; no server listens on that port";
+        case DeviceError::NoAnswer:
+            if (outcome.connected) {
+                return where + "no answer to the COM port option within " +
+                       std::to_string(seconds) +
+                       " seconds; a raw TCP port is named tcp://" + a.HostPort();
+            }
+            return where + "no answer within " + std::to_string(seconds) + " seconds";
+        case DeviceError::Busy:
+            return where + "the line is in use; the server says \"" + outcome.serverSaid + "\"";
+        case DeviceError::HungUp:
+            return where + "the server closed the connection" +
+                   (outcome.serverSaid.empty() ? std::string()
+                                               : "; it says \"" + outcome.serverSaid + "\"");
+        default:
+            return where + DeviceErrorName(outcome.fault.kind);
+    }
+}
+}  // namespace
+
+std::string OpenFailureText(const OpenOutcome& outcome) {
+    if (!outcome.fault)
+        return {};
+    // The second line says which device COMn led to and what stands in the way.
+    return "Cannot open COM" + std::to_string(outcome.portNumber) + "\n" +
+           (outcome.remote ? RemoteFailureDetail(outcome)
+                           : OpenFailureDetail(outcome.fault.kind, outcome.node));
+}
+
+std::string OpenNoteText(const OpenOutcome& outcome) {
+    if (outcome.fault || !outcome.remote)
+        return {};
+    const std::string port =
+        "COM" + std::to_string(outcome.portNumber) + " (" + outcome.remote->HostPort() + ")";
+    if (outcome.optionRefused) {
+        return port + ": the server refused the COM port option (RFC 2217), so the line works "
+                      "as raw TCP: the server's line settings stand, this program's own are "
+                      "not sent.";
+    }
+    if (outcome.remote->kind == RemoteKind::RawTcp) {
+        return port + " is raw TCP: the server's line settings stand; this program's own "
+                      "(115200 baud 8N1, 19200 for the shell dialect) are not sent.";
+    }
+    return {};
+}
+
 void CCommLib::Open(HostWindow* owner, CommSettings& settings, CommPort& port) {
     // Opening over an open port would orphan its watcher and descriptor: close it first.
     if (port.isOpen)
         Close(port);
 
     port.owner = owner;
-    port.rxCount = 0;
-    port.rxPos = 0;
-    port.txCount = 0;
-    port.txPos = 0;
+    ResetQueues(port);
     port.threadRunning = 0;
     port.isOpen = 0;
     port.portNumber = 0;
@@ -233,54 +289,64 @@ void CCommLib::Open(HostWindow* owner, CommSettings& settings, CommPort& port) {
     port.writeEnabled = 1;
     port.readPending = 0;
 
-    char portName[16];
-    std::snprintf(portName, sizeof portName, "COM%d", settings.portNumber);
-
-    DeviceError error = DeviceError::None;
+    OpenOutcome& outcome = lastOpen_;
+    outcome = OpenOutcome{};
+    outcome.portNumber = settings.portNumber;
     const std::string path = DevicePathForPort(settings.portNumber);
-    const int fd = SerialOpen(path, impl_->saved, error);
-    if (fd < 0) {
-        if (owner) {
-            // The second line says which device COMn led to and what stands in the way.
-            const DeviceNodeFacts node = ReadDeviceNodeFacts(path, error == DeviceError::Busy);
-            owner->MessageBox(std::string("Cannot open ") + portName + "\n" +
-                                  OpenFailureDetail(error, node),
-                              "Error", kMessageBoxFlags);
-        }
+    outcome.remote = RemoteAddressOfLink(path);
+    if (outcome.remote) {
+        RemoteOpenResult r = OpenRemoteTransport(*outcome.remote, kRemoteOpenTimeoutMs);
+        outcome.fault = r.fault;
+        outcome.serverSaid = std::move(r.serverSaid);
+        outcome.optionRefused = r.optionRefused;
+        outcome.connected = r.connectMs >= 0;
+        outcome.connectMs = r.connectMs;
+        impl_->line = std::move(r.line);
+        outcome.node.path = outcome.remote->Text();
+    } else {
+        impl_->line = OpenTtyTransport(path, outcome.fault);
+        if (!impl_->line)
+            outcome.node = ReadDeviceNodeFacts(path, outcome.fault == DeviceError::Busy);
+    }
+    if (!impl_->line) {
+        if (owner)
+            owner->MessageBox(OpenFailureText(outcome), "Error", kMessageBoxFlags);
         Post(port, WM_PORT_NOTIFY, PORT_NOTIFY_CLOSE);
         return;
     }
-    port.handle = fd;
-    impl_->savedFd = fd;
+    if (!outcome.remote) {
+        outcome.node.path = path;
+        outcome.node.exists = true;
+    }
+    port.handle = impl_->line->PollFd();
     port.isOpen = 1;
     port.portNumber = settings.portNumber;
+    if (const std::string note = OpenNoteText(outcome); owner && !note.empty())
+        owner->MessageBox(note, "Error", kMessageBoxFlags);
     Configure(settings, port);
     Post(port, WM_PORT_OPENED, 0);
 }
 
 void CCommLib::Configure(CommSettings& settings, CommPort& port) {
-    if (!port.isOpen)
+    if (!port.isOpen || !impl_->line)
         return;
-    const int fd = port.handle;
+    LineTransport& line = *impl_->line;
 
     // Output still queued (the end of the last command) goes out at the old settings first:
     // the purge would drop it, and the device would never hear it.
     if (port.threadRunning && port.txCount > 0) {
         const int queued = port.txCount;
         WriteOutput(port);
-        SerialDrainOutput(fd, std::min(kDrainCapMs, kDrainBaseMs + queued * kDrainPerByteMs));
+        line.DrainOutput(std::min(kDrainCapMs, kDrainBaseMs + queued * kDrainPerByteMs));
     }
 
     // The line keeps no error state for the logic to clear, and the tty layer sizes its own
     // queues (there is no setting for them): only the purge has work to do.
-    SerialPurge(fd);
+    line.Purge();
 
     // Reads return at once with what has arrived: VMIN and VTIME 0 on a non-blocking
     // descriptor. Writes are bounded in WriteOutput.
-    port.rxCount = 0;
-    port.rxPos = 0;
-    port.txCount = 0;
-    port.txPos = 0;
+    ResetQueues(port);
 
     LineControl lc;
     // A code outside the table gives rate 0, which leaves the line's speed as it is: on POSIX
@@ -318,27 +384,23 @@ void CCommLib::Configure(CommSettings& settings, CommPort& port) {
                       ? static_cast<uint8_t>(settings.dataBitsCode + 4)
                       : 0;
     lc.stopBits = settings.stopBitsCode == 2 ? LineStopBits::Two : LineStopBits::One;
-    SerialApplyLine(fd, lc);
+    line.ApplyLine(lc);
 }
 
 void CCommLib::StartWatcher(CommPort& port) {
     if (!port.isOpen || port.threadRunning)
         return;
     impl_->StopWatcher();  // one that ended on a hang-up and was never joined
-    const unsigned n = port.portNumber;
-    impl_->releaseEvent = NamedEvent::Create(EventName("ReadEnd", n), false, false);
-    impl_->writeEvent = NamedEvent::Create(EventName("Write", n), true, true);
-    impl_->readEvent = NamedEvent::Create(EventName("Read", n), true, false);
 
     // In service before the watcher runs: input already waiting wakes it at once, and it must
     // not take the port for closed.
     port.threadRunning = 1;
 
     bool started = false;
-    if (impl_->releaseEvent && impl_->writeEvent && impl_->readEvent &&
-        impl_->MakeWatch(port.handle)) {
+    if (impl_->MakeWatch(*impl_->line)) {
         try {
-            impl_->watcher = std::thread(WatchProc, std::ref(port), std::ref(impl_->watch));
+            impl_->watcher = std::thread(WatchProc, std::ref(port), std::ref(*impl_->line),
+                                         std::ref(impl_->watch));
             started = true;
         } catch (const std::system_error&) {
         }
@@ -356,23 +418,15 @@ void CCommLib::Close(CommPort& port) {
     port.isOpen = 0;
     port.readPending = 0;
     port.threadRunning = 0;
-    port.rxPos = 0;
-    port.rxCount = 0;
-    port.txPos = 0;
-    port.txCount = 0;
+    ResetQueues(port);
 
-    const int fd = port.handle;
-    if (fd != kInvalidHandle) {
-        // End the watcher wherever it waits (for input or for the release), and join it
-        // before the events and the descriptor go.
+    if (impl_->line) {
+        // End the watcher wherever it waits (for input or holding it back), and join it
+        // before the line goes.
         impl_->StopWatcher();
-        impl_->releaseEvent.reset();
-        impl_->writeEvent.reset();
-        impl_->readEvent.reset();
-        SerialPurge(fd);
-        SerialSetDtr(fd, false);  // not supported on a pseudo-terminal; nothing to do then
-        SerialClose(fd, fd == impl_->savedFd ? impl_->saved : SavedLineState{});
-        impl_->savedFd = -1;
+        impl_->line->Purge();
+        impl_->line->DropDtr();  // not supported on a pseudo-terminal; nothing to do then
+        impl_->line.reset();     // restores the line's settings and closes it
     }
     port.handle = kInvalidHandle;
 }
@@ -394,17 +448,20 @@ void CCommLib::ReadInput(CommPort& port) {
         std::memmove(port.rxBuf, port.rxBuf + port.rxPos, static_cast<size_t>(port.rxCount));
         port.rxPos = 0;
     }
-    const int fd = port.handle;
-    // One read takes all there is: a read that does not fill the room has emptied the driver.
-    const SerialIoResult r = SerialRead(fd, port.rxBuf + port.rxCount,
-                                        static_cast<size_t>(kCommQueueSize - port.rxCount));
+    if (!impl_->line)
+        return;
+    // One read takes all there is: a read that does not fill the room has emptied the line.
+    // A network line's read decodes on past Telnet's own bytes until data comes or the socket
+    // is dry, so a read of nothing means nothing is left, negotiation bytes consumed included.
+    const SerialIoResult r = impl_->line->Read(
+        port.rxBuf + port.rxCount, static_cast<size_t>(kCommQueueSize - port.rxCount));
     port.rxCount += static_cast<int32_t>(r.count);
 
     if (port.rxCount == 0) {
         // Queue and driver empty: hand the input path back to the watcher.
         port.readPending = 0;
         if (impl_->watch.epollFd >= 0)
-            ArmLine(impl_->watch, fd);
+            ArmLine(impl_->watch);
     }
 }
 
@@ -414,10 +471,10 @@ void CCommLib::WriteOutput(CommPort& port) {
         port.txPos = 0;
         return;
     }
-    if (port.txCount == 0 || !port.writeEnabled)
+    if (port.txCount == 0 || !port.writeEnabled || !impl_->line)
         return;
-    const int fd = port.handle;
-    const int room = kCommQueueSize - SerialOutputQueued(fd);
+    LineTransport& line = *impl_->line;
+    const int room = kCommQueueSize - line.OutputQueued();
     if (room <= 0)
         return;
     const int n = std::min(room, port.txCount);
@@ -428,7 +485,7 @@ void CCommLib::WriteOutput(CommPort& port) {
         impl_->watch.crossingUntilNs = from + impl_->charNs * n;
     }
     const SerialIoResult r =
-        SerialWrite(fd, port.txBuf + port.txPos, static_cast<size_t>(n), kWriteTimeoutMs);
+        line.Write(port.txBuf + port.txPos, static_cast<size_t>(n), kWriteTimeoutMs);
     // A write that fails or runs out of time counts as fully sent: its bytes leave the queue,
     // and the console's reply timeout deals with the line.
     const int count = r.error == DeviceError::None ? static_cast<int>(r.count) : n;

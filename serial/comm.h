@@ -6,6 +6,12 @@
 #include <atomic>
 #include <cstdint>
 
+#include <optional>
+#include <string>
+
+#include "platform/device_access.h"
+#include "platform/remote_line.h"
+#include "platform/errno_map.h"
 #include "platform/host_window.h"
 
 inline constexpr uint32_t WM_PORT_NOTIFY = win::WM_USER + 4;  // 0x404
@@ -42,6 +48,31 @@ struct CommPort {
     std::atomic<int32_t> readPending{0};
 };
 
+// How the last Open ended, as a value every front end renders the same way.
+struct OpenOutcome {
+    uint16_t portNumber = 0;
+    DeviceFault fault;     // kind None: the port opened
+    DeviceNodeFacts node;  // the device COMn led to (node.path), and for a refusal what the
+                           // system says of it (node.holder: who has it)
+    // A network port (the comN link names "rfc2217://..." or "tcp://..."):
+    std::optional<RemoteAddress> remote;
+    std::string serverSaid;      // the server's busy answer
+    bool optionRefused = false;  // RFC 2217 refused: the line works as raw TCP
+    bool connected = false;      // the connection was made (the failure came after it)
+    int connectMs = 0;           // how long the connection took
+};
+
+// "Cannot open COM7" and a second line with the device and the cause (platform/device_access.h);
+// empty for a port that opened.
+std::string OpenFailureText(const OpenOutcome& outcome);
+
+// What a front end should know of a port that opened: for a network port whose line settings
+// cannot be set from here (raw TCP, or RFC 2217 refused), that the server's stand. Else empty.
+std::string OpenNoteText(const OpenOutcome& outcome);
+
+// Empties both program queues: at every open, configure and close.
+void ResetQueues(CommPort& port);
+
 // Baud rate in bit/s for a code, 0 for a code outside 1..12.
 uint32_t BaudRateForCode(uint16_t baudCode);
 
@@ -67,8 +98,11 @@ public:
     // stored. Takes a fresh map of the lines, which Open then resolves with (serial/port_list.h).
     int EnumeratePorts(uint16_t* numbers, int capacity);
 
-    // The serial-helper owns everything below this line: events, overlapped blocks, watcher.
+    // How the last Open of this object ended.
+    const OpenOutcome& LastOpen() const { return lastOpen_; }
+
 private:
     struct Impl;
     Impl* impl_;
+    OpenOutcome lastOpen_;
 };

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/port_paths.h"
+#include "platform/remote_line.h"
 #include "serial/comm.h"
 
 std::optional<uint16_t> PortNumberFromName(std::string_view name) {
@@ -58,7 +59,10 @@ std::string PortItemText(uint16_t number, const SerialPortMap& map) {
     if (!port)
         return text;
     std::vector<std::string> parts;
-    if (!port->notALine.empty()) {
+    if (const auto remote = ParseRemoteAddress(port->remote)) {
+        parts.push_back(PrintableText(remote->HostPort()));
+        parts.push_back(remote->KindName());
+    } else if (!port->notALine.empty()) {
         parts.push_back(PrintableText(std::filesystem::path(port->devicePath).filename().string()));
         parts.push_back(port->notALine == "a loop of links" ? port->notALine : "not a serial line");
     } else if (!port->kernelName.empty()) {

@@ -3,20 +3,66 @@
 #include "cli/commands/commands.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "cli/exit_codes.h"
 #include "cli/render.h"
+#include "platform/port_paths.h"
+#include "platform/remote_line.h"
 
 namespace cli {
+namespace {
+
+// Makes the comN link; an existing link is left alone unless it already says the same.
+int AddPort(const Options& o, Terminal& term) {
+    namespace fs = std::filesystem;
+    const std::string name = o.addPort->Display();
+    const auto remote = ParseRemoteAddress(o.addTarget);
+    if (!remote && (o.addTarget.empty() || o.addTarget[0] != '/')) {
+        term.Error("\"" + o.addTarget +
+                   "\" is no target: rfc2217://HOST:PORT, tcp://HOST:PORT or an absolute "
+                   "device path");
+        return kExitUsage;
+    }
+    const std::string target = remote ? remote->Text() : o.addTarget;
+    const fs::path link = fs::path(DosDevicesDir()) / ("com" + std::to_string(o.addPort->com));
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(link, ec))) {
+        const fs::path current = fs::read_symlink(link, ec);
+        if (!ec && current == target) {
+            term.Out(name + " -> " + target + " (" + link.string() + ", as it was)");
+            return kExitOk;
+        }
+        term.Error(name + " is a link to " + current.string() + " already; remove it first (rm " +
+                   link.string() + ")");
+        return kExitFailure;
+    }
+    if (fs::exists(fs::symlink_status(link, ec))) {
+        term.Error(link.string() + " is there and is no link; remove it first");
+        return kExitFailure;
+    }
+    fs::create_directories(link.parent_path(), ec);
+    fs::create_symlink(target, link, ec);
+    if (ec) {
+        term.Error("cannot make " + link.string() + ": " + ec.message());
+        return kExitFailure;
+    }
+    term.Out(name + " -> " + target + " (" + link.string() + ")");
+    return kExitOk;
+}
+
+}  // namespace
 
 const CommandDeclaration& PortsCommand() {
     static const CommandDeclaration declaration{
         .command = Command::Ports,
         .name = "ports",
-        .operands = "",
-        .summary = "the COM ports, as the Rallyconf window lists them",
-        .rule = OperandRule::None,
-        .options = {OptionId::Json},
+        .operands = "[--add COMn TARGET]",
+        .summary = "the COM ports, as the Rallyconf window lists them; with --add, make COMn "
+                   "a link to TARGET (a port on a network server, or a device)",
+        .rule = OperandRule::LinkTarget,
+        .options = {OptionId::Add, OptionId::Json},
         .details = nullptr,
         .run = [](const Options& o, Terminal& term, const FieldContext&) {
             return RunPorts(o, term);
@@ -25,6 +71,8 @@ const CommandDeclaration& PortsCommand() {
 }
 
 int RunPorts(const Options& o, Terminal& term) {
+    if (o.addPort)
+        return AddPort(o, term);
     const std::vector<PortEntry> ports = ListPorts();
     if (ports.empty())
         term.Info("no COM ports found");

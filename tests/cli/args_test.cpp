@@ -67,7 +67,15 @@ INSTANTIATE_TEST_SUITE_P(
                                 "--codepage is for read, set and diff"},
                       UsageCase{"unknown_in_cluster", "read COM1 -qx", "unknown option -x in -qx"},
                       UsageCase{"value_ends_cluster", "read COM1 -qo", "-o needs a value"},
-                      UsageCase{"flag_with_value", "read COM1 --json=yes", "takes no value"}),
+                      UsageCase{"flag_with_value", "read COM1 --json=yes", "takes no value"},
+                      UsageCase{"add_without_target", "ports --add COM5", "takes one TARGET"},
+                      UsageCase{"add_two_targets", "ports --add COM5 tcp://a:1 tcp://b:2",
+                                "takes one TARGET"},
+                      UsageCase{"add_device_path", "ports --add /dev/ttyS0 tcp://a:1",
+                                "--add takes a COM port (COMn), not \"/dev/ttyS0\""},
+                      UsageCase{"add_com_zero", "ports --add COM0 tcp://a:1", "takes a COM port"},
+                      UsageCase{"add_without_value", "ports --add", "--add needs a value"},
+                      UsageCase{"add_on_read", "read COM1 --add COM5", "--add is for ports"}),
     ParamName());
 
 TEST(Arguments, OperandsAndOptionsInAnyOrder) {
@@ -118,6 +126,25 @@ TEST(Arguments, ShortOptionsTogether) {
     EXPECT_EQ(p.ports.size(), 2u);
 }
 
+TEST(Arguments, PortsAddTakesTheLinkAndItsTarget) {
+    Options o;
+    std::string error;
+    ASSERT_TRUE(ParseArguments(Split("ports --add=com24 rfc2217://rack3:3001"), o, error)) << error;
+    EXPECT_EQ(o.command, Command::Ports);
+    ASSERT_TRUE(o.addPort);
+    EXPECT_EQ(o.addPort->Display(), "COM24");
+    EXPECT_EQ(o.addTarget, "rfc2217://rack3:3001");
+    EXPECT_TRUE(o.ports.empty());
+    // Without --add the list takes no operand, and no target is kept.
+    Options p;
+    ASSERT_TRUE(ParseArguments(Split("ports --json"), p, error)) << error;
+    EXPECT_FALSE(p.addPort);
+    EXPECT_TRUE(p.addTarget.empty());
+    // The help of ports shows the option with its value's name.
+    EXPECT_NE(CommandUsageText(DeclarationOf(Command::Ports)).find("--add COMn"),
+              std::string::npos);
+}
+
 // What a command's help lists is what it accepts, option by option.
 TEST(Arguments, EachCommandTakesExactlyTheOptionsItsHelpLists) {
     for (const CommandDeclaration* c : DeclaredCommands()) {
@@ -125,6 +152,7 @@ TEST(Arguments, EachCommandTakesExactlyTheOptionsItsHelpLists) {
         std::string operands;
         switch (c->rule) {
             case OperandRule::None:
+            case OperandRule::LinkTarget:
                 break;
             case OperandRule::Ports:
             case OperandRule::SomePorts:
@@ -149,7 +177,10 @@ TEST(Arguments, EachCommandTakesExactlyTheOptionsItsHelpLists) {
                 const std::string option = std::string("--") + spelling;
                 const std::string line =
                     std::string(c->name) + operands + " " + option +
-                    (s.value ? s.id == OptionId::CodePage ? " 949" : " x" : "");
+                    (s.value ? s.id == OptionId::CodePage ? " 949"
+                               : s.id == OptionId::Add    ? " COM2 /dev/ttyS9"
+                                                          : " x"
+                             : "");
                 Options o;
                 std::string error;
                 const bool listed = help.find(option + " ") != std::string::npos ||

@@ -19,7 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/named_event.h"
 #include "platform/port_paths.h"
 #include "serial/comm.h"
 #include "serial/line_rate.h"
@@ -32,8 +31,12 @@ namespace {
 constexpr int kCom = 41;
 constexpr unsigned kWarning = win::MB_TASKMODAL | win::MB_ICONWARNING;
 
-std::string NameOf(const char* prefix) {
-    return prefix + std::to_string(kCom);
+// The descriptors this process holds, for "nothing is left behind".
+int OpenDescriptorCount() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
 }
 
 class CommPortTest : public ::testing::Test, protected PortHarness {
@@ -504,6 +507,7 @@ class CloseWhileWatchingTest : public CommPortTest,
                                public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(CloseWhileWatchingTest, CloseEndsTheWatcher) {
+    const int descriptorsBefore = OpenDescriptorCount();
     OpenInService();
     if (GetParam().heldOnRelease) {
         ASSERT_TRUE(line.Send("x"));
@@ -516,28 +520,13 @@ TEST_P(CloseWhileWatchingTest, CloseEndsTheWatcher) {
     EXPECT_EQ(port.readPending.load(), 0);
     EXPECT_EQ(port.rxCount, 0);
     EXPECT_EQ(port.handle.load(), kInvalidHandle);
-    EXPECT_EQ(NamedEvent::Open(NameOf("ReadEnd")), nullptr);
-    EXPECT_EQ(NamedEvent::Open(NameOf("Write")), nullptr);
-    EXPECT_EQ(NamedEvent::Open(NameOf("Read")), nullptr);
+    EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore) << "the events and the line went with it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Watcher, CloseWhileWatchingTest,
                          ::testing::Values(CloseCase{"WaitingForInput", false},
                                            CloseCase{"HeldOnRelease", true}),
                          [](const auto& row) { return std::string(row.param.name); });
-
-TEST_F(CommPortTest, StartWatcherCreatesTheNamedEvents) {
-    OpenInService();
-    const auto release = NamedEvent::Open(NameOf("ReadEnd"));
-    const auto writeEvent = NamedEvent::Open(NameOf("Write"));
-    const auto readEvent = NamedEvent::Open(NameOf("Read"));
-    ASSERT_TRUE(release && writeEvent && readEvent);
-    EXPECT_FALSE(release->manualReset());
-    EXPECT_TRUE(writeEvent->manualReset());
-    EXPECT_TRUE(readEvent->manualReset());
-    EXPECT_TRUE(writeEvent->IsSignalled());
-    EXPECT_FALSE(readEvent->IsSignalled());
-}
 
 struct HangupCase {
     const char* name;

@@ -210,6 +210,24 @@ TEST(PortDiscovery, LinksToWhatIsNoSerialLineSayWhatTheTargetIs) {
     }
 }
 
+TEST(PortDiscovery, ALinkToANetworkPortIsListedByItsAddressAndKind) {
+    SerialTree tree;
+    tree.Link("com24", "rfc2217://rack3:3001");
+    tree.Link("com25", "tcp://[fd00::7]:4001");
+    tree.Link("com26", "tcp://rack3:99999");  // no address: a link to nothing, as any other
+    const SerialPortMap map = DiscoverSerialPorts(tree.roots());
+    ASSERT_EQ(map.ports.size(), 3u);
+    EXPECT_EQ(PortItemText(24, map), "COM24 (rack3:3001, RFC 2217)");
+    EXPECT_EQ(PortItemText(25, map), "COM25 ([fd00::7]:4001, raw TCP)");
+    EXPECT_EQ(PortItemText(26, map), "COM26 (rack3:99999, not connected)");
+    const uint16_t numbers[] = {24, 25, 26};
+    const std::vector<PortListItem> items = PortListItems(numbers, 3, map);
+    EXPECT_TRUE(items[0].canOpen) << "whether it answers, the open says";
+    EXPECT_TRUE(items[0].accessHint.empty());
+    EXPECT_EQ(map.ports[0].devicePath, "rfc2217://rack3:3001");
+    EXPECT_FALSE(items[2].canOpen);
+}
+
 // --- Who may open a line -------------------------------------------------------------------
 
 class PortAccessTest : public ::testing::Test {

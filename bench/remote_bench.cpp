@@ -1,0 +1,209 @@
+// remote-bench: what a network between Rallyconf and the device costs. A simulated device is
+// served by ser2net (RFC 2217) on loopback; a headless session reads and writes it once over
+// the network and once over the simulator's own pseudo-terminal, alternately, and the medians
+// are compared (target: at most 1.05). Then thirty devices behind one ser2net: rallyconf-cli
+// reads each alone and all thirty at once (target: the thirty at most 1.1 x the slowest alone).
+// The round trip of the connection is printed too: the engine's reply timers (1 s and more)
+// are many round trips of any network the tool is used across.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/process_figures.h"
+#include "support/ser2net_process.h"
+#include "support/session_rig.h"
+#include "support/sim_process.h"
+
+namespace {
+
+constexpr double kSingleTarget = 1.05;
+constexpr double kManyTarget = 1.1;
+constexpr int kManyDevices = 30;
+constexpr int kFirstRemoteCom = 200;
+constexpr int kServerThreads = 4;
+
+double Ms(const QElapsedTimer& t) {
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
+// One Read then one Write through a fresh session on COMn; times in ms, negative on failure.
+bool TimeSession(int com, double& readMs, double& writeMs, double& openMs) {
+    SessionRig rig;
+    QElapsedTimer t;
+    t.start();
+    if (!rig.Open(com))
+        return false;
+    openMs = Ms(t);
+    t.restart();
+    if (!rig.Read())
+        return false;
+    readMs = Ms(t);
+    t.restart();
+    if (!rig.Write())
+        return false;
+    writeMs = Ms(t);
+    return rig.Close();
+}
+
+double TimeCli(const QStringList& args) {
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    p.start(RALLYCONF_CLI_PATH, args);
+    if (!p.waitForStarted(10000) || !p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return -1;
+    }
+    const double ms = Ms(clock);
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? ms : -1;
+}
+
+int Usage(int code) {
+    std::fprintf(code ? stderr : stdout,
+                 "usage: remote-bench [--runs N]\n"
+                 "  Read and Write of a simulated device over ser2net (RFC 2217, loopback) and\n"
+                 "  over its pseudo-terminal, alternately (target: at most %.2f x); then %d\n"
+                 "  devices behind one ser2net, read by rallyconf-cli each alone and all at once\n"
+                 "  (target: at most %.1f x the slowest alone). Exit 1 when a run failed or a\n"
+                 "  target was missed; needs ser2net.\n",
+                 kSingleTarget, kManyDevices, kManyTarget);
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    int runs = 5;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            return Usage(0);
+        } else {
+            return Usage(2);
+        }
+    }
+    if (!Ser2netProcess::Available()) {
+        std::fprintf(stderr, "%s\n", Ser2netProcess::kMissing);
+        return 1;
+    }
+    bool ok = true;
+
+    std::printf("%-8s %-6s %5s %12s %12s %8s\n", "dialect", "op", "runs", "pty ms", "ser2net ms",
+                "ratio");
+    for (const char* dialect : {"monitor", "shell"}) {
+        SimProcess sim({"--dialect", dialect});
+        if (!sim.started()) {
+            std::fprintf(stderr, "simulator: %s\n", sim.error().c_str());
+            return 1;
+        }
+        Ser2netProcess server({{sim.ptyPath(), Ser2netProcess::Kind::Rfc2217, 115200}});
+        if (!server.started()) {
+            std::fprintf(stderr, "ser2net: %s\n", server.error().c_str());
+            return 1;
+        }
+        LinkRemote(kFirstRemoteCom, server.Address(0));
+        std::vector<double> read[2], write[2], open[2];
+        for (int r = 0; r < runs; ++r) {
+            for (int remote = 0; remote < 2; ++remote) {
+                double rd = 0, wr = 0, op = 0;
+                if (!TimeSession(remote ? kFirstRemoteCom : sim.comNumber(), rd, wr, op)) {
+                    ok = false;
+                    continue;
+                }
+                read[remote].push_back(rd);
+                write[remote].push_back(wr);
+                open[remote].push_back(op);
+            }
+        }
+        for (const auto& [op, v] : {std::pair{"Read", read}, std::pair{"Write", write}}) {
+            const double local = Median(v[0]);
+            const double net = Median(v[1]);
+            const double ratio = local > 0 ? net / local : 0;
+            std::printf("%-8s %-6s %5zu %12.1f %12.1f %8.3f (target <= %.2f)%s\n", dialect, op,
+                        v[1].size(), local, net, ratio, kSingleTarget,
+                        ratio > 0 && ratio <= kSingleTarget ? "" : "   MISSED");
+            ok = ok && ratio > 0 && ratio <= kSingleTarget;
+        }
+        std::printf("%-8s open: pty %.2f ms, ser2net %.2f ms (connection and negotiation)\n",
+                    dialect, Median(open[0]), Median(open[1]));
+    }
+
+    // Thirty at once.
+    std::vector<std::unique_ptr<SimProcess>> sims;
+    std::vector<Ser2netProcess::Line> lines;
+    for (int i = 0; i < kManyDevices; ++i) {
+        sims.push_back(std::make_unique<SimProcess>(
+            std::vector<std::string>{"--com", std::to_string(150 + i)}));
+        if (!sims.back()->started()) {
+            std::fprintf(stderr, "simulator: %s\n", sims.back()->error().c_str());
+            return 1;
+        }
+        lines.push_back({sims.back()->ptyPath(), Ser2netProcess::Kind::Rfc2217, 115200});
+    }
+    // One ser2net thread per few lines, as a server for thirty would be started (its default
+    // is one thread for all).
+    Ser2netProcess server(lines, kServerThreads);
+    if (!server.started()) {
+        std::fprintf(stderr, "ser2net: %s\n", server.error().c_str());
+        return 1;
+    }
+    QStringList all{"read", "--quiet"};
+    double slowest = 0;
+    for (int i = 0; i < kManyDevices; ++i) {
+        LinkRemote(kFirstRemoteCom + i, server.Address(static_cast<std::size_t>(i)));
+        const QString port = QString("COM%1").arg(kFirstRemoteCom + i);
+        all << port;
+        std::vector<double> times;
+        for (int r = 0; r < std::min(runs, 3); ++r) {
+            const double ms = TimeCli({"read", "--quiet", port});
+            if (ms < 0)
+                ok = false;
+            else
+                times.push_back(ms);
+        }
+        slowest = std::max(slowest, Median(times));
+    }
+    std::vector<double> times;
+    for (int r = 0; r < runs; ++r) {
+        const double ms = TimeCli(all);
+        if (ms < 0)
+            ok = false;
+        else
+            times.push_back(ms);
+    }
+    const double many = Median(times);
+    const double ratio = slowest > 0 ? many / slowest : 0;
+    // The same thirty over their pseudo-terminals, for what the command line's own scaling is.
+    QStringList local{"read", "--quiet"};
+    for (const auto& sim : sims)
+        local << QString("COM%1").arg(sim->comNumber());
+    std::vector<double> localTimes;
+    for (int r = 0; r < runs; ++r) {
+        const double ms = TimeCli(local);
+        if (ms >= 0)
+            localTimes.push_back(ms);
+    }
+    std::printf("cli read: the same %d over their pseudo-terminals at once %.1f ms\n",
+                kManyDevices, Median(localTimes));
+    std::printf("cli read (ser2net -t %d): slowest of %d alone %.1f ms, all %d at once %.1f ms: "
+                "%.3f x (target <= %.1f)%s\n",
+                kServerThreads, kManyDevices, slowest, kManyDevices, many, ratio, kManyTarget,
+                ratio > 0 && ratio <= kManyTarget ? "" : "   MISSED");
+    ok = ok && ratio > 0 && ratio <= kManyTarget;
+    if (!ok)
+        std::printf("a run failed or a target was missed\n");
+    return ok ? 0 : 1;
+}
