@@ -229,7 +229,7 @@ CRallycfgDlg::CRallycfgDlg(QWidget* parent, const DeviceSession::PortOpsWrap& wr
     OnSelChange(ctl::kMode, [this] { session_.ApplyFormRules(); });
     OnSelChange(ctl::kWlanMode, [this] { session_.ApplyFormRules(); });
     OnSelChange(ctl::kSerialType, [this] { OnSerialTypeChanged(); });
-    OnSelChange(ctl::kComPort, [this] { Form().portSel = m_portCombo.GetCurSel(); });
+    OnSelChange(ctl::kComPort, [this] { Form().m_portSel = m_portCombo.GetCurSel(); });
     // The WEP list does nothing when it changes: the WEP Key button reads it when pressed.
 }
 
@@ -290,17 +290,17 @@ void CRallycfgDlg::ExchangeLists(CDataExchange& dx) {
         if (m_flowCombo.GetCount() < f.FlowItems())
             m_flowCombo.AddString(QString::fromLatin1(form::kXonXoffItem));
     }
-    DDX_CBIndex(dx, ctl::kMode, f.modeSel);
-    DDX_CBIndex(dx, ctl::kSerialType, f.serialTypeSel);
-    DDX_CBIndex(dx, ctl::kBaudrate, f.baudSel);
-    DDX_CBIndex(dx, ctl::kParity, f.paritySel);
-    DDX_CBIndex(dx, ctl::kDataBits, f.dataBitsSel);
-    DDX_CBIndex(dx, ctl::kStopBit, f.stopBitSel);
-    DDX_CBIndex(dx, ctl::kFlowControl, f.flowSel);
-    DDX_CBIndex(dx, ctl::kWlanMode, f.wlanModeSel);
-    DDX_CBIndex(dx, ctl::kChannel, f.channelSel);
-    DDX_CBIndex(dx, ctl::kWep, f.wepSel);
-    DDX_CBIndex(dx, ctl::kAuthentication, f.authSel);
+    DDX_CBIndex(dx, ctl::kMode, f.m_modeSel);
+    DDX_CBIndex(dx, ctl::kSerialType, f.m_serialTypeSel);
+    DDX_CBIndex(dx, ctl::kBaudrate, f.m_baudSel);
+    DDX_CBIndex(dx, ctl::kParity, f.m_paritySel);
+    DDX_CBIndex(dx, ctl::kDataBits, f.m_dataBitsSel);
+    DDX_CBIndex(dx, ctl::kStopBit, f.m_stopBitSel);
+    DDX_CBIndex(dx, ctl::kFlowControl, f.m_flowSel);
+    DDX_CBIndex(dx, ctl::kWlanMode, f.m_wlanModeSel);
+    DDX_CBIndex(dx, ctl::kChannel, f.m_channelSel);
+    DDX_CBIndex(dx, ctl::kWep, f.m_wepSel);
+    DDX_CBIndex(dx, ctl::kAuthentication, f.m_authSel);
     DDX_IPAddress(dx, ctl::kLocalIp, f.m_localIp);
     DDX_IPAddress(dx, ctl::kSubnetMask, f.m_subnetIp);
     DDX_IPAddress(dx, ctl::kGatewayIp, f.m_gatewayIp);
@@ -452,8 +452,8 @@ void CRallycfgDlg::FillPortList() {
     const std::vector<PortListEntry> ports = ListComPorts(enumerator);
     MainForm& f = Form();
     m_portCombo.ResetContent();
-    f.portCount = static_cast<int>(ports.size());
-    f.portSel = form::kNoSelection;
+    f.m_portCount = static_cast<int>(ports.size());
+    f.m_portSel = form::kNoSelection;
     if (ports.empty()) {
         // Nothing to offer (none found, or only numbers above COM30): an empty list is of no
         // use, so it is disabled; Open stays, and says it cannot open COM0.
@@ -469,7 +469,7 @@ void CRallycfgDlg::FillPortList() {
             list->setItemData(index, port.accessHint, Qt::ToolTipRole);
         }
     }
-    f.portSel = m_portCombo.SetCurSel(0);
+    f.m_portSel = m_portCombo.SetCurSel(0);
 }
 
 void CRallycfgDlg::WatchPorts() {
@@ -497,13 +497,13 @@ void CRallycfgDlg::OnPortsChanged() {
     const std::optional<uint16_t> selected =
         PortNumberFromName(m_portCombo.GetWindowText().toStdString());
     FillPortList();
-    if (Form().portCount > 0) {
+    if (Form().m_portCount > 0) {
         EnableControl(ctl::kComPort, true);
         // The selected port stays selected while it is there; else the first is.
         QComboBox* list = m_portCombo.combo();
         for (int i = 0; selected && list != nullptr && i < list->count(); ++i) {
             if (PortNumberFromName(list->itemText(i).toStdString()) == selected) {
-                Form().portSel = m_portCombo.SetCurSel(i);
+                Form().m_portSel = m_portCombo.SetCurSel(i);
                 break;
             }
         }

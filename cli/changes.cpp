@@ -19,8 +19,8 @@ void RunListRule(const Field& f, MainForm& form, int before) {
         if (form.m_multiConn == 1 && before != 1)
             ApplyMultiConnRule(form);
     } else if (f.control == ctl::kSerialType) {
-        if (FlowControlRuleFor(form.serialTypeSel).selectNone)
-            form.flowSel = 0;
+        if (FlowControlRuleFor(form.m_serialTypeSel).selectNone)
+            form.m_flowSel = 0;
     }
 }
 
@@ -33,8 +33,8 @@ std::string DeviceDescription(const DeviceView& v) {
     std::string d = "product " + std::to_string(v.device.productCode);
     if (v.monitorDialect)
         d += *v.monitorDialect ? ", monitor dialect" : ", shell dialect";
-    if (v.form.modeSel >= 0 && v.form.modeSel < form::kModeItems)
-        d += std::string(", mode ") + kModeNames[v.form.modeSel];
+    if (v.form.m_modeSel >= 0 && v.form.m_modeSel < form::kModeItems)
+        d += std::string(", mode ") + kModeNames[v.form.m_modeSel];
     if (v.form.m_dhcp)
         d += ", DHCP on";
     if (v.form.m_multiConn)

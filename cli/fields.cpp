@@ -266,9 +266,9 @@ FieldValue GetXonXoffFlag(const Field&, const DeviceView& v, const FieldContext&
 }
 
 FieldValue GetBaud(const Field&, const DeviceView& v, const FieldContext&) {
-    if (v.form.baudSel < 0 || v.form.baudSel >= form::kBaudItems)
+    if (v.form.m_baudSel < 0 || v.form.m_baudSel >= form::kBaudItems)
         return FieldValue::Null();
-    return FieldValue::Int(form::kBaudRates[static_cast<std::size_t>(v.form.baudSel)]);
+    return FieldValue::Int(form::kBaudRates[static_cast<std::size_t>(v.form.m_baudSel)]);
 }
 
 std::optional<FieldValue> ParseBaud(const Field& f, std::string_view text, const FieldContext&,
@@ -284,7 +284,7 @@ std::optional<FieldValue> ParseBaud(const Field& f, std::string_view text, const
 
 std::string ApplyBaud(const Field&, const FieldValue& value, ApplyTarget& t, const FieldContext&) {
     const auto it = std::find(form::kBaudRates.begin(), form::kBaudRates.end(), value.number);
-    t.form.baudSel = static_cast<int>(it - form::kBaudRates.begin());
+    t.form.m_baudSel = static_cast<int>(it - form::kBaudRates.begin());
     return {};
 }
 
@@ -304,7 +304,7 @@ std::string ApplyNumberedItem(const Field& f, const FieldValue& value, ApplyTarg
 
 // The channel list's items are the numbers 0-15 themselves.
 FieldValue GetChannel(const Field&, const DeviceView& v, const FieldContext&) {
-    const int position = v.form.channelSel;
+    const int position = v.form.m_channelSel;
     if (position < 0 || position >= form::kChannelItems)
         return FieldValue::Null();
     return FieldValue::Int(position);
@@ -327,7 +327,7 @@ std::string ApplyEapol(const Field&, const FieldValue& value, ApplyTarget& t, co
 // The key in use, "Key1" to "Key4" as the WEP key dialogs list them: the encoder takes it from
 // the 64-bit dialog when WEP is 64Bit, else from the 128-bit one; both get the new value.
 FieldValue GetWepKeyId(const Field&, const DeviceView& v, const FieldContext&) {
-    const WepKeySet& keys = v.form.wepSel == 1 ? v.form.m_wep64Dlg : v.form.m_wep128Dlg;
+    const WepKeySet& keys = v.form.m_wepSel == 1 ? v.form.m_wep64Dlg : v.form.m_wep128Dlg;
     return FieldValue::Int(keys.m_keyId + 1);
 }
 
@@ -538,7 +538,7 @@ std::vector<Field> BuildFields() {
     f.push_back(Bool("arp", G::Network, ctl::kArp, &MainForm::m_arp));
 
     f.push_back(
-        Choice("mode", G::Ports, "T2S, ATC, COD or U2S", ctl::kMode, &MainForm::modeSel, kModeNames));
+        Choice("mode", G::Ports, "T2S, ATC, COD or U2S", ctl::kMode, &MainForm::m_modeSel, kModeNames));
     f.push_back(Number("local_port", G::Ports, "a port number, 0 to 65535", ctl::kLocalPort,
                        &MainForm::m_localPort, limits::kMaxPort));
     f.push_back(Number("peer_port", G::Ports, "a port number, 0 to 65535", ctl::kPeerPort,
@@ -549,7 +549,7 @@ std::vector<Field> BuildFields() {
                        &MainForm::m_waterMark, 65535, ApplyWaterMark));
 
     f.push_back(Choice("serial_type", G::Serial, "RS-232, RS-422 or RS-485", ctl::kSerialType,
-                       &MainForm::serialTypeSel, kSerialTypes));
+                       &MainForm::m_serialTypeSel, kSerialTypes));
     f.push_back(Field{.name = "baud",
                       .group = G::Serial,
                       .accepts = "1200, 2400, 4800, 9600, 14400, 19200, 38400, 57600 or 115200",
@@ -558,7 +558,7 @@ std::vector<Field> BuildFields() {
                       .get = GetBaud,
                       .parse = ParseBaud,
                       .apply = ApplyBaud});
-    f.push_back(Choice("parity", G::Serial, "NONE, EVEN or ODD", ctl::kParity, &MainForm::paritySel,
+    f.push_back(Choice("parity", G::Serial, "NONE, EVEN or ODD", ctl::kParity, &MainForm::m_paritySel,
                        kParities));
     f.push_back(Field{.name = "data_bits",
                       .group = G::Serial,
@@ -568,7 +568,7 @@ std::vector<Field> BuildFields() {
                       .get = GetNumberedItem,
                       .parse = ParseInt,
                       .apply = ApplyNumberedItem,
-                      .intMember = &MainForm::dataBitsSel,
+                      .intMember = &MainForm::m_dataBitsSel,
                       .low = 7,
                       .high = 8});
     f.push_back(Field{.name = "stop_bits",
@@ -579,11 +579,11 @@ std::vector<Field> BuildFields() {
                       .get = GetNumberedItem,
                       .parse = ParseInt,
                       .apply = ApplyNumberedItem,
-                      .intMember = &MainForm::stopBitSel,
+                      .intMember = &MainForm::m_stopBitSel,
                       .low = 1,
                       .high = 2});
     f.push_back(Choice("flow", G::Serial, "NONE, RTS/CTS or XON/XOFF", ctl::kFlowControl,
-                       &MainForm::flowSel, kFlows, ApplyFlow));
+                       &MainForm::m_flowSel, kFlows, ApplyFlow));
 
     f.push_back(Bool("tavcfg", G::Options, ctl::kTavcfg, &MainForm::m_tavcfg));
     f.push_back(Bool("remote_search", G::Options, ctl::kRemoteSearch, &MainForm::m_remoteSearch));
@@ -619,7 +619,7 @@ std::vector<Field> BuildFields() {
                       .intMember = &MainForm::m_wlanCfg});
 
     f.push_back(Choice("wlan_mode", G::Wlan, "Ad-hoc or Infrastructure", ctl::kWlanMode,
-                       &MainForm::wlanModeSel, kWlanModes));
+                       &MainForm::m_wlanModeSel, kWlanModes));
     f.push_back(Text("ssid", G::Wlan, "a text of at most 32 bytes", ctl::kSsid, &MainForm::m_ssid,
                      limits::kMaxSsidBytes));
     f.push_back(Field{.name = "channel",
@@ -630,11 +630,11 @@ std::vector<Field> BuildFields() {
                       .get = GetChannel,
                       .parse = ParseInt,
                       .apply = ApplyInt,
-                      .intMember = &MainForm::channelSel,
+                      .intMember = &MainForm::m_channelSel,
                       .low = 0,
                       .high = form::kChannelItems - 1});
     f.push_back(
-        Choice("wep", G::Wlan, "None, 64Bit or 128Bit", ctl::kWep, &MainForm::wepSel, kWeps));
+        Choice("wep", G::Wlan, "None, 64Bit or 128Bit", ctl::kWep, &MainForm::m_wepSel, kWeps));
     f.push_back(Field{.name = "wep_key_id",
                       .group = G::Wlan,
                       .accepts = "1 to 4 (Key1-Key4)",
@@ -650,7 +650,7 @@ std::vector<Field> BuildFields() {
     for (int i = 0; i < 4; ++i)
         f.push_back(WepKey(kWep128KeyNames[i], i, 2 * static_cast<int>(env::kWep128KeySize)));
     f.push_back(Choice("auth", G::Wlan, "Open System or Shared Key", ctl::kAuthentication,
-                       &MainForm::authSel, kAuths));
+                       &MainForm::m_authSel, kAuths));
     f.push_back(Field{.name = "adhoc_start",
                       .group = G::Wlan,
                       .accepts = kOnOff,

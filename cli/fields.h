@@ -113,7 +113,7 @@ FieldValue ShownValue(const Field& field, const DeviceView& view, const FieldCon
 std::vector<const Field*> DifferingFields(const DeviceView& a, const DeviceView& b,
                                           const FieldContext& context);
 
-// The names of the operating modes, in the order of the form's mode list (MainForm::modeSel).
+// The names of the operating modes, in the order of the form's mode list (MainForm::m_modeSel).
 inline constexpr const char* kModeNames[form::kModeItems] = {"T2S", "ATC", "COD", "U2S"};
 
 // The window's key labels are Key1 to Key4 for keys 0 to 3.

@@ -73,23 +73,23 @@ struct MainForm {
     int m_secure = 0;
     Utf8Text m_versionText;
 
-    // Selected positions of the lists; -1 for none.
-    int modeSel = form::kNoSelection;        // 1020
-    int serialTypeSel = form::kNoSelection;  // 1019
-    int baudSel = form::kNoSelection;        // 1014
-    int paritySel = form::kNoSelection;      // 1015
-    int dataBitsSel = form::kNoSelection;    // 1016
-    int stopBitSel = form::kNoSelection;     // 1034
-    int flowSel = form::kNoSelection;        // 1017
-    int wlanModeSel = form::kNoSelection;    // 1004
-    int channelSel = form::kNoSelection;     // 1003
-    int wepSel = form::kNoSelection;         // 1005
-    int authSel = form::kNoSelection;        // 1009
-    int portSel = form::kNoSelection;        // 1006, COM port list
-    int portCount = 0;                       // entries of the COM port list (the window keeps it)
+    // Selected positions of the lists (ctl:: names the list); -1 for none.
+    int m_modeSel = form::kNoSelection;        // kMode
+    int m_serialTypeSel = form::kNoSelection;  // kSerialType
+    int m_baudSel = form::kNoSelection;        // kBaudrate
+    int m_paritySel = form::kNoSelection;      // kParity
+    int m_dataBitsSel = form::kNoSelection;    // kDataBits
+    int m_stopBitSel = form::kNoSelection;     // kStopBit
+    int m_flowSel = form::kNoSelection;        // kFlowControl
+    int m_wlanModeSel = form::kNoSelection;    // kWlanMode
+    int m_channelSel = form::kNoSelection;     // kChannel
+    int m_wepSel = form::kNoSelection;         // kWep
+    int m_authSel = form::kNoSelection;        // kAuthentication
+    int m_portSel = form::kNoSelection;        // kComPort, the COM port list
+    int m_portCount = 0;                       // entries of the COM port list (the window keeps it)
 
     // Whether the Flow Control list carries its third item "XON/XOFF".
-    bool flowHasXonXoff = false;
+    bool m_flowHasXonXoff = false;
 
     // Address controls: first octet in the highest byte.
     uint32_t m_localIp = 0;
@@ -106,7 +106,7 @@ struct MainForm {
     WepKeySet m_wep128Dlg;
     StartOptions m_startOptDlg;
 
-    int FlowItems() const { return form::kFlowItemsBase + (flowHasXonXoff ? 1 : 0); }
+    int FlowItems() const { return form::kFlowItemsBase + (m_flowHasXonXoff ? 1 : 0); }
 
     // The account buffers as texts (up to the first zero) and back: clears the whole buffer,
     // then copies at most 32 (8) bytes, so a zero byte always follows.

@@ -88,7 +88,7 @@ FormRulesResult ApplyFormRules(const FormRulesInput& in) {
         }
     } else {
         const bool productNine = in.productCode == 9;
-        switch (in.modeSel) {
+        switch (in.m_modeSel) {
             case 0:  // T2S
                 if (productNine) {
                     set.Add(ctl::kDhcp);
@@ -125,14 +125,14 @@ FormRulesResult ApplyFormRules(const FormRulesInput& in) {
              {ctl::kBaudrate, ctl::kDataBits, ctl::kParity, ctl::kMode, ctl::kFlowControl}) {
             enables.Set(id, true);
         }
-        if (in.serialTypeSel != 0) {
+        if (in.m_serialTypeSel != 0) {
             enables.Set(ctl::kFlowControl, false);
         }
 
         if (productNine) {
             set.Add(ctl::kStopBit);
             set.Add(ctl::kComment);
-            if (in.modeSel == 0) {
+            if (in.m_modeSel == 0) {
                 set.Add(ctl::kMultiConn);
             }
             if (in.m_multiConn != 0) {
@@ -184,8 +184,8 @@ FormRulesResult ApplyFormRules(const FormRulesInput& in) {
         enables.Set(id, set.Has(id));
     }
 
-    const bool udp = in.imageValid && in.modeSel == 3;
-    result.labelPeerIp = kPeerIpRuleLabel.Text(set.Has(ctl::kPeerIp) && in.modeSel == 0);
+    const bool udp = in.imageValid && in.m_modeSel == 3;
+    result.labelPeerIp = kPeerIpRuleLabel.Text(set.Has(ctl::kPeerIp) && in.m_modeSel == 0);
     result.labelTimeout = kTimeoutRuleLabel.Text(udp);
     result.labelWaterMark = kWaterMarkRuleLabel.Text(udp);
 
@@ -208,8 +208,8 @@ FormRulesInput MakeFormRulesInput(bool imageValid, bool monitorDialect, const De
     in.allowedIp = device.allowedIp;
     in.remoteSearch = device.remoteSearch;
     in.commentFlag = device.commentFlag;
-    in.modeSel = form.modeSel;
-    in.serialTypeSel = form.serialTypeSel;
+    in.m_modeSel = form.m_modeSel;
+    in.m_serialTypeSel = form.m_serialTypeSel;
     in.m_dhcp = form.m_dhcp;
     in.m_eapol = form.m_eapol;
     in.m_multiConn = form.m_multiConn;
@@ -223,9 +223,9 @@ void ApplyFormRulesResult(const FormRulesResult& result, MainForm& form) {
 
 void ApplyMultiConnRule(MainForm& form) {
     if (form.m_multiConn == 1) {
-        form.modeSel = 0;
-        form.flowSel = 0;
-        form.serialTypeSel = 0;
+        form.m_modeSel = 0;
+        form.m_flowSel = 0;
+        form.m_serialTypeSel = 0;
     }
 }
 

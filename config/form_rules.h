@@ -2,9 +2,10 @@
 // Which controls of the main form the user may touch, from the device, the dialect, whether an
 // image is loaded and a few form values; which options are forced off; three label texts.
 //
-// Controls the rules never touch: Open (1051), Close (1052), Exit (1036), COM port (1006),
-// every label other than 1044/1080/1081, and the read-only texts. Read (1030) is only ever
-// disabled (with no image loaded), never enabled: the port commands own it.
+// Controls the rules never touch: the Open, Close and Exit buttons, the COM port list, every
+// label other than the Peer IP, Timeout and Water Mark labels, and the read-only texts. The
+// Read button is only ever disabled (with no image loaded), never enabled: the port commands
+// own it.
 
 #include <cstdint>
 #include <optional>
@@ -36,6 +37,8 @@ inline constexpr RuleLabel kWaterMarkRuleLabel{ctl::kLabelWaterMark, ids::kEvent
 inline constexpr RuleLabel kRuleLabels[] = {kPeerIpRuleLabel, kTimeoutRuleLabel,
                                             kWaterMarkRuleLabel};
 
+// The form's values keep the names of the form's members (m_); the engine's state and the
+// decoded device state keep theirs.
 struct FormRulesInput {
     bool imageValid = false;
     bool monitorDialect = false;
@@ -45,8 +48,8 @@ struct FormRulesInput {
     int allowedIp = 0;
     int remoteSearch = 0;
     int commentFlag = 0;
-    int modeSel = form::kNoSelection;
-    int serialTypeSel = form::kNoSelection;
+    int m_modeSel = form::kNoSelection;
+    int m_serialTypeSel = form::kNoSelection;
     int m_dhcp = 0;
     int m_eapol = 0;
     int m_multiConn = 0;
@@ -59,7 +62,7 @@ struct FormRulesResult {
     // when no image is loaded).
     int m_dhcp = 0;
     int m_eapol = 0;
-    // String IDs of labels 1044, 1080 and 1081.
+    // String IDs of the Peer IP, Timeout and Water Mark labels.
     int labelPeerIp = kPeerIpRuleLabel.usual;
     int labelTimeout = kTimeoutRuleLabel.usual;
     int labelWaterMark = kWaterMarkRuleLabel.usual;
@@ -72,7 +75,7 @@ struct FormRulesResult {
 FormRulesResult ApplyFormRules(const FormRulesInput& input);
 
 // The result as the value a window applies: the enables, DHCP and EAPoL as the rules leave
-// them, and labels 1044, 1080 and 1081.
+// them, and the Peer IP, Timeout and Water Mark labels.
 ControlDecisions DecisionsOf(const FormRulesResult& result);
 
 // The input from the form model and the decoded device state.

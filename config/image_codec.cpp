@@ -146,33 +146,33 @@ void DecodeImage(const EnvImage& image, bool imageValid, MainForm& form, DeviceS
     form.m_subnetIp = image.SubnetMask();
     form.m_gatewayIp = image.GatewayIp();
 
-    form.paritySel = Position(image.Get(env::kParity), form::kParityItems);
+    form.m_paritySel = Position(image.Get(env::kParity), form::kParityItems);
     const uint32_t dataBits = image.Get(env::kDataBits);
-    form.dataBitsSel =
+    form.m_dataBitsSel =
         dataBits >= 7 ? Position(dataBits - 7, form::kDataBitsItems) : form::kNoSelection;
-    form.stopBitSel = Position(image.Get(env::kStopBits), form::kStopBitItems);
-    form.serialTypeSel = Position(image.Get(env::kSerialType), form::kSerialTypeItems);
+    form.m_stopBitSel = Position(image.Get(env::kStopBits), form::kStopBitItems);
+    form.m_serialTypeSel = Position(image.Get(env::kSerialType), form::kSerialTypeItems);
     form.m_telnet = static_cast<int>(image.Get(env::kTelnet));
     form.m_eapol = static_cast<int>(image.Get(env::kEapol));
 
-    if ((form.portSel < 0 || form.portSel >= form.portCount) && form.portCount > 0) {
-        form.portSel = 0;
+    if ((form.m_portSel < 0 || form.m_portSel >= form.m_portCount) && form.m_portCount > 0) {
+        form.m_portSel = 0;
     }
 
-    form.baudSel = BaudPositionForRate(image.BaudRate());
+    form.m_baudSel = BaudPositionForRate(image.BaudRate());
 
     // The third item is rebuilt on every decode, so it is never there twice.
-    form.flowHasXonXoff =
+    form.m_flowHasXonXoff =
         image.Get(env::kXonXoffFlag) != 0 || ProductCodeIn(device.productCode, {7, 8, 9});
     if (image.Get(env::kRtsCts)) {
-        form.flowSel = 1;
+        form.m_flowSel = 1;
     } else if (image.Get(env::kXonXoff)) {
-        form.flowSel = form.flowHasXonXoff ? 2 : form::kNoSelection;
+        form.m_flowSel = form.m_flowHasXonXoff ? 2 : form::kNoSelection;
     } else {
-        form.flowSel = 0;
+        form.m_flowSel = 0;
     }
 
-    form.modeSel = Position(image.CommMode(), form::kModeItems);
+    form.m_modeSel = Position(image.CommMode(), form::kModeItems);
 
     form.m_timeout = image.Timeout();
     form.m_waterMark = image.WaterMark();
@@ -189,11 +189,11 @@ void DecodeImage(const EnvImage& image, bool imageValid, MainForm& form, DeviceS
 
     form.m_wlanCfg = static_cast<int>(image.Get(env::kWlanCfg));
 
-    form.wlanModeSel = Position(image.Get(env::kWlanTopology), form::kWlanModeItems);
-    form.channelSel = Position(image.Get(env::kChannel), form::kChannelItems);
+    form.m_wlanModeSel = Position(image.Get(env::kWlanTopology), form::kWlanModeItems);
+    form.m_channelSel = Position(image.Get(env::kChannel), form::kChannelItems);
     form.m_ssid = CodePageText(image.Ssid());
-    form.wepSel = Position(image.Get(env::kWep), form::kWepItems);
-    form.authSel = Position(image.Get(env::kAuthentication), form::kAuthItems);
+    form.m_wepSel = Position(image.Get(env::kWep), form::kWepItems);
+    form.m_authSel = Position(image.Get(env::kAuthentication), form::kAuthItems);
 
     const int keyId = static_cast<int>(image.Get(env::kWepKeyId));
     form.m_wep64Dlg.m_keyId = keyId;
@@ -227,21 +227,21 @@ bool EncodeImage(EnvImage& image, MainForm& form, const EncodeMessageFn& report)
     image.SetGatewayIp(form.m_gatewayIp);
     image.SetPeerIp(form.m_peerIp);
 
-    image.Set(env::kParity, FieldValue(form.paritySel));
-    image.Set(env::kDataBits, FieldValue(form.dataBitsSel) + 7u);  // none gives 6
-    image.Set(env::kSerialType, FieldValue(form.serialTypeSel));
-    image.Set(env::kStopBits, FieldValue(form.stopBitSel));
+    image.Set(env::kParity, FieldValue(form.m_paritySel));
+    image.Set(env::kDataBits, FieldValue(form.m_dataBitsSel) + 7u);  // none gives 6
+    image.Set(env::kSerialType, FieldValue(form.m_serialTypeSel));
+    image.Set(env::kStopBits, FieldValue(form.m_stopBitSel));
 
-    image.SetCommMode(static_cast<uint8_t>(form.modeSel));
+    image.SetCommMode(static_cast<uint8_t>(form.m_modeSel));
 
-    image.Set(env::kRtsCts, form.flowSel == 1 ? 1u : 0u);
-    image.Set(env::kXonXoff, form.flowSel == 2 ? 1u : 0u);
+    image.Set(env::kRtsCts, form.m_flowSel == 1 ? 1u : 0u);
+    image.Set(env::kXonXoff, form.m_flowSel == 2 ? 1u : 0u);
 
     image.Set(env::kTelnet, FieldValue(Bit(form.m_telnet)));
     image.Set(env::kEapol, FieldValue(form.m_eapol));
     image.Set(env::kPowerDown, FieldValue(Bit(form.m_powerDown)));
 
-    image.SetBaudRate(BaudRateForPosition(form.baudSel));
+    image.SetBaudRate(BaudRateForPosition(form.m_baudSel));
 
     // The limits follow the product code the image carries, not the decoded state.
     const uint8_t productCode = image.ProductCode();
@@ -262,14 +262,14 @@ bool EncodeImage(EnvImage& image, MainForm& form, const EncodeMessageFn& report)
 
     image.Set(env::kWlanCfg, FieldValue(Bit(form.m_wlanCfg)));
 
-    image.Set(env::kWlanTopology, FieldValue(form.wlanModeSel));
-    image.Set(env::kChannel, FieldValue(form.channelSel));
+    image.Set(env::kWlanTopology, FieldValue(form.m_wlanModeSel));
+    image.Set(env::kChannel, FieldValue(form.m_channelSel));
 
     image.SetSsid(form.m_ssid.str());
     image.SetSsidCopy(form.m_ssid.str());
 
-    image.Set(env::kWep, FieldValue(form.wepSel));
-    image.Set(env::kAuthentication, FieldValue(form.authSel));
+    image.Set(env::kWep, FieldValue(form.m_wepSel));
+    image.Set(env::kAuthentication, FieldValue(form.m_authSel));
     image.Set(env::kAdhocStart, FieldValue(Bit(form.m_startOptDlg.m_adhocStart)));
     image.Set(env::kInfraStart, FieldValue(Bit(form.m_startOptDlg.m_infraStart)));
 

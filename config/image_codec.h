@@ -17,7 +17,7 @@ using EncodeMessageFn = std::function<void(const std::string& message)>;
 // Fills the form, its list selections, the account buffers, the WEP key and start option
 // state and the decoded device state from the image. Never changes the image.
 // `imageValid` says whether the image came from a device (the MAC line is empty otherwise).
-// The COM port list gets its first entry selected when it has none and form.portCount > 0.
+// The COM port list gets its first entry selected when it has none and form.m_portCount > 0.
 void DecodeImage(const EnvImage& image, bool imageValid, MainForm& form, DeviceState& device);
 
 // Writes the form into the image, exactly the fields the form shows or the dialogs edit.

@@ -78,7 +78,7 @@ public:
     DeviceSession& operator=(const DeviceSession&) = delete;
 
     // The window's opening, once its controls exist (and its COM port list is filled, with
-    // Form().portCount set): the start-up image decoded into the form, the form written, the
+    // Form().m_portCount set): the start-up image decoded into the form, the form written, the
     // form rules applied (the device commands disabled), Close disabled, the line settings
     // set to 115,200 baud 8N1 without flow control.
     void Initialize();

@@ -19,8 +19,8 @@ FormRulesInput Loaded(uint8_t productCode = 5, int mode = 1) {
     FormRulesInput in;
     in.imageValid = true;
     in.productCode = productCode;
-    in.modeSel = mode;
-    in.serialTypeSel = 0;
+    in.m_modeSel = mode;
+    in.m_serialTypeSel = 0;
     return in;
 }
 
@@ -30,7 +30,7 @@ std::string Name(int id) {
 
 TEST(FormRulesTest, NoImageDisablesEverySettingAndCommand) {
     FormRulesInput in;
-    in.modeSel = 3;  // the labels still read the non-U2S texts
+    in.m_modeSel = 3;  // the labels still read the non-U2S texts
     in.m_dhcp = 1;
     in.m_eapol = 1;
     in.allowedIp = 1;
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](FormRulesInput& in) {
                      in.m_dhcp = 1;
                      in.noDhcp = 1;
-                     in.modeSel = 2;
+                     in.m_modeSel = 2;
                  },
                  {{kDhcp, false}, {kLocalIp, true}, {kSubnetMask, true}, {kGatewayIp, true}},
                  0,
@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"Product9InT2S",
                  [](FormRulesInput& in) {
                      in.productCode = 9;
-                     in.modeSel = 0;
+                     in.m_modeSel = 0;
                  },
                  {{kTelnet, true},
                   {kStopBit, true},
@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"Product9MultiConn",
                  [](FormRulesInput& in) {
                      in.productCode = 9;
-                     in.modeSel = 0;
+                     in.m_modeSel = 0;
                      in.m_multiConn = 1;
                  },
                  {{kMode, false},
@@ -239,18 +239,18 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"Product9OutsideT2S",
                  [](FormRulesInput& in) {
                      in.productCode = 9;
-                     in.modeSel = 2;
+                     in.m_modeSel = 2;
                  },
                  {{kMultiConn, false}, {kSerialType, true}},
                  -1,
                  -1},
         RuleCase{"Rs422DisablesFlowControl",
-                 [](FormRulesInput& in) { in.serialTypeSel = 1; },
+                 [](FormRulesInput& in) { in.m_serialTypeSel = 1; },
                  {{kFlowControl, false}, {kMode, true}},
                  -1,
                  -1},
         RuleCase{"SerialTypeNoneDisablesFlowControl",
-                 [](FormRulesInput& in) { in.serialTypeSel = -1; },
+                 [](FormRulesInput& in) { in.m_serialTypeSel = -1; },
                  {{kFlowControl, false}},
                  -1,
                  -1}),
@@ -264,7 +264,7 @@ TEST(FormRulesTest, NeverTouchedListNamesThePortControls) {
 
 TEST(FormRulesTest, ForcedValuesReachTheForm) {
     MainForm form;
-    form.modeSel = 1;
+    form.m_modeSel = 1;
     form.m_dhcp = 1;
     form.m_eapol = 1;
     DeviceState device;
@@ -281,19 +281,19 @@ namespace {
 
 TEST(WindowListRulesTest, MultiConnTickedResetsTheThreeLists) {
     MainForm form;
-    form.modeSel = 2;
-    form.flowSel = 1;
-    form.serialTypeSel = 2;
+    form.m_modeSel = 2;
+    form.m_flowSel = 1;
+    form.m_serialTypeSel = 2;
     form.m_multiConn = 0;
     ApplyMultiConnRule(form);  // clearing changes nothing
-    EXPECT_EQ(form.modeSel, 2);
-    EXPECT_EQ(form.flowSel, 1);
-    EXPECT_EQ(form.serialTypeSel, 2);
+    EXPECT_EQ(form.m_modeSel, 2);
+    EXPECT_EQ(form.m_flowSel, 1);
+    EXPECT_EQ(form.m_serialTypeSel, 2);
     form.m_multiConn = 1;
     ApplyMultiConnRule(form);
-    EXPECT_EQ(form.modeSel, 0);
-    EXPECT_EQ(form.flowSel, 0);
-    EXPECT_EQ(form.serialTypeSel, 0);
+    EXPECT_EQ(form.m_modeSel, 0);
+    EXPECT_EQ(form.m_flowSel, 0);
+    EXPECT_EQ(form.m_serialTypeSel, 0);
 }
 
 TEST(WindowListRulesTest, FlowControlFollowsSerialType) {

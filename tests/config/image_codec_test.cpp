@@ -80,7 +80,7 @@ class DecodeBaudTest : public ::testing::TestWithParam<BaudCase> {};
 TEST_P(DecodeBaudTest, SelectsTheNearestItem) {
     EnvImage image;
     image.SetBaudRate(GetParam().rate);
-    EXPECT_EQ(Decode(image).form.baudSel, GetParam().position);
+    EXPECT_EQ(Decode(image).form.m_baudSel, GetParam().position);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -122,24 +122,24 @@ constexpr env::BitField kCommModeMarker{0, 0, 0};
 INSTANTIATE_TEST_SUITE_P(
     Lists, DecodeSelectionTest,
     ::testing::Values(
-        SelectionCase{"ParityOdd", env::kParity, 2, &MainForm::paritySel, 2},
-        SelectionCase{"ParityThree", env::kParity, 3, &MainForm::paritySel, -1},
-        SelectionCase{"DataBitsSeven", env::kDataBits, 7, &MainForm::dataBitsSel, 0},
-        SelectionCase{"DataBitsEight", env::kDataBits, 8, &MainForm::dataBitsSel, 1},
-        SelectionCase{"DataBitsSix", env::kDataBits, 6, &MainForm::dataBitsSel, -1},
-        SelectionCase{"DataBitsNine", env::kDataBits, 9, &MainForm::dataBitsSel, -1},
-        SelectionCase{"DataBitsZero", env::kDataBits, 0, &MainForm::dataBitsSel, -1},
-        SelectionCase{"StopBitsTwo", env::kStopBits, 2, &MainForm::stopBitSel, -1},
-        SelectionCase{"SerialTypeRs485", env::kSerialType, 2, &MainForm::serialTypeSel, 2},
-        SelectionCase{"SerialTypeThree", env::kSerialType, 3, &MainForm::serialTypeSel, -1},
-        SelectionCase{"ModeU2S", kCommModeMarker, 3, &MainForm::modeSel, 3},
-        SelectionCase{"ModeFour", kCommModeMarker, 4, &MainForm::modeSel, -1},
-        SelectionCase{"TopologyInfra", env::kWlanTopology, 1, &MainForm::wlanModeSel, 1},
-        SelectionCase{"TopologyTwo", env::kWlanTopology, 2, &MainForm::wlanModeSel, -1},
-        SelectionCase{"ChannelFifteen", env::kChannel, 15, &MainForm::channelSel, 15},
-        SelectionCase{"WepThree", env::kWep, 3, &MainForm::wepSel, -1},
-        SelectionCase{"AuthShared", env::kAuthentication, 1, &MainForm::authSel, 1},
-        SelectionCase{"AuthTwo", env::kAuthentication, 2, &MainForm::authSel, -1}),
+        SelectionCase{"ParityOdd", env::kParity, 2, &MainForm::m_paritySel, 2},
+        SelectionCase{"ParityThree", env::kParity, 3, &MainForm::m_paritySel, -1},
+        SelectionCase{"DataBitsSeven", env::kDataBits, 7, &MainForm::m_dataBitsSel, 0},
+        SelectionCase{"DataBitsEight", env::kDataBits, 8, &MainForm::m_dataBitsSel, 1},
+        SelectionCase{"DataBitsSix", env::kDataBits, 6, &MainForm::m_dataBitsSel, -1},
+        SelectionCase{"DataBitsNine", env::kDataBits, 9, &MainForm::m_dataBitsSel, -1},
+        SelectionCase{"DataBitsZero", env::kDataBits, 0, &MainForm::m_dataBitsSel, -1},
+        SelectionCase{"StopBitsTwo", env::kStopBits, 2, &MainForm::m_stopBitSel, -1},
+        SelectionCase{"SerialTypeRs485", env::kSerialType, 2, &MainForm::m_serialTypeSel, 2},
+        SelectionCase{"SerialTypeThree", env::kSerialType, 3, &MainForm::m_serialTypeSel, -1},
+        SelectionCase{"ModeU2S", kCommModeMarker, 3, &MainForm::m_modeSel, 3},
+        SelectionCase{"ModeFour", kCommModeMarker, 4, &MainForm::m_modeSel, -1},
+        SelectionCase{"TopologyInfra", env::kWlanTopology, 1, &MainForm::m_wlanModeSel, 1},
+        SelectionCase{"TopologyTwo", env::kWlanTopology, 2, &MainForm::m_wlanModeSel, -1},
+        SelectionCase{"ChannelFifteen", env::kChannel, 15, &MainForm::m_channelSel, 15},
+        SelectionCase{"WepThree", env::kWep, 3, &MainForm::m_wepSel, -1},
+        SelectionCase{"AuthShared", env::kAuthentication, 1, &MainForm::m_authSel, 1},
+        SelectionCase{"AuthTwo", env::kAuthentication, 2, &MainForm::m_authSel, -1}),
     ParamName());
 
 struct FlowCase {
@@ -167,11 +167,11 @@ TEST_P(DecodeFlowTest, ThirdItemAndSelection) {
     for (bool before : {false, true}) {
         MainForm form;
         DeviceState device;
-        form.flowHasXonXoff = before;
+        form.m_flowHasXonXoff = before;
         DecodeImage(image, true, form, device);
-        EXPECT_EQ(form.flowHasXonXoff, c.hasThirdItem);
+        EXPECT_EQ(form.m_flowHasXonXoff, c.hasThirdItem);
         EXPECT_EQ(form.FlowItems(), c.hasThirdItem ? 3 : 2);
-        EXPECT_EQ(form.flowSel, c.selection);
+        EXPECT_EQ(form.m_flowSel, c.selection);
         DecodeImage(image, true, form, device);
         EXPECT_EQ(form.FlowItems(), c.hasThirdItem ? 3 : 2);
     }
@@ -209,7 +209,7 @@ TEST(DecodeImageTest, FieldsTextsAndDialogState) {
     image.bytes[208 + 5] = 0x77;  // reserved byte of 64-bit entry 0: not shown
 
     MainForm form;
-    form.portCount = 3;
+    form.m_portCount = 3;
     DeviceState device;
     DecodeImage(image, true, form, device);
 
@@ -228,7 +228,7 @@ TEST(DecodeImageTest, FieldsTextsAndDialogState) {
     EXPECT_EQ(form.m_wep64Dlg.m_keyText[0].str(), "0000000000");
     EXPECT_EQ(form.m_wep64Dlg.m_keyText[1].str(), "01AB00FF10");
     EXPECT_EQ(form.m_wep128Dlg.m_keyText[3].str(), "000000000000000000000000C3");
-    EXPECT_EQ(form.portSel, 0);
+    EXPECT_EQ(form.m_portSel, 0);
 }
 
 TEST(DecodeImageTest, CommentHiddenWhenTheDeviceKeepsNone) {
@@ -247,11 +247,11 @@ TEST(DecodeImageTest, ComPortSelectionKeptWhenPresent) {
     MainForm form;
     DeviceState device;
     DecodeImage(image, true, form, device);
-    EXPECT_EQ(form.portSel, -1);  // an empty port list stays without a selection
-    form.portCount = 4;
-    form.portSel = 2;
+    EXPECT_EQ(form.m_portSel, -1);  // an empty port list stays without a selection
+    form.m_portCount = 4;
+    form.m_portSel = 2;
     DecodeImage(image, true, form, device);
-    EXPECT_EQ(form.portSel, 2);
+    EXPECT_EQ(form.m_portSel, 2);
 }
 
 // ---- Encoding ----
@@ -273,9 +273,9 @@ protected:
 };
 
 TEST_F(EncodeTest, NoSelectionWritesAllOnes) {
-    form.paritySel = form.dataBitsSel = form.serialTypeSel = form.stopBitSel = -1;
-    form.wlanModeSel = form.channelSel = form.wepSel = form.authSel = -1;
-    form.modeSel = form.baudSel = form.flowSel = -1;
+    form.m_paritySel = form.m_dataBitsSel = form.m_serialTypeSel = form.m_stopBitSel = -1;
+    form.m_wlanModeSel = form.m_channelSel = form.m_wepSel = form.m_authSel = -1;
+    form.m_modeSel = form.m_baudSel = form.m_flowSel = -1;
     image.Set(env::kRtsCts, 1);
     image.Set(env::kXonXoff, 1);
     ASSERT_TRUE(Encode());
@@ -300,7 +300,7 @@ TEST_F(EncodeTest, NoSelectionWritesAllOnes) {
 TEST_F(EncodeTest, BaudPositionsAndFlowBits) {
     const uint32_t rates[] = {1200, 2400, 4800, 9600, 14400, 19200, 38400, 57600, 115200};
     for (int p = 0; p < 9; ++p) {
-        form.baudSel = p;
+        form.m_baudSel = p;
         ASSERT_TRUE(Encode());
         EXPECT_EQ(image.BaudRate(), rates[p]);
     }
@@ -311,7 +311,7 @@ TEST_F(EncodeTest, BaudPositionsAndFlowBits) {
     for (const auto& f : flows) {
         image.Set(env::kRtsCts, f.rts ^ 1);
         image.Set(env::kXonXoff, f.xon ^ 1);
-        form.flowSel = f.sel;
+        form.m_flowSel = f.sel;
         ASSERT_TRUE(Encode());
         EXPECT_EQ(image.Get(env::kRtsCts), f.rts) << f.sel;
         EXPECT_EQ(image.Get(env::kXonXoff), f.xon) << f.sel;
@@ -472,7 +472,7 @@ TEST_F(EncodeTest, KeyIdComesFromTheDialogOfTheWepSelection) {
         uint32_t keyId;
     } cases[] = {{1, 1}, {2, 3}, {0, 3}, {-1, 3}};
     for (const auto& c : cases) {
-        form.wepSel = c.wepSel;
+        form.m_wepSel = c.wepSel;
         ASSERT_TRUE(Encode());
         EXPECT_EQ(image.Get(env::kWepKeyId), c.keyId) << "WEP position " << c.wepSel;
     }
@@ -480,10 +480,10 @@ TEST_F(EncodeTest, KeyIdComesFromTheDialogOfTheWepSelection) {
 
 TEST_F(EncodeTest, StartOptionsAndWlanLists) {
     form.m_startOptDlg = {1, 1};
-    form.wlanModeSel = 0;
-    form.channelSel = 11;
-    form.authSel = 1;
-    form.wepSel = 2;
+    form.m_wlanModeSel = 0;
+    form.m_channelSel = 11;
+    form.m_authSel = 1;
+    form.m_wepSel = 2;
     ASSERT_TRUE(Encode());
     EXPECT_EQ(image.Get(env::kAdhocStart), 1u);
     EXPECT_EQ(image.Get(env::kInfraStart), 1u);

@@ -38,12 +38,12 @@ protected:
 };
 
 TEST_F(SessionFake, InitializeShowsTheStartupImageWithTheDeviceCommandsOff) {
-    session.Form().portCount = 2;
+    session.Form().m_portCount = 2;
     session.Initialize();
     EXPECT_FALSE(session.ImageValid());
     EXPECT_FALSE(session.MonitorDialect());
-    EXPECT_EQ(session.Form().modeSel, 1) << "ATC, as the start-up image holds";
-    EXPECT_EQ(session.Form().portSel, 0) << "the first COM port selected";
+    EXPECT_EQ(session.Form().m_modeSel, 1) << "ATC, as the start-up image holds";
+    EXPECT_EQ(session.Form().m_portSel, 0) << "the first COM port selected";
     EXPECT_EQ(host.updateData.front(), false);
     EXPECT_EQ(host.updateData.back(), false);
     for (int id :

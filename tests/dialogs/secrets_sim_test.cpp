@@ -112,7 +112,7 @@ void SecretsSimTest::wepKeys() {
                 QTest::keyClick(&dlg, Qt::Key_Return);
             }});
             // The user picked 64Bit in the WEP list; the Write reads it into the form.
-            rig.session.Form().wepSel = 1;
+            rig.session.Form().m_wepSel = 1;
             command::OnWepKey(owner, kTitle, 1, rig.session.Form());
             QCOMPARE(script.runs(), 1);
         },

@@ -393,7 +393,7 @@ void WepKeyDlgTest::keyIdAtEncodeFollowsTheWepList() {
     const std::pair<int, int> cases[] = {{1, 1}, {2, 3}, {0, 3}, {-1, 3}};
     for (auto [wepSel, keyId] : cases) {
         EnvImage image;
-        form.wepSel = wepSel;
+        form.m_wepSel = wepSel;
         QVERIFY(EncodeImage(image, form, nullptr));
         QCOMPARE(static_cast<int>(image.Get(env::kWepKeyId)), keyId);
         const auto key64 = image.Wep64Key(0);

@@ -233,7 +233,7 @@ void MainWindowTest::opensOnTheStartupImage() {
 
     // The COM port list holds what was found, the first selected.
     auto* ports = dlg.GetDlgItemAs<QComboBox>(ctl::kComPort);
-    QCOMPARE(ports->count(), dlg.Form().portCount);
+    QCOMPARE(ports->count(), dlg.Form().m_portCount);
     if (ports->count() > 0) {
         QCOMPARE(ports->currentIndex(), 0);
         for (const QString& item : Items(ports))
@@ -407,7 +407,7 @@ void MainWindowTest::tabOrderAndFirstFocus() {
                 order.push_back(id);
         }
         QCOMPARE(order, kTabOrder);
-        if (dlg.Form().portCount > 0)
+        if (dlg.Form().m_portCount > 0)
             QCOMPARE(OwnerId(dlg, dlg.focusWidget()), ctl::kOpen);
         dlg.close();
     });
@@ -851,13 +851,13 @@ void MainWindowTest::comPortListFollowsPlugAndUnplug() {
     QTRY_COMPARE(numbers(), QList<int>{5});
     QVERIFY(list->isEnabled());
     QCOMPARE(selected(), std::optional<uint16_t>(5));
-    QCOMPARE(f.dlg.Form().portCount, 1);
+    QCOMPARE(f.dlg.Form().m_portCount, 1);
 
     // Another before it: the selection stays on COM5.
     tree.Link("com2", tree.node("ttyUSB1"));
     QTRY_COMPARE(numbers(), (QList<int>{2, 5}));
     QCOMPARE(selected(), std::optional<uint16_t>(5));
-    QCOMPARE(f.dlg.Form().portSel, list->currentIndex());
+    QCOMPARE(f.dlg.Form().m_portSel, list->currentIndex());
 
     // The selected one goes: the first is selected; all go: the list is empty and disabled.
     std::filesystem::remove(tree.path("dosdevices/com5"));
