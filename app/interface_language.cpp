@@ -3,8 +3,8 @@
 #include "platform/locale_language.h"
 
 InterfaceLanguage InterfaceLanguageForByte(uint8_t languageByte) {
-    return IsKoreanLanguageByte(languageByte) ? InterfaceLanguage::Korean
-                                              : InterfaceLanguage::English;
+    return IsKoreanLanguageByte(languageByte) ? InterfaceLanguage::kKorean
+                                              : InterfaceLanguage::kEnglish;
 }
 
 uint8_t DecideInterfaceLanguage() {

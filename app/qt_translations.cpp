@@ -16,7 +16,7 @@ bool InstallQtTranslations(InterfaceLanguage language) {
         return false;
     }
     delete g_installed.data();  // removes itself from the application
-    if (language == InterfaceLanguage::English) {
+    if (language == InterfaceLanguage::kEnglish) {
         return true;
     }
     auto* translator = new QTranslator(app);

@@ -45,7 +45,7 @@ std::string DeviceDescription(const DeviceView& v) {
 }  // namespace
 
 std::string LocalIpRefusal(const EnvImage& image) {
-    return LoadString(InterfaceLanguage::English, ids::kBadLocalIp) + " (local_ip " +
+    return LoadString(InterfaceLanguage::kEnglish, ids::kBadLocalIp) + " (local_ip " +
            FormatIpv4(image.LocalIp()) + ", subnet_mask " + FormatIpv4(image.SubnetMask()) + ")";
 }
 
@@ -106,7 +106,7 @@ ChangeOutcome ApplyChanges(const DeviceView& read, const std::vector<FieldChange
 
     if (shown.m_tavcfg != 0 && v.form.m_tavcfg == 0) {
         out.warnings.push_back(
-            FirstLine(LoadString(InterfaceLanguage::English, ids::kTavcfgWarning)));
+            FirstLine(LoadString(InterfaceLanguage::kEnglish, ids::kTavcfgWarning)));
     }
 
     // Every key text is checked hexadecimal before it gets here; a message would be a fault.

@@ -39,7 +39,7 @@ int RunProgram(const std::vector<std::string>& args) {
         return kExitOk;
     }
     // Messages in the window's English words; texts in the device's code page.
-    SetInterfaceLanguage(InterfaceLanguage::English);
+    SetInterfaceLanguage(InterfaceLanguage::kEnglish);
     FieldContext context;
     context.codePage = o.codePage.value_or(SessionCodePage());
     context.showSecrets = o.showSecrets;

@@ -72,24 +72,24 @@ PasswordOutcome ChangePasswordOutcome(bool deleteTicked, const std::string& newP
                                       const std::string& retypePassword) {
     PasswordOutcome outcome;
     if (deleteTicked) {
-        outcome.kind = PasswordOutcome::Kind::Delete;
+        outcome.kind = PasswordOutcome::Kind::kDelete;
         return outcome;
     }
     if (newPassword != retypePassword) {
-        outcome.kind = PasswordOutcome::Kind::Mismatch;
+        outcome.kind = PasswordOutcome::Kind::kMismatch;
         return outcome;
     }
     if (newPassword.empty()) {
-        outcome.kind = PasswordOutcome::Kind::Delete;
+        outcome.kind = PasswordOutcome::Kind::kDelete;
         return outcome;
     }
-    outcome.kind = PasswordOutcome::Kind::Set;
+    outcome.kind = PasswordOutcome::Kind::kSet;
     outcome.field = ScrambledPasswordField(newPassword);
     return outcome;
 }
 
 bool StorePasswordOutcome(EnvImage& image, const PasswordOutcome& outcome) {
-    if (outcome.kind == PasswordOutcome::Kind::Mismatch) {
+    if (outcome.kind == PasswordOutcome::Kind::kMismatch) {
         return false;
     }
     image.SetDevicePassword(outcome.field);

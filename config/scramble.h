@@ -25,11 +25,11 @@ std::array<uint8_t, 12> ScrambledPasswordField(const std::string& password);
 // What the password command does with the dialog's values.
 struct PasswordOutcome {
     enum class Kind {
-        Delete,    // field becomes 12 zero bytes (DELETE ticked, or both entries empty)
-        Mismatch,  // show string 1107 and reopen the dialog with the entries as typed
-        Set,       // field becomes `field`
+        kDelete,    // field becomes 12 zero bytes (DELETE ticked, or both entries empty)
+        kMismatch,  // show string 1107 and reopen the dialog with the entries as typed
+        kSet,       // field becomes `field`
     };
-    Kind kind = Kind::Delete;
+    Kind kind = Kind::kDelete;
     std::array<uint8_t, 12> field{};  // the bytes to store for Delete and Set
 };
 

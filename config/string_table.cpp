@@ -370,10 +370,10 @@ constexpr bool SameAscendingIds(const Entry (&a)[N], const Entry (&b)[M]) {
 static_assert(SameAscendingIds(kEnglish, kKorean), "the tables hold the same IDs, ascending");
 
 // Decided once at start-up; atomic so a lookup from any thread sees a whole value.
-std::atomic<InterfaceLanguage> gLanguage{InterfaceLanguage::English};
+std::atomic<InterfaceLanguage> gLanguage{InterfaceLanguage::kEnglish};
 
 std::span<const Entry> TableOf(InterfaceLanguage language) {
-    if (language == InterfaceLanguage::Korean) {
+    if (language == InterfaceLanguage::kKorean) {
         return kKorean;
     }
     return kEnglish;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-enum class InterfaceLanguage { English, Korean };
+enum class InterfaceLanguage { kEnglish, kKorean };
 
 void SetInterfaceLanguage(InterfaceLanguage language);
 InterfaceLanguage GetInterfaceLanguage();

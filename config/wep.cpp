@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 std::size_t WepKeyBytes(WepKeySize size) {
-    return size == WepKeySize::Bits64 ? 5 : 13;
+    return size == WepKeySize::kBits64 ? 5 : 13;
 }
 
 std::string AsciiToHex(const std::string& text) {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-enum class WepKeySize { Bits64, Bits128 };
+enum class WepKeySize { kBits64, kBits128 };
 
 inline constexpr int kKeyFormatHex = 0;
 inline constexpr int kKeyFormatAscii = 1;

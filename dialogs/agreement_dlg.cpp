@@ -17,7 +17,7 @@
 namespace {
 
 bool KoreanInterface() {
-    return GetInterfaceLanguage() == InterfaceLanguage::Korean;
+    return GetInterfaceLanguage() == InterfaceLanguage::kKorean;
 }
 
 }  // namespace

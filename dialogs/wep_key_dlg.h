@@ -74,7 +74,7 @@ class CWepKey64 : public CWepKeyDlg {
     Q_OBJECT
 public:
     static constexpr int IDD = 105;
-    static constexpr Design kDesign{IDD, ids::kWep64, WepKeySize::Bits64, {1052, 1053, 1054, 1055},
+    static constexpr Design kDesign{IDD, ids::kWep64, WepKeySize::kBits64, {1052, 1053, 1054, 1055},
                                     {1056, 1057, 1058, 1059}, 1100};
     explicit CWepKey64(QWidget* parent = nullptr);
     ~CWepKey64() override;
@@ -84,7 +84,7 @@ class CWepKey128 : public CWepKeyDlg {
     Q_OBJECT
 public:
     static constexpr int IDD = 109;
-    static constexpr Design kDesign{IDD, ids::kWep128, WepKeySize::Bits128, {1069, 1070, 1071, 1072},
+    static constexpr Design kDesign{IDD, ids::kWep128, WepKeySize::kBits128, {1069, 1070, 1071, 1072},
                                     {1073, 1074, 1075, 1076}, 1101};
     explicit CWepKey128(QWidget* parent = nullptr);
     ~CWepKey128() override;

@@ -75,7 +75,7 @@ DialogFonts::~DialogFonts() {
 }
 
 const QFont& DialogFonts::For(InterfaceLanguage language) const {
-    return language == InterfaceLanguage::Korean ? Korean() : Default();
+    return language == InterfaceLanguage::kKorean ? Korean() : Default();
 }
 
 const QFont& DialogFonts::Korean() const {

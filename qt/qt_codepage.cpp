@@ -23,7 +23,7 @@ QStringDecoder MakeDecoder(CodePage cp) {
 }  // namespace
 
 CodePage ForLanguage(InterfaceLanguage language) {
-    return language == InterfaceLanguage::Korean ? CodePage::Korean : CodePage::Western;
+    return language == InterfaceLanguage::kKorean ? CodePage::Korean : CodePage::Western;
 }
 
 CodePage Interface() {

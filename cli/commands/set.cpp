@@ -137,7 +137,7 @@ std::optional<PasswordOutcome> PasswordAsked(const Options& o, Terminal& term, i
         }
     }
     const PasswordOutcome outcome = ChangePasswordOutcome(false, first, second);
-    if (outcome.kind == PasswordOutcome::Kind::Mismatch) {
+    if (outcome.kind == PasswordOutcome::Kind::kMismatch) {
         term.Error("the two passwords differ; nothing sent");
         code = kExitRefused;
         return std::nullopt;

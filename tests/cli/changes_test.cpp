@@ -15,7 +15,7 @@ const FieldContext kContext{codepage::CodePage::Western, false};
 
 class Changes : public ::testing::Test {
 protected:
-    void SetUp() override { SetInterfaceLanguage(InterfaceLanguage::English); }
+    void SetUp() override { SetInterfaceLanguage(InterfaceLanguage::kEnglish); }
 
     // Parses "field=value" pairs and applies them to a device read in `monitor` dialect.
     ChangeOutcome Set(std::initializer_list<std::pair<const char*, const char*>> pairs,

@@ -52,7 +52,7 @@ struct ShownCase {
 class FieldsOfDefaultImage : public ::testing::TestWithParam<ShownCase> {};
 
 TEST_P(FieldsOfDefaultImage, ShowWhatTheWindowShows) {
-    SetInterfaceLanguage(InterfaceLanguage::English);
+    SetInterfaceLanguage(InterfaceLanguage::kEnglish);
     const DeviceView view = ViewOfImage(sim::DefaultImage());
     EXPECT_EQ(Shown(view, GetParam().field), GetParam().shown);
 }

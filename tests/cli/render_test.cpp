@@ -17,7 +17,7 @@ namespace {
 const FieldContext kContext{codepage::CodePage::Western, false};
 
 TEST(Render, JsonHasTheHeaderThenEveryFieldInOrderWithItsType) {
-    SetInterfaceLanguage(InterfaceLanguage::English);
+    SetInterfaceLanguage(InterfaceLanguage::kEnglish);
     EnvImage image = sim::DefaultImage();
     image.SetBaudRate(230400);  // no item of the list
     image.SetComment("say \"hi\"\\ \x01");

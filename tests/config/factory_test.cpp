@@ -171,7 +171,7 @@ TEST(FactoryResetTest, AfterEncodeKeepsPasswordEapolAndWlanCfgAndClearsTheAccoun
 }
 
 TEST(FactoryResetTest, ProgressText) {
-    SetInterfaceLanguage(InterfaceLanguage::English);
+    SetInterfaceLanguage(InterfaceLanguage::kEnglish);
     EXPECT_EQ(FactoryResetProgressText("00:1A:2B:3C:4D:5E"),
               "Writting the environment variables of the Tavlink...\r\nMAC address "
               "00:1A:2B:3C:4D:5E");

@@ -54,7 +54,7 @@ TEST(DecodeImageTest, VersionLineInBothLanguages) {
     EnvImage image;
     image.bytes[30] = 0x49;
     image.bytes[31] = 0x21;
-    SetInterfaceLanguage(InterfaceLanguage::English);
+    SetInterfaceLanguage(InterfaceLanguage::kEnglish);
     Decoded d = Decode(image);
     EXPECT_EQ(d.device.productCode, 9);
     EXPECT_EQ(d.device.majorVersion, 1);
@@ -62,10 +62,10 @@ TEST(DecodeImageTest, VersionLineInBothLanguages) {
     EXPECT_EQ(d.device.revision, 1);
     EXPECT_EQ(d.form.m_versionText.str(), "Version:1.2B");
 
-    SetInterfaceLanguage(InterfaceLanguage::Korean);
+    SetInterfaceLanguage(InterfaceLanguage::kKorean);
     image.bytes[31] = 0x4F;  // minor 4, revision 15
     d = Decode(image);
-    SetInterfaceLanguage(InterfaceLanguage::English);
+    SetInterfaceLanguage(InterfaceLanguage::kEnglish);
     EXPECT_EQ(d.form.m_versionText.str(), "버전:1.4P");
 }
 

@@ -98,7 +98,7 @@ TEST_P(PasswordOutcomeTest, Kind) {
     const OutcomeCase& c = GetParam();
     const PasswordOutcome o = ChangePasswordOutcome(c.deleteTicked, c.newPassword, c.retype);
     EXPECT_EQ(o.kind, c.kind);
-    if (o.kind == PasswordOutcome::Kind::Set) {
+    if (o.kind == PasswordOutcome::Kind::kSet) {
         EXPECT_EQ(o.field, ScrambledPasswordField(c.newPassword));
         EXPECT_NE(o.field, Field{});
     } else {
@@ -109,12 +109,12 @@ TEST_P(PasswordOutcomeTest, Kind) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PasswordOutcomeTest,
     ::testing::Values(
-        OutcomeCase{"DeleteIgnoresTexts", true, "one", "two", PasswordOutcome::Kind::Delete},
-        OutcomeCase{"BothEmptyDeletes", false, "", "", PasswordOutcome::Kind::Delete},
-        OutcomeCase{"CaseDiffers", false, "Secret", "secret", PasswordOutcome::Kind::Mismatch},
-        OutcomeCase{"OneEmpty", false, "", "x", PasswordOutcome::Kind::Mismatch},
-        OutcomeCase{"Match", false, "Secret", "Secret", PasswordOutcome::Kind::Set},
-        OutcomeCase{"EightChars", false, "12345678", "12345678", PasswordOutcome::Kind::Set}),
+        OutcomeCase{"DeleteIgnoresTexts", true, "one", "two", PasswordOutcome::Kind::kDelete},
+        OutcomeCase{"BothEmptyDeletes", false, "", "", PasswordOutcome::Kind::kDelete},
+        OutcomeCase{"CaseDiffers", false, "Secret", "secret", PasswordOutcome::Kind::kMismatch},
+        OutcomeCase{"OneEmpty", false, "", "x", PasswordOutcome::Kind::kMismatch},
+        OutcomeCase{"Match", false, "Secret", "Secret", PasswordOutcome::Kind::kSet},
+        OutcomeCase{"EightChars", false, "12345678", "12345678", PasswordOutcome::Kind::kSet}),
     ParamName());
 
 TEST(PasswordOutcomeTest, StoredOnlyWhenTheEntriesAgree) {

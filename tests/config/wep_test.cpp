@@ -55,33 +55,33 @@ TEST_P(KeyLengthTest, Rule) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lengths, KeyLengthTest,
-    ::testing::Values(LengthCase{"Hex64Ten", 10, kKeyFormatHex, WepKeySize::Bits64, true},
-                      LengthCase{"Hex64Nine", 9, kKeyFormatHex, WepKeySize::Bits64, false},
-                      LengthCase{"Ascii64Five", 5, kKeyFormatAscii, WepKeySize::Bits64, true},
-                      LengthCase{"Ascii64Ten", 10, kKeyFormatAscii, WepKeySize::Bits64, false},
-                      LengthCase{"Hex128", 26, kKeyFormatHex, WepKeySize::Bits128, true},
-                      LengthCase{"Ascii128", 13, kKeyFormatAscii, WepKeySize::Bits128, true},
-                      LengthCase{"Empty", 0, kKeyFormatAscii, WepKeySize::Bits64, false}),
+    ::testing::Values(LengthCase{"Hex64Ten", 10, kKeyFormatHex, WepKeySize::kBits64, true},
+                      LengthCase{"Hex64Nine", 9, kKeyFormatHex, WepKeySize::kBits64, false},
+                      LengthCase{"Ascii64Five", 5, kKeyFormatAscii, WepKeySize::kBits64, true},
+                      LengthCase{"Ascii64Ten", 10, kKeyFormatAscii, WepKeySize::kBits64, false},
+                      LengthCase{"Hex128", 26, kKeyFormatHex, WepKeySize::kBits128, true},
+                      LengthCase{"Ascii128", 13, kKeyFormatAscii, WepKeySize::kBits128, true},
+                      LengthCase{"Empty", 0, kKeyFormatAscii, WepKeySize::kBits64, false}),
     ParamName());
 
 TEST(ConvertKeyTest, EmptyToHexIsAllZero) {
-    EXPECT_EQ(ConvertKey("", kKeyFormatHex, WepKeySize::Bits64), "0000000000");
-    EXPECT_EQ(ConvertKey("", kKeyFormatHex, WepKeySize::Bits128), std::string(26, '0'));
+    EXPECT_EQ(ConvertKey("", kKeyFormatHex, WepKeySize::kBits64), "0000000000");
+    EXPECT_EQ(ConvertKey("", kKeyFormatHex, WepKeySize::kBits128), std::string(26, '0'));
 }
 
 TEST(ConvertKeyTest, ZeroKeyToAsciiShowsEmptyAndFailsTheLengthCheck) {
-    const std::string ascii = ConvertKey("0000000000", kKeyFormatAscii, WepKeySize::Bits64);
+    const std::string ascii = ConvertKey("0000000000", kKeyFormatAscii, WepKeySize::kBits64);
     EXPECT_EQ(ascii, "");
-    EXPECT_FALSE(IsKeyLengthValid(ascii, kKeyFormatAscii, WepKeySize::Bits64));
+    EXPECT_FALSE(IsKeyLengthValid(ascii, kKeyFormatAscii, WepKeySize::kBits64));
 }
 
 TEST(ConvertKeyTest, RoundTrip) {
-    const std::string hex = ConvertKey("Ab\xC8yz", kKeyFormatHex, WepKeySize::Bits64);
+    const std::string hex = ConvertKey("Ab\xC8yz", kKeyFormatHex, WepKeySize::kBits64);
     EXPECT_EQ(hex, "4162C8797A");
-    EXPECT_EQ(ConvertKey(hex, kKeyFormatAscii, WepKeySize::Bits64), "Ab\xC8yz");
+    EXPECT_EQ(ConvertKey(hex, kKeyFormatAscii, WepKeySize::kBits64), "Ab\xC8yz");
     const std::string ascii13 = "0123456789abc";
-    const std::string hex26 = ConvertKey(ascii13, kKeyFormatHex, WepKeySize::Bits128);
-    EXPECT_TRUE(IsKeyLengthValid(hex26, kKeyFormatHex, WepKeySize::Bits128));
+    const std::string hex26 = ConvertKey(ascii13, kKeyFormatHex, WepKeySize::kBits128);
+    EXPECT_TRUE(IsKeyLengthValid(hex26, kKeyFormatHex, WepKeySize::kBits128));
 }
 
 TEST(WepTest, LengthMessageNumbersKeysFromZero) {

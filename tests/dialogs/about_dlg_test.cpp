@@ -16,11 +16,11 @@ void AboutDlgTest::showsAndEnds_data() {
     QTest::addColumn<InterfaceLanguage>("language");
     QTest::addColumn<QString>("way");
     QTest::addColumn<int>("result");
-    QTest::newRow("ok button") << InterfaceLanguage::English << "ok" << 1;
-    QTest::newRow("enter, korean") << InterfaceLanguage::Korean << "enter" << 1;
-    QTest::newRow("escape") << InterfaceLanguage::English << "escape" << 2;
-    QTest::newRow("close box, korean") << InterfaceLanguage::Korean << "close" << 2;
-    QTest::newRow("press action, korean") << InterfaceLanguage::Korean << "press action" << 1;
+    QTest::newRow("ok button") << InterfaceLanguage::kEnglish << "ok" << 1;
+    QTest::newRow("enter, korean") << InterfaceLanguage::kKorean << "enter" << 1;
+    QTest::newRow("escape") << InterfaceLanguage::kEnglish << "escape" << 2;
+    QTest::newRow("close box, korean") << InterfaceLanguage::kKorean << "close" << 2;
+    QTest::newRow("press action, korean") << InterfaceLanguage::kKorean << "press action" << 1;
 }
 
 void AboutDlgTest::showsAndEnds() {
@@ -37,7 +37,7 @@ void AboutDlgTest::showsAndEnds() {
         auto* tagline = dlg.findChild<QLabel*>(QStringLiteral("tagline"));
         QVERIFY(tagline != nullptr);
         QCOMPARE(tagline->text(), Str(2301));
-        QCOMPARE(HasHangul(tagline->text()), language == InterfaceLanguage::Korean);
+        QCOMPARE(HasHangul(tagline->text()), language == InterfaceLanguage::kKorean);
         const QList<QLabel*> labels = dlg.findChildren<QLabel*>();
         const auto icon = std::find_if(labels.begin(), labels.end(), [](QLabel* l) {
             return l->pixmap().size() == QSize(32, 32) && !l->pixmap().isNull();

@@ -104,9 +104,9 @@ void AgreementDlgTest::opening_data() {
     QTest::addColumn<InterfaceLanguage>("language");
     QTest::addColumn<QList<int>>("items");
     QTest::addColumn<QList<int>>("documents");  // per list item
-    QTest::newRow("korean") << InterfaceLanguage::Korean << QList<int>{1121, 1122, 1123}
+    QTest::newRow("korean") << InterfaceLanguage::kKorean << QList<int>{1121, 1122, 1123}
                             << QList<int>{int(Doc::Korean), int(Doc::English), int(Doc::French)};
-    QTest::newRow("english") << InterfaceLanguage::English << QList<int>{1122, 1123}
+    QTest::newRow("english") << InterfaceLanguage::kEnglish << QList<int>{1122, 1123}
                              << QList<int>{int(Doc::English), int(Doc::French)};
 }
 
@@ -196,7 +196,7 @@ void AgreementDlgTest::changingLanguageShowsTheNewDocumentFromTheTop() {
 }
 
 void AgreementDlgTest::okOnlyWhileTicked() {
-    LanguageScope scope(InterfaceLanguage::English);
+    LanguageScope scope(InterfaceLanguage::kEnglish);
     CAgreementDlg dlg;
     const int result = RunModal(dlg, [&] {
         auto* box = dlg.GetDlgItemAs<QCheckBox>(CAgreementDlg::kAcceptId);
@@ -219,9 +219,9 @@ void AgreementDlgTest::okOnlyWhileTicked() {
 void AgreementDlgTest::leavingAsksFirst_data() {
     QTest::addColumn<InterfaceLanguage>("language");
     QTest::addColumn<QString>("way");
-    QTest::newRow("cancel button") << InterfaceLanguage::English << "cancel";
-    QTest::newRow("escape, korean") << InterfaceLanguage::Korean << "escape";
-    QTest::newRow("close box") << InterfaceLanguage::English << "close";
+    QTest::newRow("cancel button") << InterfaceLanguage::kEnglish << "cancel";
+    QTest::newRow("escape, korean") << InterfaceLanguage::kKorean << "escape";
+    QTest::newRow("close box") << InterfaceLanguage::kEnglish << "close";
 }
 
 void AgreementDlgTest::leavingAsksFirst() {
@@ -292,7 +292,7 @@ void AgreementDlgTest::confirmationSpeaksTheInterfaceLanguage() {
     QCOMPARE(result, 2);
     QCOMPARE(text, Str(1118));
     QCOMPARE(buttons.size(), 2);
-    if (language == InterfaceLanguage::Korean) {
+    if (language == InterfaceLanguage::kKorean) {
         QVERIFY2(HasHangul(buttons[0]) && HasHangul(buttons[1]), qPrintable(buttons.join('|')));
     } else {
         QCOMPARE(buttons, QStringList({"&Yes", "&No"}));
@@ -301,7 +301,7 @@ void AgreementDlgTest::confirmationSpeaksTheInterfaceLanguage() {
 
 // As an assistive tool works it: tick the box and press OK by their accessibility actions.
 void AgreementDlgTest::acceptedThroughAccessibility() {
-    LanguageScope scope(InterfaceLanguage::Korean);
+    LanguageScope scope(InterfaceLanguage::kKorean);
     CAgreementDlg dlg;
     const int result = RunModal(dlg, [&] {
         QWidget* box = dlg.GetDlgItem(CAgreementDlg::kAcceptId);

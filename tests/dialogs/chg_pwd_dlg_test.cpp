@@ -71,8 +71,8 @@ void ChgPwdDlgTest::opening_data() {
     QTest::addColumn<InterfaceLanguage>("language");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("kept");  // what an 8-byte edit keeps of it
-    QTest::newRow("english") << InterfaceLanguage::English << "123456789" << "12345678";
-    QTest::newRow("korean") << InterfaceLanguage::Korean << QString::fromUtf8("가나다라마")
+    QTest::newRow("english") << InterfaceLanguage::kEnglish << "123456789" << "12345678";
+    QTest::newRow("korean") << InterfaceLanguage::kKorean << QString::fromUtf8("가나다라마")
                             << QString::fromUtf8("가나다라");
 }
 
@@ -110,7 +110,7 @@ void ChgPwdDlgTest::opening() {
 }
 
 void ChgPwdDlgTest::deleteDisablesTheEntriesAndKeepsThem() {
-    LanguageScope scope(InterfaceLanguage::English);
+    LanguageScope scope(InterfaceLanguage::kEnglish);
     CChgPwd dlg;
     RunModal(dlg, [&] {
         TypeInto(dlg.GetDlgItem(CChgPwd::kNewPasswordId), "abc");
@@ -137,7 +137,7 @@ void ChgPwdDlgTest::command_data() {
     QTest::addColumn<QString>("field");  // "unchanged", "cleared" or the password stored
     const QString unchanged = "unchanged";
     const QString cleared = "cleared";
-    const auto en = InterfaceLanguage::English;
+    const auto en = InterfaceLanguage::kEnglish;
     QTest::newRow("new password") << en << QList<Entry>{{false, "abc", "abc"}} << "abc";
     QTest::newRow("eight characters")
         << en << QList<Entry>{{false, "Pa55w0rd", "Pa55w0rd"}} << "Pa55w0rd";
@@ -152,7 +152,7 @@ void ChgPwdDlgTest::command_data() {
         << en << QList<Entry>{{false, "abc", ""}, {false, "abc", "abc"}} << "abc";
     QTest::newRow("mismatch, then delete")
         << en << QList<Entry>{{false, "abc", "abd"}, {true, "abc", "abd"}} << cleared;
-    QTest::newRow("korean password") << InterfaceLanguage::Korean
+    QTest::newRow("korean password") << InterfaceLanguage::kKorean
                                      << QList<Entry>{{false, QString::fromUtf8("비번1"),
                                                       QString::fromUtf8("비번1")}}
                                      << QString::fromUtf8("비번1");
@@ -211,7 +211,7 @@ void ChgPwdDlgTest::command() {
 }
 
 void ChgPwdDlgTest::everyPressStartsEmpty() {
-    LanguageScope scope(InterfaceLanguage::English);
+    LanguageScope scope(InterfaceLanguage::kEnglish);
     ScriptedMessageBoxes boxes;
     CDialog owner(9999);
     EnvImage image;
@@ -235,7 +235,7 @@ void ChgPwdDlgTest::everyPressStartsEmpty() {
 }
 
 void ChgPwdDlgTest::textPutInByAccessibilityIsStillLimited() {
-    LanguageScope scope(InterfaceLanguage::English);
+    LanguageScope scope(InterfaceLanguage::kEnglish);
     CChgPwd dlg;
     const int result = RunModal(dlg, [&] {
         AccessibleSetText(dlg.GetDlgItem(CChgPwd::kNewPasswordId), "123456789");
@@ -261,7 +261,7 @@ void ChgPwdDlgTest::ownerFormReadAndWrittenBack() {
     QFETCH(QString, typed);
     QFETCH(QString, after);
     QFETCH(int, prompts);
-    LanguageScope scope(InterfaceLanguage::English);
+    LanguageScope scope(InterfaceLanguage::kEnglish);
     ScriptedMessageBoxes boxes;
     OwnerWindow owner;
     owner.m_number = 7;

@@ -68,10 +68,10 @@ void DialogFontsTest::currentFontFollowsTheLanguage() {
     QVERIFY(CurrentDialogFont() == nullptr);
     {
         DialogFonts fonts;
-        SetInterfaceLanguage(InterfaceLanguage::Korean);
+        SetInterfaceLanguage(InterfaceLanguage::kKorean);
         QCOMPARE(CurrentDialogFont(), &fonts.Korean());
         QCOMPARE(DrawnFamily(*CurrentDialogFont()), QStringLiteral("NanumGothicCoding"));
-        SetInterfaceLanguage(InterfaceLanguage::English);
+        SetInterfaceLanguage(InterfaceLanguage::kEnglish);
         QCOMPARE(CurrentDialogFont(), &fonts.Default());
     }
     QVERIFY(CurrentDialogFont() == nullptr);
@@ -96,7 +96,7 @@ void DialogFontsTest::languageFromTheEnvironment() {
     qunsetenv("LC_MESSAGES");
     qputenv("LANG", lang);
     QCOMPARE(int(DecideInterfaceLanguage()), byte);
-    QCOMPARE(GetInterfaceLanguage() == InterfaceLanguage::Korean, korean);
+    QCOMPARE(GetInterfaceLanguage() == InterfaceLanguage::kKorean, korean);
 }
 
 QTEST_MAIN(DialogFontsTest)

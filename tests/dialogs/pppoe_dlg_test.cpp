@@ -85,7 +85,7 @@ void PppoeDlgTest::opening() {
         QCOMPARE(id->mapTo(&dlg, QPoint()).x(),
                  dlg.GetDlgItem(CPppoeDlg::kPasswordId)->mapTo(&dlg, QPoint()).x());
         // 32 bytes: the 33rd character cannot be typed, and a Korean one counts two.
-        const QString limit = language == InterfaceLanguage::Korean
+        const QString limit = language == InterfaceLanguage::kKorean
                                   ? QString(15, QChar(0xAC00)) + "xyz"
                                   : QString(33, 'x');
         TypeInto(id, limit);
@@ -121,7 +121,7 @@ void PppoeDlgTest::command() {
     QFETCH(QList<Entry>, runs);
     QFETCH(QString, id);
     QFETCH(QString, password);
-    LanguageScope scope(InterfaceLanguage::English);
+    LanguageScope scope(InterfaceLanguage::kEnglish);
     ScriptedMessageBoxes boxes;
     CDialog owner(9999);
     MainForm form = FormWithAccount();

@@ -111,8 +111,8 @@ void ProgressTest::showWithoutTextGivesAnEmptyLine() {
 void ProgressTest::crLfMakesTwoCentredLines_data() {
     QTest::addColumn<InterfaceLanguage>("language");
     QTest::addColumn<int>("textId");
-    QTest::newRow("english") << InterfaceLanguage::English << 1111;
-    QTest::newRow("korean") << InterfaceLanguage::Korean << 1111;
+    QTest::newRow("english") << InterfaceLanguage::kEnglish << 1111;
+    QTest::newRow("korean") << InterfaceLanguage::kKorean << 1111;
 }
 
 void ProgressTest::crLfMakesTwoCentredLines() {

@@ -116,7 +116,7 @@ void RenderAll(InterfaceLanguage language, const QString& suffix) {
 
 int main(int argc, char** argv) {
     return render::RunRenderer(argc, argv, [] {
-        RenderAll(InterfaceLanguage::English, "en");
-        RenderAll(InterfaceLanguage::Korean, "ko");
+        RenderAll(InterfaceLanguage::kEnglish, "en");
+        RenderAll(InterfaceLanguage::kKorean, "ko");
     });
 }

@@ -74,7 +74,7 @@ private slots:
 
 private:
     std::unique_ptr<ScriptedMessageBoxes> boxes_;
-    LanguageScope scope_{InterfaceLanguage::English};
+    LanguageScope scope_{InterfaceLanguage::kEnglish};
 };
 
 void SecretsSimTest::password() {

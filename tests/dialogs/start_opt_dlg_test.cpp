@@ -66,7 +66,7 @@ void StartOptDlgTest::command() {
     QFETCH(QString, end);
     QFETCH(int, adhocAfter);
     QFETCH(int, infraAfter);
-    LanguageScope scope(InterfaceLanguage::English);
+    LanguageScope scope(InterfaceLanguage::kEnglish);
     CDialog owner(9999);
     MainForm form;
     form.m_startOptDlg = {adhocBefore, infraBefore};

@@ -93,10 +93,10 @@ private slots:
 void WepKeyDlgTest::opening_data() {
     QTest::addColumn<InterfaceLanguage>("language");
     QTest::addColumn<int>("bits");
-    QTest::newRow("64, english") << InterfaceLanguage::English << 64;
-    QTest::newRow("128, english") << InterfaceLanguage::English << 128;
-    QTest::newRow("64, korean") << InterfaceLanguage::Korean << 64;
-    QTest::newRow("128, korean") << InterfaceLanguage::Korean << 128;
+    QTest::newRow("64, english") << InterfaceLanguage::kEnglish << 64;
+    QTest::newRow("128, english") << InterfaceLanguage::kEnglish << 128;
+    QTest::newRow("64, korean") << InterfaceLanguage::kKorean << 64;
+    QTest::newRow("128, korean") << InterfaceLanguage::kKorean << 128;
 }
 
 void WepKeyDlgTest::opening() {
@@ -156,7 +156,7 @@ void WepKeyDlgTest::noKeyLength_data() {
 
 void WepKeyDlgTest::noKeyLength() {
     QFETCH(int, selection);
-    LanguageScope scope(InterfaceLanguage::Korean);
+    LanguageScope scope(InterfaceLanguage::kKorean);
     ScriptedMessageBoxes boxes;
     CDialog owner(9999);
     MainForm form;
@@ -176,8 +176,8 @@ void WepKeyDlgTest::formatRoundTrip_data() {
     QTest::addColumn<QString>("hex");    // the key as the form holds it
     QTest::addColumn<QString>("ascii");  // shown after switching to ASCII
     QTest::addColumn<QString>("back");   // shown after switching back to HEX
-    const auto en = InterfaceLanguage::English;
-    const auto ko = InterfaceLanguage::Korean;
+    const auto en = InterfaceLanguage::kEnglish;
+    const auto ko = InterfaceLanguage::kKorean;
     QTest::newRow("letters") << en << 64 << "4142434445" << "ABCDE" << "4142434445";
     QTest::newRow("lower-case digits") << en << 64 << "4a4b4c4d4e" << "JKLMN" << "4A4B4C4D4E";
     QTest::newRow("bytes from 128, english")
@@ -216,7 +216,7 @@ void WepKeyDlgTest::formatRoundTrip() {
 }
 
 void WepKeyDlgTest::pickingTheShownFormatDoesNothing() {
-    LanguageScope scope(InterfaceLanguage::English);
+    LanguageScope scope(InterfaceLanguage::kEnglish);
     ScriptedMessageBoxes boxes;
     MainForm form;
     RunWepKey(form, 64, [&](CDialog& dlg) {
@@ -238,7 +238,7 @@ void WepKeyDlgTest::pickingTheShownFormatDoesNothing() {
 }
 
 void WepKeyDlgTest::aKeyTheCodePageCannotHoldStaysAsTyped() {
-    LanguageScope scope(InterfaceLanguage::English);
+    LanguageScope scope(InterfaceLanguage::kEnglish);
     ScriptedMessageBoxes boxes;
     MainForm form;
     form.m_wep64Dlg = SampleKeys(64);
@@ -291,7 +291,7 @@ void WepKeyDlgTest::lengthCheckAtOk() {
     QFETCH(QStringList, typed);
     QFETCH(QString, message);
     QFETCH(QStringList, stored);
-    LanguageScope scope(InterfaceLanguage::Korean);  // the messages are the same in both
+    LanguageScope scope(InterfaceLanguage::kKorean);  // the messages are the same in both
     ScriptedMessageBoxes boxes;
     MainForm form;
     const WepKeySet before = SampleKeys(bits);
@@ -332,7 +332,7 @@ void WepKeyDlgTest::lengthCheckAtOk() {
 }
 
 void WepKeyDlgTest::cancelRestoresAndOkKeeps() {
-    LanguageScope scope(InterfaceLanguage::English);
+    LanguageScope scope(InterfaceLanguage::kEnglish);
     ScriptedMessageBoxes boxes;
     MainForm form;
     form.m_wep128Dlg = SampleKeys(128);
@@ -370,7 +370,7 @@ void WepKeyDlgTest::cancelRestoresAndOkKeeps() {
 }
 
 void WepKeyDlgTest::keyIdAtEncodeFollowsTheWepList() {
-    LanguageScope scope(InterfaceLanguage::English);
+    LanguageScope scope(InterfaceLanguage::kEnglish);
     ScriptedMessageBoxes boxes;
     MainForm form;
     form.m_wep64Dlg = SampleKeys(64);

@@ -45,8 +45,8 @@ Q_DECLARE_METATYPE(InterfaceLanguage)
 // after it also shows that nothing of the Korean interface stays behind.
 inline void AddInterfaceLanguageRows() {
     QTest::addColumn<InterfaceLanguage>("language");
-    QTest::newRow("korean") << InterfaceLanguage::Korean;
-    QTest::newRow("english") << InterfaceLanguage::English;
+    QTest::newRow("korean") << InterfaceLanguage::kKorean;
+    QTest::newRow("english") << InterfaceLanguage::kEnglish;
 }
 
 // The interface language, the dialog fonts and Qt's own texts for the time of one test.
@@ -57,8 +57,8 @@ public:
         InstallQtTranslations(language);
     }
     ~LanguageScope() {
-        SetInterfaceLanguage(InterfaceLanguage::English);
-        InstallQtTranslations(InterfaceLanguage::English);
+        SetInterfaceLanguage(InterfaceLanguage::kEnglish);
+        InstallQtTranslations(InterfaceLanguage::kEnglish);
     }
     const DialogFonts& fonts() const { return *fonts_; }
 

@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
     InstallQtTranslations(GetInterfaceLanguage());
     DialogFonts fonts;
     std::printf("interface language: %s\n",
-                GetInterfaceLanguage() == InterfaceLanguage::Korean ? "Korean" : "English");
+                GetInterfaceLanguage() == InterfaceLanguage::kKorean ? "Korean" : "English");
 
     CheckProgress(true);
     CheckProgress(false);

@@ -111,7 +111,7 @@ TEST(CodePage, FirstUnencodableKeepsSurrogatePairsWhole) {
 }
 
 TEST(CodePage, FollowsTheInterfaceLanguage) {
-    EXPECT_EQ(codepage::ForLanguage(InterfaceLanguage::Korean), CodePage::Korean);
-    EXPECT_EQ(codepage::ForLanguage(InterfaceLanguage::English), CodePage::Western);
+    EXPECT_EQ(codepage::ForLanguage(InterfaceLanguage::kKorean), CodePage::Korean);
+    EXPECT_EQ(codepage::ForLanguage(InterfaceLanguage::kEnglish), CodePage::Western);
 }
 }  // namespace

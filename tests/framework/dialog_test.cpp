@@ -27,8 +27,8 @@ using namespace testform;
 class DialogTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { SetInterfaceLanguage(InterfaceLanguage::English); }
-    void cleanup() { SetInterfaceLanguage(InterfaceLanguage::English); }
+    void init() { SetInterfaceLanguage(InterfaceLanguage::kEnglish); }
+    void cleanup() { SetInterfaceLanguage(InterfaceLanguage::kEnglish); }
 
     void noWindowUntilItRunsAndEachRunStartsFromTheTemplate();
     void exchangeBothWays();
@@ -89,7 +89,7 @@ void DialogTest::noWindowUntilItRunsAndEachRunStartsFromTheTemplate() {
 }
 
 void DialogTest::exchangeBothWays() {
-    SetInterfaceLanguage(InterfaceLanguage::Korean);
+    SetInterfaceLanguage(InterfaceLanguage::kKorean);
     TestDialog dlg;
     dlg.m_number = -42;
     dlg.m_name = U("이름");
@@ -161,7 +161,7 @@ void DialogTest::listPositionsAndAddresses() {
 void DialogTest::unEditedBytesComeBackExactly() {
     // Bytes with no character in the code page (a lone lead byte) must survive a read of the
     // form when the user did not touch the field.
-    SetInterfaceLanguage(InterfaceLanguage::Korean);
+    SetInterfaceLanguage(InterfaceLanguage::kKorean);
     TestDialog dlg;
     dlg.m_bytes = CodePageText("A\x81");
     QVERIFY(dlg.Create());
@@ -202,7 +202,7 @@ void DialogTest::refusal() {
     QFETCH(int, field);
     QFETCH(QString, text);
     QFETCH(QString, prompt);
-    SetInterfaceLanguage(korean ? InterfaceLanguage::Korean : InterfaceLanguage::English);
+    SetInterfaceLanguage(korean ? InterfaceLanguage::kKorean : InterfaceLanguage::kEnglish);
     if (prompt.isEmpty())
         prompt = prompt::TooLong(field == kName ? 8 : 6);
 
@@ -295,7 +295,7 @@ void DialogTest::maxCharsCountsBytes() {
     QFETCH(QString, typed);
     QFETCH(Input, input);
     QFETCH(QString, expected);
-    SetInterfaceLanguage(korean ? InterfaceLanguage::Korean : InterfaceLanguage::English);
+    SetInterfaceLanguage(korean ? InterfaceLanguage::kKorean : InterfaceLanguage::kEnglish);
 
     TestDialog dlg;
     dlg.m_name = initial;

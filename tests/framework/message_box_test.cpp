@@ -48,7 +48,7 @@ Shown ShowReal(const QString& text, const QString& caption, unsigned flags) {
 class MessageBoxTest : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { SetInterfaceLanguage(InterfaceLanguage::English); }
+    void cleanup() { SetInterfaceLanguage(InterfaceLanguage::kEnglish); }
 
     void scriptedBoxes();
     void realBoxAnswers();
@@ -93,8 +93,8 @@ void MessageBoxTest::realBoxAnswers() {
 
 void MessageBoxTest::realBoxSpeaksTheInterfaceLanguage_data() {
     QTest::addColumn<InterfaceLanguage>("language");
-    QTest::newRow("English") << InterfaceLanguage::English;
-    QTest::newRow("Korean") << InterfaceLanguage::Korean;
+    QTest::newRow("English") << InterfaceLanguage::kEnglish;
+    QTest::newRow("Korean") << InterfaceLanguage::kKorean;
 }
 
 void MessageBoxTest::realBoxSpeaksTheInterfaceLanguage() {

@@ -64,8 +64,8 @@ Q_DECLARE_METATYPE(Action)
 class NotificationTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { SetInterfaceLanguage(InterfaceLanguage::English); }
-    void cleanup() { SetInterfaceLanguage(InterfaceLanguage::English); }
+    void init() { SetInterfaceLanguage(InterfaceLanguage::kEnglish); }
+    void cleanup() { SetInterfaceLanguage(InterfaceLanguage::kEnglish); }
 
     void mouseAndKeys();
     void accessibilityActions_data();
@@ -159,7 +159,7 @@ void NotificationTest::accessibilityActions() {
 }
 
 void NotificationTest::accessibleEditKeepsItsByteLimit() {
-    SetInterfaceLanguage(InterfaceLanguage::Korean);
+    SetInterfaceLanguage(InterfaceLanguage::kKorean);
     Logged f;
     QVERIFY(f.Open());
     QLineEdit* name = f.dlg.item<QLineEdit>(kName);

@@ -38,10 +38,10 @@ std::vector<std::string> DialectArgs(const Dialect& d) {
 void AddDialectLanguageRows() {
     QTest::addColumn<InterfaceLanguage>("language");
     QTest::addColumn<bool>("monitor");
-    QTest::newRow("monitor, korean") << InterfaceLanguage::Korean << true;
-    QTest::newRow("shell, english") << InterfaceLanguage::English << false;
-    QTest::newRow("shell, korean") << InterfaceLanguage::Korean << false;
-    QTest::newRow("monitor, english") << InterfaceLanguage::English << true;
+    QTest::newRow("monitor, korean") << InterfaceLanguage::kKorean << true;
+    QTest::newRow("shell, english") << InterfaceLanguage::kEnglish << false;
+    QTest::newRow("shell, korean") << InterfaceLanguage::kKorean << false;
+    QTest::newRow("monitor, english") << InterfaceLanguage::kEnglish << true;
 }
 
 std::vector<std::string> Args(bool monitor) {
@@ -175,7 +175,7 @@ void MainWindowSimTest::readShowsTheDevice() {
 }
 
 void MainWindowSimTest::progressWhileReadingAndWriting() {
-    SimWindow w(InterfaceLanguage::English, Args(true));
+    SimWindow w(InterfaceLanguage::kEnglish, Args(true));
     QVERIFY(w.Open());
     for (int command : {ctl::kRead, ctl::kWrite}) {
         QSignalSpy ended(&w.dlg, &CRallycfgDlg::operationEnded);
@@ -206,7 +206,7 @@ void MainWindowSimTest::editsThenWriteReachTheDevice() {
     QVERIFY(w.Open());
     QVERIFY(w.Read());
 
-    const QString comment = language == InterfaceLanguage::Korean ? QString::fromUtf8("새 설명")
+    const QString comment = language == InterfaceLanguage::kKorean ? QString::fromUtf8("새 설명")
                                                                   : QString("New comment");
     w.Type(ctl::kLocalPort, "1234");
     w.Type(ctl::kComment, comment);
@@ -238,7 +238,7 @@ void MainWindowSimTest::editsThenWriteReachTheDevice() {
 }
 
 void MainWindowSimTest::initializeEnvWritesTheFactoryValues() {
-    SimWindow w(InterfaceLanguage::English, Args(true));
+    SimWindow w(InterfaceLanguage::kEnglish, Args(true));
     QVERIFY(w.Open());
     QVERIFY(w.Read());
     w.Type(ctl::kLocalPort, "999");
@@ -258,7 +258,7 @@ void MainWindowSimTest::initializeEnvWritesTheFactoryValues() {
 }
 
 void MainWindowSimTest::closeDisablesTheDeviceCommands() {
-    SimWindow w(InterfaceLanguage::Korean, Args(false));
+    SimWindow w(InterfaceLanguage::kKorean, Args(false));
     QVERIFY(w.Open());
     QVERIFY(w.Read());
     QVERIFY(w.Close());
@@ -311,7 +311,7 @@ void MainWindowSimTest::fieldLimitsWhenLeavingAField() {
     QFETCH(QString, typed);
     QFETCH(QString, shown);
     // Mode U2S: all four numeric fields can be edited.
-    SimWindow w(InterfaceLanguage::English, Args(true),
+    SimWindow w(InterfaceLanguage::kEnglish, Args(true),
                 DeviceImage(static_cast<uint8_t>(product), extended, 3));
     QVERIFY(w.Open());
     QVERIFY(w.Read());
@@ -331,7 +331,7 @@ void MainWindowSimTest::tavcfgWarning_data() {
 void MainWindowSimTest::tavcfgWarning() {
     QFETCH(int, answer);
     QFETCH(int, ticked);
-    SimWindow w(InterfaceLanguage::Korean, Args(true));
+    SimWindow w(InterfaceLanguage::kKorean, Args(true));
     QVERIFY(w.Open());
     QVERIFY(w.Read());
     QCOMPARE(w.Checked(ctl::kTavcfg), 1);
@@ -352,7 +352,7 @@ void MainWindowSimTest::tavcfgWarning() {
 }
 
 void MainWindowSimTest::serialTypeGovernsFlowControl() {
-    SimWindow w(InterfaceLanguage::English, Args(true));
+    SimWindow w(InterfaceLanguage::kEnglish, Args(true));
     QVERIFY(w.Open());
     QVERIFY(w.Read());
     w.Choose(ctl::kFlowControl, 1);
@@ -368,7 +368,7 @@ void MainWindowSimTest::serialTypeGovernsFlowControl() {
 }
 
 void MainWindowSimTest::multipleConnectionResetsTheLists() {
-    SimWindow w(InterfaceLanguage::English, Args(true));
+    SimWindow w(InterfaceLanguage::kEnglish, Args(true));
     QVERIFY(w.Open());
     QVERIFY(w.Read());
     w.Choose(ctl::kFlowControl, 1);
@@ -394,7 +394,7 @@ void MainWindowSimTest::multipleConnectionResetsTheLists() {
 }
 
 void MainWindowSimTest::overLongKoreanComment() {
-    SimWindow w(InterfaceLanguage::Korean, Args(true));
+    SimWindow w(InterfaceLanguage::kKorean, Args(true));
     QVERIFY(w.Open());
     QVERIFY(w.Read());
     QLineEdit* edit = w.Edit(ctl::kComment);
@@ -421,7 +421,7 @@ void MainWindowSimTest::overLongKoreanComment() {
 
 void MainWindowSimTest::deviceThatDiesMidRead() {
     // The probe and the first chunk are answered, then the line hangs up.
-    SimWindow w(InterfaceLanguage::English, {"--dialect", "monitor", "--die-after", "2"});
+    SimWindow w(InterfaceLanguage::kEnglish, {"--dialect", "monitor", "--die-after", "2"});
     QVERIFY(w.Open());
     QVERIFY(!w.Read());
     QCOMPARE(boxes_->count(), 1);
@@ -460,7 +460,7 @@ void MainWindowSimTest::deviceThatDiesMidWrite() {
 }
 
 void MainWindowSimTest::workedThroughAccessibilityActions() {
-    SimWindow w(InterfaceLanguage::Korean, Args(true));
+    SimWindow w(InterfaceLanguage::kKorean, Args(true));
     QVERIFY(w.started());
     QComboBox* ports = w.List(ctl::kComPort);
     for (int i = 0; i < ports->count(); ++i) {
@@ -541,8 +541,8 @@ void MainWindowSimTest::deviceMenuFollowsTheButtons() {
 void MainWindowSimTest::imageFilesSaveEditOpenWrite_data() {
     QTest::addColumn<InterfaceLanguage>("language");
     QTest::addColumn<bool>("monitor");
-    QTest::newRow("monitor, korean") << InterfaceLanguage::Korean << true;
-    QTest::newRow("shell, english") << InterfaceLanguage::English << false;
+    QTest::newRow("monitor, korean") << InterfaceLanguage::kKorean << true;
+    QTest::newRow("shell, english") << InterfaceLanguage::kEnglish << false;
 }
 
 void MainWindowSimTest::imageFilesSaveEditOpenWrite() {
@@ -618,10 +618,10 @@ void MainWindowSimTest::verifyAfterWrite_data() {
     QTest::addColumn<InterfaceLanguage>("language");
     QTest::addColumn<bool>("monitor");
     QTest::addColumn<bool>("keepOld");  // the device answers the write but keeps Local Port
-    QTest::newRow("stored, monitor, korean") << InterfaceLanguage::Korean << true << false;
-    QTest::newRow("stored, shell, english") << InterfaceLanguage::English << false << false;
-    QTest::newRow("not stored, monitor, english") << InterfaceLanguage::English << true << true;
-    QTest::newRow("not stored, shell, korean") << InterfaceLanguage::Korean << false << true;
+    QTest::newRow("stored, monitor, korean") << InterfaceLanguage::kKorean << true << false;
+    QTest::newRow("stored, shell, english") << InterfaceLanguage::kEnglish << false << false;
+    QTest::newRow("not stored, monitor, english") << InterfaceLanguage::kEnglish << true << true;
+    QTest::newRow("not stored, shell, korean") << InterfaceLanguage::kKorean << false << true;
 }
 
 void MainWindowSimTest::verifyAfterWrite() {
@@ -674,7 +674,7 @@ void MainWindowSimTest::verifyAfterWrite() {
 }
 
 void MainWindowSimTest::verifyCommandLeavesTheForm() {
-    SimWindow w(InterfaceLanguage::Korean, Args(true));
+    SimWindow w(InterfaceLanguage::kKorean, Args(true));
     QVERIFY2(w.started(), w.sim().error().c_str());
     QVERIFY(w.Open());
     QVERIFY(w.Read());
@@ -700,8 +700,8 @@ void MainWindowSimTest::verifyCommandLeavesTheForm() {
 void MainWindowSimTest::changedFieldsAreMarked_data() {
     QTest::addColumn<InterfaceLanguage>("language");
     QTest::addColumn<bool>("monitor");
-    QTest::newRow("monitor, korean") << InterfaceLanguage::Korean << true;
-    QTest::newRow("shell, english") << InterfaceLanguage::English << false;
+    QTest::newRow("monitor, korean") << InterfaceLanguage::kKorean << true;
+    QTest::newRow("shell, english") << InterfaceLanguage::kEnglish << false;
 }
 
 void MainWindowSimTest::changedFieldsAreMarked() {
@@ -772,7 +772,7 @@ void MainWindowSimTest::endingWithUnwrittenEdits() {
     QFETCH(int, answer);
     QFETCH(bool, ends);
     QFETCH(int, stored);
-    SimWindow w(InterfaceLanguage::Korean, Args(true));
+    SimWindow w(InterfaceLanguage::kKorean, Args(true));
     QVERIFY2(w.started(), w.sim().error().c_str());
     QVERIFY(w.Open());
     QVERIFY(w.Read());

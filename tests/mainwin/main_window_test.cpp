@@ -201,7 +201,7 @@ void MainWindowTest::opensOnTheStartupImage() {
     // Template texts no opening step replaces.
     QCOMPARE(f.Text(ctl::kEapol), QString("EAPoL"));
     QCOMPARE(f.Text(ctl::kPowerDown), QString("Power Down"));
-    if (language == InterfaceLanguage::Korean)
+    if (language == InterfaceLanguage::kKorean)
         QVERIFY(HasHangul(f.Text(ctl::kLabelLocalIp)));
 
     // The start-up image: mode ATC, 19200 8N1, RS-232, 10.1.0.1/255.0.0.0, ARP and Tavcfg,
@@ -283,7 +283,7 @@ void MainWindowTest::comPortListFromWhatIsFound() {
     QFETCH(QStringList, links);
     QFETCH(QList<int>, offered);
     PortTree tree(links);
-    Fixture f(InterfaceLanguage::English);
+    Fixture f(InterfaceLanguage::kEnglish);
     auto* list = f.dlg.GetDlgItemAs<QComboBox>(ctl::kComPort);
     QList<int> numbers;
     for (const QString& item : Items(list))
@@ -296,7 +296,7 @@ void MainWindowTest::comPortListFromWhatIsFound() {
 
 void MainWindowTest::openWithNoPortFound() {
     PortTree tree(QStringList{});
-    Fixture f(InterfaceLanguage::English);
+    Fixture f(InterfaceLanguage::kEnglish);
     QVERIFY(!f.Enabled(ctl::kComPort));
     QTest::mouseClick(f.dlg.GetDlgItem(ctl::kOpen), Qt::LeftButton);
     QTRY_COMPARE(boxes_->count(), 1);
@@ -330,7 +330,7 @@ void MainWindowTest::everyControlIsNamedForScreenReaders() {
             QCOMPARE(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name),
                      button->text());
         }
-        if (language == InterfaceLanguage::Korean && id != ctl::kEapol && id != ctl::kPowerDown &&
+        if (language == InterfaceLanguage::kKorean && id != ctl::kEapol && id != ctl::kPowerDown &&
             id != ctl::kComPort && id != ctl::kSsid && id != ctl::kWep)
             QVERIFY2(HasHangul(name), qPrintable(name));
     }
@@ -376,7 +376,7 @@ void MainWindowTest::framesAndTheMacLineAreNamed() {
         const QString name = QAccessible::queryAccessibleInterface(frame)->text(QAccessible::Name);
         QVERIFY2(!name.isEmpty(), qPrintable(frame->objectName()));
         QVERIFY2(names.insert(name).second, qPrintable(frame->objectName() + " " + name));
-        if (language == InterfaceLanguage::Korean)
+        if (language == InterfaceLanguage::kKorean)
             QVERIFY2(HasHangul(name), qPrintable(name));
         if (auto* box = qobject_cast<QGroupBox*>(frame))
             QCOMPARE(box->title(), QString());
@@ -388,7 +388,7 @@ void MainWindowTest::framesAndTheMacLineAreNamed() {
     QCOMPARE(f.Text(ctl::kMacText), address);
     QAccessibleInterface* line = QAccessible::queryAccessibleInterface(mac);
     QCOMPARE(line->text(QAccessible::Name),
-             language == InterfaceLanguage::Korean ? QString::fromUtf8("MAC 주소")
+             language == InterfaceLanguage::kKorean ? QString::fromUtf8("MAC 주소")
                                                    : QStringLiteral("MAC address"));
     QAccessibleTextInterface* text = line->textInterface();
     QVERIFY(text != nullptr);
@@ -396,7 +396,7 @@ void MainWindowTest::framesAndTheMacLineAreNamed() {
 }
 
 void MainWindowTest::tabOrderAndFirstFocus() {
-    LanguageScope scope(InterfaceLanguage::English);
+    LanguageScope scope(InterfaceLanguage::kEnglish);
     CRallycfgDlg dlg;
     RunModal(dlg, [&] {
         std::vector<int> order;
@@ -447,7 +447,7 @@ void MainWindowTest::everyTextFits() {
 }
 
 void MainWindowTest::enterAndEscapeLeaveItOpenTheCloseBoxEndsIt() {
-    LanguageScope scope(InterfaceLanguage::English);
+    LanguageScope scope(InterfaceLanguage::kEnglish);
     CRallycfgDlg dlg;
     const int result = RunModal(dlg, [&] {
         for (QWidget* target :
@@ -474,7 +474,7 @@ void MainWindowTest::exitEndsTheProgram_data() {
 
 void MainWindowTest::exitEndsTheProgram() {
     QFETCH(int, key);
-    LanguageScope scope(InterfaceLanguage::English);
+    LanguageScope scope(InterfaceLanguage::kEnglish);
     CRallycfgDlg dlg;
     const int result = RunModal(dlg, [&] {
         QWidget* exit = dlg.GetDlgItem(ctl::kExit);
@@ -492,7 +492,7 @@ void MainWindowTest::exitEndsTheProgram() {
 }
 
 void MainWindowTest::aboutFromF1AndTheContextMenu() {
-    LanguageScope scope(InterfaceLanguage::Korean);
+    LanguageScope scope(InterfaceLanguage::kKorean);
     CRallycfgDlg dlg;
     ModalDriver driver;
     int abouts = 0;
@@ -575,7 +575,7 @@ void MainWindowTest::menuBarAboveTheForm() {
         QVERIFY2(barMnemonics.insert(QKeySequence::mnemonic(menu->title())).second,
                  qPrintable(menu->title()));
         QVERIFY(!QKeySequence::mnemonic(menu->title()).isEmpty());
-        if (language == InterfaceLanguage::Korean)
+        if (language == InterfaceLanguage::kKorean)
             QVERIFY2(HasHangul(menu->title()), qPrintable(menu->title()));
         const QList<QAction*> commands = Commands(menu);
         QCOMPARE(commands.size(), int(menus[m].commands.size()));
@@ -618,7 +618,7 @@ void MainWindowTest::quitFromTheMenu_data() {
 
 void MainWindowTest::quitFromTheMenu() {
     QFETCH(bool, accessibility);
-    LanguageScope scope(InterfaceLanguage::Korean);
+    LanguageScope scope(InterfaceLanguage::kKorean);
     CRallycfgDlg dlg;
     const int result = RunModal(dlg, [&] {
         dlg.activateWindow();
@@ -635,7 +635,7 @@ void MainWindowTest::quitFromTheMenu() {
 
 void MainWindowTest::verifyAfterWriteIsKept() {
     {
-        Fixture f(InterfaceLanguage::Korean);
+        Fixture f(InterfaceLanguage::kKorean);
         QAction* item = f.dlg.findChild<QMenu*>("menuDevice")->actions().back();
         QVERIFY(item->isChecked());
         // Toggled as a screen reader does.
@@ -649,12 +649,12 @@ void MainWindowTest::verifyAfterWriteIsKept() {
     }
     {
         // The next start finds it off, and turning it on is kept too.
-        Fixture f(InterfaceLanguage::English);
+        Fixture f(InterfaceLanguage::kEnglish);
         QVERIFY(!f.dlg.VerifyAfterWrite());
         QVERIFY(!f.dlg.Session().VerifyAfterWrite());
         f.dlg.SetVerifyAfterWrite(true);
     }
-    Fixture f(InterfaceLanguage::English);
+    Fixture f(InterfaceLanguage::kEnglish);
     QVERIFY(f.dlg.VerifyAfterWrite());
     QVERIFY(f.dlg.Session().VerifyAfterWrite());
 }
@@ -719,13 +719,13 @@ void MainWindowTest::openRefusesWhatIsNoImage_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("size");  // -1: none made; -2: a folder
     QTest::addColumn<QString>("says");
-    QTest::newRow("short, korean") << InterfaceLanguage::Korean << "short.img" << 479
+    QTest::newRow("short, korean") << InterfaceLanguage::kKorean << "short.img" << 479
                                    << "is 479 bytes";
-    QTest::newRow("long") << InterfaceLanguage::English << "long.img" << 481 << "is 481 bytes";
-    QTest::newRow("empty") << InterfaceLanguage::English << "empty.img" << 0 << "is 0 bytes";
-    QTest::newRow("missing") << InterfaceLanguage::English << "missing.img" << -1
+    QTest::newRow("long") << InterfaceLanguage::kEnglish << "long.img" << 481 << "is 481 bytes";
+    QTest::newRow("empty") << InterfaceLanguage::kEnglish << "empty.img" << 0 << "is 0 bytes";
+    QTest::newRow("missing") << InterfaceLanguage::kEnglish << "missing.img" << -1
                              << "No such file";
-    QTest::newRow("a folder") << InterfaceLanguage::Korean << "folder.img" << -2
+    QTest::newRow("a folder") << InterfaceLanguage::kKorean << "folder.img" << -2
                               << "Is a directory";
 }
 
@@ -770,7 +770,7 @@ void MainWindowTest::saveNeverReplacesWhatIsNoFile() {
     QVERIFY(QDir(dir.path()).mkdir("folder.img"));
     ScriptedFiles files;
     files.answers << dir.filePath("folder.img");
-    Fixture f(InterfaceLanguage::Korean);
+    Fixture f(InterfaceLanguage::kKorean);
     f.dlg.OnSaveImage();
     QCOMPARE(boxes_->count(), 1);
     QCOMPARE(boxes_->last().icon(), MessageBoxRequest::Icon::Error);
@@ -834,7 +834,7 @@ void MainWindowTest::comPortListFollowsPlugAndUnplug() {
     struct Restore {
         ~Restore() { UseSerialPortRoots(std::nullopt); }
     } restore;
-    Fixture f(InterfaceLanguage::Korean);
+    Fixture f(InterfaceLanguage::kKorean);
     auto* list = f.dlg.GetDlgItemAs<QComboBox>(ctl::kComPort);
     auto numbers = [&] {
         QList<int> n;

@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
             return;
         }
         qputenv("RALLYCONF_SIMULATOR_COM", QByteArray::number(sim.comNumber()));
-        Render(InterfaceLanguage::English, "en", sim);
-        Render(InterfaceLanguage::Korean, "ko", sim);
+        Render(InterfaceLanguage::kEnglish, "en", sim);
+        Render(InterfaceLanguage::kKorean, "ko", sim);
     });
 }

@@ -198,8 +198,8 @@ void WindowScaleTest::everyTextFits_data() {
     QTest::addColumn<InterfaceLanguage>("language");
     QTest::addColumn<int>("window");
     for (const auto& [language, suffix] :
-         {std::pair{InterfaceLanguage::Korean, "korean"},
-          std::pair{InterfaceLanguage::English, "english"}}) {
+         {std::pair{InterfaceLanguage::kKorean, "korean"},
+          std::pair{InterfaceLanguage::kEnglish, "english"}}) {
         for (std::size_t i = 0; i < std::size(kWindows); ++i)
             QTest::newRow(qPrintable(QString("%1, %2").arg(kWindows[i].name, suffix)))
                 << language << static_cast<int>(i);
