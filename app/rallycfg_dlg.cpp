@@ -160,7 +160,7 @@ CRallycfgDlg::CRallycfgDlg(QWidget* parent, const DeviceSession::PortOpsWrap& wr
     : CDialogWithUi(IDD, parent),
       m_icon(RallyconfIcon()),
       m_progressDlg(std::make_unique<ProgressWindowOwner>(this)),
-      session_(*this, *this, wrap) {
+      session_(*this, *this, this, wrap) {
     aboutAction_ = new QAction(this);
     aboutAction_->setShortcut(QKeySequence::HelpContents);
     aboutAction_->setShortcutContext(Qt::WindowShortcut);

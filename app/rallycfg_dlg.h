@@ -33,7 +33,7 @@ class QMenuBar;
 class QSocketNotifier;
 class PortWatch;
 
-class CRallycfgDlg : public CDialogWithUi<Ui::MainDialog>, public SessionView {
+class CRallycfgDlg : public CDialogWithUi<Ui::MainDialog>, public SessionView, public FormControls {
     Q_OBJECT
 public:
     static constexpr int IDD = 102;
@@ -104,7 +104,7 @@ public:
     QIcon m_icon;
     QString m_title;
 
-    // SessionView: what the session and its engine show through the window.
+    // SessionView and FormControls: what the session and its engine show through the window.
     void ShowProgress(const std::string* text) override;
     void SetProgressText(const std::string& text) override;
     void CloseProgress() override;

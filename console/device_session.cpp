@@ -11,14 +11,15 @@ namespace {
 constexpr int kPortNumberMax = 65535;
 }  // namespace
 
-DeviceSession::DeviceSession(HostWindow& window, SessionView& view, const PortOpsWrap& wrap)
+DeviceSession::DeviceSession(HostWindow& window, SessionView& view, FormControls* controls,
+                             const PortOpsWrap& wrap)
     : window_(window),
       view_(view),
-      relay_(*this, view),
+      relay_(*this, view, controls),
       commOps_(window, lib_, settings_, port_),
       ops_(wrap ? wrap(commOps_) : commOps_),
       logOps_(ops_, log_),
-      engine_(window, relay_, logOps_, image_, form_, device_) {
+      engine_(window, relay_, relay_, logOps_, image_, form_, device_) {
     FillStartupImage(image_);
     DecodeImage(image_, false, form_, device_);
 }
@@ -33,9 +34,9 @@ void DeviceSession::Initialize() {
     DecodeImage(image_, false, form_, device_);
     deviceImage_.reset();
     baseline_ = image_;
-    view_.UpdateData(false);
+    relay_.UpdateData(false);
     engine_.ApplyFormRules();
-    view_.ApplyControls({.enables = {{ctl::kClose, false}}});
+    relay_.ApplyControls({.enables = {{ctl::kClose, false}}});
     // The console's line: 8N1 without flow control (CommSettings' defaults), 115,200 baud,
     // which every open and every command sets again.
     settings_ = CommSettings{.portNumber = settings_.portNumber,
@@ -131,7 +132,7 @@ void DeviceSession::EndReadBack() {
               image_.bytes.begin() + env::kFirstWritten);
     if (!difference.empty() || !readBackAfterWrite_) {
         DecodeImage(image_, true, form_, device_);
-        view_.UpdateData(false);
+        relay_.UpdateData(false);
         engine_.ApplyFormRules();
     }
     view_.VerifyEnded(readBackAfterWrite_, difference);
@@ -215,7 +216,7 @@ void DeviceSession::NoteEnd(bool wasBusy) {
 }
 
 EnvImage DeviceSession::ImageOfForm() {
-    view_.UpdateData(true);
+    relay_.UpdateData(true);
     return EncodedOver(image_);
 }
 
@@ -229,7 +230,7 @@ EnvImage DeviceSession::EncodedOver(const EnvImage& image) {
 }
 
 image_diff::Difference DeviceSession::FormChanges() {
-    view_.UpdateData(true);
+    relay_.UpdateData(true);
     return ModelChanges();
 }
 
@@ -250,7 +251,7 @@ bool DeviceSession::OpenImage(const EnvImage& image) {
     if (PortInService())
         engine_.MarkImageLoaded();
     DecodeImage(image_, engine_.ImageValid(), form_, device_);
-    view_.UpdateData(false);
+    relay_.UpdateData(false);
     engine_.ApplyFormRules();
     return true;
 }

@@ -13,8 +13,9 @@
 //
 // Wiring a front end:
 //
-//   class CRallycfgDlg : public CDialogWithUi<Ui::MainDialog>, public SessionView {
-//       DeviceSession m_session{*this, *this};   // the window is the HostWindow and the view
+//   class CRallycfgDlg : public CDialogWithUi<Ui::MainDialog>, public SessionView,
+//                        public FormControls {
+//       DeviceSession m_session{*this, *this, this};   // the HostWindow, view and controls
 //       bool OnInitDialog() override;  // the COM list from CCommLib::EnumeratePorts and
 //                                      // PortListItems (serial/port_list.h), then Initialize()
 //       void OnMessage(uint32_t m, intptr_t l) override {
@@ -24,8 +25,8 @@
 //       void OnDestroy() override { CDialog::OnDestroy(); m_session.Shutdown(); }
 //       bool UpdateData(bool save = true) override { return CDialog::UpdateData(save); }
 //       void ApplyControls(const ControlDecisions& d) override;   // EnableControl, labels
-//       ... the progress operations (ProgressWindowOwner), FocusControl, Title,
-//       ReportEncoderMessage
+//       void FocusControl(int id) override;
+//       ... the progress operations (ProgressWindowOwner), Title, ReportEncoderMessage
 //   };
 //
 // - The HostWindow is the port's owner: it receives the watcher's WM_PORT_NOTIFY and the
@@ -69,9 +70,11 @@ public:
     // scripts a device. What it returns must outlive the session.
     using PortOpsWrap = std::function<PortOps&(CommPortOps& real)>;
 
-    // Calls nothing on `window` or `view`, so a window can pass itself from its constructor.
-    // The image is the start-up image, decoded into the form; no port is open.
-    DeviceSession(HostWindow& window, SessionView& view, const PortOpsWrap& wrap = nullptr);
+    // Calls nothing on `window`, `view` or `controls`, so a window can pass itself from its
+    // constructor. `controls`: the front end's controls, absent for one without them (the
+    // command line). The image is the start-up image, decoded into the form; no port is open.
+    DeviceSession(HostWindow& window, SessionView& view, FormControls* controls = nullptr,
+                  const PortOpsWrap& wrap = nullptr);
     // Shutdown().
     ~DeviceSession();
     DeviceSession(const DeviceSession&) = delete;
@@ -194,11 +197,13 @@ private:
     void EndReadBack();
     bool HoldsProgress() const;
 
-    // Between the engine and the view: keeps the progress window open from a write that
-    // completed to its read-back.
-    class ViewRelay : public SessionView {
+    // Between the engine and the front end: keeps the progress window open from a write that
+    // completed to its read-back, and stands in for the controls of a front end without them
+    // (the form model is then the record).
+    class ViewRelay : public SessionView, public FormControls {
     public:
-        ViewRelay(DeviceSession& session, SessionView& view) : session_(session), view_(view) {}
+        ViewRelay(DeviceSession& session, SessionView& view, FormControls* controls)
+            : session_(session), view_(view), controls_(controls) {}
         void ShowProgress(const std::string* text) override { view_.ShowProgress(text); }
         void SetProgressText(const std::string& text) override { view_.SetProgressText(text); }
         void CloseProgress() override {
@@ -210,19 +215,28 @@ private:
         }
         void SetProgressPos(int position) override { view_.SetProgressPos(position); }
         void RepaintProgress() override { view_.RepaintProgress(); }
-        bool UpdateData(bool save) override { return view_.UpdateData(save); }
-        void ApplyControls(const ControlDecisions& d) override { view_.ApplyControls(d); }
-        void FocusControl(int id) override { view_.FocusControl(id); }
         std::string Title() override { return view_.Title(); }
         void ReportEncoderMessage(const std::string& m) override { view_.ReportEncoderMessage(m); }
         void OperationEnded(bool complete) override {
             session_.log_.Flush();
             view_.OperationEnded(complete);
         }
+        bool UpdateData(bool save) override {
+            return controls_ ? controls_->UpdateData(save) : true;
+        }
+        void ApplyControls(const ControlDecisions& d) override {
+            if (controls_)
+                controls_->ApplyControls(d);
+        }
+        void FocusControl(int id) override {
+            if (controls_)
+                controls_->FocusControl(id);
+        }
 
     private:
         DeviceSession& session_;
         SessionView& view_;
+        FormControls* controls_;
     };
 
     HostWindow& window_;
@@ -245,6 +259,6 @@ private:
     bool readBackPending_ = false;  // a write runs that a read-back is to follow
     bool readingBack_ = false;      // the read-back runs
     bool readBackAfterWrite_ = false;
-    EnvImage sent_;  // what the read-back compares with
+    EnvImage sent_;      // what the read-back compares with
     EnvImage baseline_;  // what FormChanges compares with
 };

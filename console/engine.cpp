@@ -66,9 +66,15 @@ std::string WriteLeftText(const WriteLeft& left) {
     return {};
 }
 
-ConsoleEngine::ConsoleEngine(HostWindow& window, SessionView& view, PortOps& port,
-                             EnvImage& image, MainForm& form, DeviceState& device)
-    : host_(window), view_(view), port_(port), image_(image), form_(form), device_(device) {}
+ConsoleEngine::ConsoleEngine(HostWindow& window, SessionView& view, FormControls& controls,
+                             PortOps& port, EnvImage& image, MainForm& form, DeviceState& device)
+    : host_(window),
+      view_(view),
+      controls_(controls),
+      port_(port),
+      image_(image),
+      form_(form),
+      device_(device) {}
 
 // ---------------------------------------------------------------------------------------------
 // Commands
@@ -95,7 +101,7 @@ std::string ConsoleEngine::WriteProgressText() {
 }
 
 void ConsoleEngine::EncodeForm() {
-    view_.UpdateData(true);
+    controls_.UpdateData(true);
     // The result is not consulted: the encoder has shown its message and goes on with the keys
     // it could convert.
     EncodeImage(image_, form_,
@@ -126,7 +132,7 @@ void ConsoleEngine::OnWriteCommand() {
     EncodeForm();
     if (!IsValidLocalIp(image_)) {
         host_.MessageBox(LoadString(ids::kBadLocalIp), view_.Title(), win::MB_ICONERROR);
-        view_.FocusControl(ctl::kLocalIp);
+        controls_.FocusControl(ctl::kLocalIp);
         view_.CloseProgress();
         return;
     }
@@ -163,7 +169,7 @@ bool ConsoleEngine::OnMessage(uint32_t message, intptr_t lParam) {
     if (message == WM_PORT_OPENED) {
         port_.StartWatcher();
         if (port_.ThreadRunning())
-            view_.ApplyControls(PortOpenedControls());
+            controls_.ApplyControls(PortOpenedControls());
         SchedulePoll();
         return true;
     }
@@ -215,7 +221,7 @@ void ConsoleEngine::OnCloseTimer() {
     StopPoll();
     const bool interrupted = EndOperationOnPortClose();
     imageValid_ = false;
-    view_.ApplyControls(PortClosedControls());
+    controls_.ApplyControls(PortClosedControls());
     if (interrupted)
         OnNoResponse();
 }
@@ -261,12 +267,12 @@ void ConsoleEngine::OnNoResponse() {
 
 void ConsoleEngine::ApplyFormRules() {
     if (imageValid_)
-        view_.UpdateData(true);
+        controls_.UpdateData(true);
     const FormRulesResult result =
         ::ApplyFormRules(MakeFormRulesInput(imageValid_, monitorDialect_, device_, form_));
     ApplyFormRulesResult(result, form_);
-    view_.ApplyControls(DecisionsOf(result));
-    view_.UpdateData(false);
+    controls_.ApplyControls(DecisionsOf(result));
+    controls_.UpdateData(false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -509,8 +515,8 @@ void ConsoleEngine::ResetExchange() {
 }
 
 int ConsoleEngine::QuietMsNow() const {
-    const uint32_t rate = BaudRateForCode(monitorDialect_ ? dialect::kMonitorBaudCode
-                                                           : dialect::kShellBaudCode);
+    const uint32_t rate =
+        BaudRateForCode(monitorDialect_ ? dialect::kMonitorBaudCode : dialect::kShellBaudCode);
     return QuietMs(static_cast<int>(rate));
 }
 
@@ -557,10 +563,9 @@ void ConsoleEngine::OnEndTimer() {
     const bool quiet = received_ == receivedAtTick_;
     receivedAtTick_ = received_;
     const bool sent = port_.TxQueued() == 0;
-    const bool done = endOnPrompt_
-                          ? (sent && TextContains(dialect::kShellPrompt)) ||
-                                endWaitedMs_ >= kPromptWaitMs
-                          : (sent && quiet) || endWaitedMs_ >= kSettleCapMs;
+    const bool done = endOnPrompt_ ? (sent && TextContains(dialect::kShellPrompt)) ||
+                                         endWaitedMs_ >= kPromptWaitMs
+                                   : (sent && quiet) || endWaitedMs_ >= kSettleCapMs;
     if (!done) {
         host_.SetTimer(TIMER_REPLY, quietMs);
         return;
@@ -628,7 +633,7 @@ void ConsoleEngine::ForgetDevice() {
 
 void ConsoleEngine::FormRefresh() {
     DecodeImage(image_, imageValid_, form_, device_);
-    view_.UpdateData(false);
+    controls_.UpdateData(false);
     ApplyFormRules();
     view_.CloseProgress();
 }

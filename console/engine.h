@@ -132,10 +132,10 @@ public:
     // terminated. Bytes beyond this are dropped until the next command clears the text.
     static constexpr int kRxTextRoom = kRxTextSize - 1;
 
-    // `window` takes the timers and message boxes; `view` shows progress and the form; the
-    // image, the form model and the decoded device state are the session's.
-    ConsoleEngine(HostWindow& window, SessionView& view, PortOps& port, EnvImage& image,
-                  MainForm& form, DeviceState& device);
+    // `window` takes the timers and message boxes; `view` shows progress, `controls` the
+    // form; the image, the form model and the decoded device state are the session's.
+    ConsoleEngine(HostWindow& window, SessionView& view, FormControls& controls, PortOps& port,
+                  EnvImage& image, MainForm& form, DeviceState& device);
     ConsoleEngine(const ConsoleEngine&) = delete;
     ConsoleEngine& operator=(const ConsoleEngine&) = delete;
 
@@ -275,6 +275,7 @@ private:
 
     HostWindow& host_;
     SessionView& view_;
+    FormControls& controls_;
     PortOps& port_;
     EnvImage& image_;
     MainForm& form_;
@@ -290,16 +291,16 @@ private:
     uint64_t received_ = 0;        // bytes taken from the port, ever
     uint64_t receivedAtTick_ = 0;  // received_ when the settle timer last fired
 
-    bool ending_ = false;          // the last reply is in; the device is finishing
-    bool endOnPrompt_ = false;     // the end waits for the shell's prompt
-    bool checkingTail_ = false;    // bytes during the end mean the last answer was not whole
-    int endWaitedMs_ = 0;          // time spent in the end so far
+    bool ending_ = false;            // the last reply is in; the device is finishing
+    bool endOnPrompt_ = false;       // the end waits for the shell's prompt
+    bool checkingTail_ = false;      // bytes during the end mean the last answer was not whole
+    int endWaitedMs_ = 0;            // time spent in the end so far
     uint64_t receivedAtAccept_ = 0;  // received_ when the last reply was accepted
-    bool chunkToCheck_ = false;    // a read chunk was accepted; the next send checks its tail
-    int32_t acceptedChunk_ = 0;    // length of the chunk accepted last
-    bool keepRetries_ = false;     // the next acceptance answers a chunk asked again
-    bool suspectPrevious_ = false;  // a retry's answer began before its echo
-    std::string acceptedText_;     // the read chunk's answer accepted last
-    bool completed_ = false;       // the operation that ran last completed
+    bool chunkToCheck_ = false;      // a read chunk was accepted; the next send checks its tail
+    int32_t acceptedChunk_ = 0;      // length of the chunk accepted last
+    bool keepRetries_ = false;       // the next acceptance answers a chunk asked again
+    bool suspectPrevious_ = false;   // a retry's answer began before its echo
+    std::string acceptedText_;       // the read chunk's answer accepted last
+    bool completed_ = false;         // the operation that ran last completed
     std::optional<WriteLeft> writeLeft_;
 };

@@ -1,12 +1,19 @@
 #pragma once
 // What a device session (console/device_session.h) and its console engine show through their
 // front end, beyond what every window offers (platform/host_window.h: posted messages, timers
-// by ID, message boxes): the progress window, the exchange between the form model and the
-// controls, the control decisions, the focus, the title and the encoder's messages.
+// by ID, message boxes).
 //
-// SessionView is not a HostWindow: a window that is a CDialog (and so a HostWindow already)
-// derives from SessionView too and has one HostWindow base. The main window implements it
-// over its widgets, a command-line front end over its output, the tests over records.
+// Two interfaces, so that each front end gives only what it has:
+// - SessionView, which every front end gives: the progress window, the title, the encoder's
+//   messages and the ends of operations. The main window implements it over its widgets, a
+//   command-line front end over its output, the tests over records.
+// - FormControls, which only a front end with controls gives (the main window, and the tests
+//   that record what the controls were told): the exchange between the form model and the
+//   controls, the control decisions and the focus. A session without it keeps the form model
+//   as the record.
+//
+// Neither is a HostWindow: a window that is a CDialog (and so a HostWindow already) derives
+// from these too and has one HostWindow base.
 //
 // Every call happens on the window's thread.
 
@@ -14,6 +21,24 @@
 
 #include "config/control_decisions.h"
 #include "config/image_diff.h"
+
+class FormControls {
+public:
+    virtual ~FormControls() = default;
+
+    // true: controls into the session's form model (DeviceSession::Form()); false: the model
+    // into the controls. The dialog framework's signature: a CDialog overrides it with
+    // `bool UpdateData(bool save = true) override { return CDialog::UpdateData(save); }`.
+    // The session goes on whatever the result (a refused field has been reported already).
+    virtual bool UpdateData(bool saveAndValidate) = 0;
+
+    // Enables and disables controls by ID and sets the labels by string ID, as decided by the
+    // form rules or the port commands. The values it carries are in the form model already.
+    virtual void ApplyControls(const ControlDecisions& decisions) = 0;
+
+    // Puts the focus on a control (the Local IP Address after a refused write).
+    virtual void FocusControl(int id) = 0;
+};
 
 class SessionView {
 public:
@@ -28,27 +53,6 @@ public:
     virtual void SetProgressPos(int position) = 0;
     // Invalidate the whole progress window and repaint it before returning.
     virtual void RepaintProgress() = 0;
-
-    // What a view with controls does; a view without them (the command line, the tests'
-    // recording host) keeps these defaults, so what it must give is the progress window, the
-    // title and the messages.
-    //
-    // true: controls into the session's form model (DeviceSession::Form()); false: the model
-    // into the controls. The dialog framework's signature: a CDialog overrides it with
-    // `bool UpdateData(bool save = true) override { return CDialog::UpdateData(save); }`.
-    // The session goes on whatever the result (a refused field has been reported already).
-    // Without controls: true, nothing done (the form model is the record).
-    virtual bool UpdateData(bool saveAndValidate) {
-        (void)saveAndValidate;
-        return true;
-    }
-
-    // Enables and disables controls by ID and sets the labels by string ID, as decided by the
-    // form rules or the port commands. The values it carries are in the form model already.
-    virtual void ApplyControls(const ControlDecisions& decisions) { (void)decisions; }
-
-    // Puts the focus on a control (the Local IP Address after a refused write).
-    virtual void FocusControl(int id) { (void)id; }
 
     // The window title: the caption of the session's error messages.
     virtual std::string Title() = 0;

@@ -185,7 +185,7 @@ protected:
 
     FakeHost host;
     FakePort port{host};
-    DeviceSession session{host, host, [this](CommPortOps&) -> PortOps& { return port; }};
+    DeviceSession session{host, host, &host, [this](CommPortOps&) -> PortOps& { return port; }};
 };
 
 // Secret spans filled with a byte found nowhere else in the image.

@@ -34,7 +34,7 @@ protected:
 
     FakeHost host;
     FakePort port{host};
-    DeviceSession session{host, host, [this](CommPortOps&) -> PortOps& { return port; }};
+    DeviceSession session{host, host, &host, [this](CommPortOps&) -> PortOps& { return port; }};
 };
 
 TEST_F(SessionFake, InitializeShowsTheStartupImageWithTheDeviceCommandsOff) {

@@ -19,7 +19,7 @@
 #include "console/session_view.h"
 #include "platform/host_window.h"
 
-class FakeHost : public HostWindow, public SessionView {
+class FakeHost : public HostWindow, public SessionView, public FormControls {
 public:
     // Messages and timers go to `target` (a ConsoleEngine or a DeviceSession), or nowhere.
     template <class Target>

@@ -18,6 +18,6 @@ struct EngineOnFakePort {
     Host host;
     FakePort port{host};
     EnvImage image;
-    ConsoleEngine engine{host, host, port, image, host.form, host.device};
+    ConsoleEngine engine{host, host, host, port, image, host.form, host.device};
     bool opened = false;  // false if opening kept a 0 ms timer going
 };

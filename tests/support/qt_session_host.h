@@ -17,7 +17,7 @@
 
 class DeviceSession;
 
-class QtSessionHost : public QtHostWindow, public SessionView {
+class QtSessionHost : public QtHostWindow, public SessionView, public FormControls {
 public:
     QtSessionHost();
     ~QtSessionHost() override;
@@ -36,11 +36,17 @@ public:
     void SetProgressRange(int minimum, int maximum) override;
     void SetProgressPos(int position) override;
     void RepaintProgress() override;
-    void ApplyControls(const ControlDecisions& decisions) override;
-    void FocusControl(int id) override;
     std::string Title() override;
     void ReportEncoderMessage(const std::string& message) override;
     void OperationEnded(bool complete) override;
+
+    // FormControls: the form model is the record; what the controls were told is kept.
+    bool UpdateData(bool saveAndValidate) override {
+        (void)saveAndValidate;
+        return true;
+    }
+    void ApplyControls(const ControlDecisions& decisions) override;
+    void FocusControl(int id) override;
 
     // What a window would show.
     struct Progress {

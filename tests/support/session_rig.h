@@ -34,7 +34,7 @@ public:
     // `wrap`, when given, returns the port operations the session is to use around its own,
     // e.g. to count the bytes; the caller keeps them alive longer than the rig.
     explicit SessionRig(const DeviceSession::PortOpsWrap& wrap = nullptr)
-        : session(host, host, wrap) {
+        : session(host, host, &host, wrap) {
         host.Attach(&session);
     }
     ~SessionRig() {
