@@ -34,6 +34,7 @@
 #include "config/string_table.h"
 #include "dialogs/about_dlg.h"
 #include "dialogs/chg_pwd_dlg.h"
+#include "dialogs/device_log_dlg.h"
 #include "dialogs/dialog_texts.h"
 #include "dialogs/msg_dlg.h"
 #include "dialogs/pppoe_dlg.h"
@@ -189,6 +190,8 @@ CRallycfgDlg::CRallycfgDlg(QWidget* parent, const DeviceSession::PortOpsWrap& wr
         settings->setValue(QLatin1String(kVerifyAfterWriteKey), on);
         settings->sync();
     });
+    deviceLogAction_ = new QAction(this);
+    connect(deviceLogAction_, &QAction::triggered, this, [this] { OnDeviceLog(); });
     quitAction_ = new QAction(this);
     quitAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quitAction_, &QAction::triggered, this, [this] { OnExit(); });
@@ -352,6 +355,7 @@ void CRallycfgDlg::BuildMenuBar() {
     resetAction_->setText(LoadString(ids::kMenuFactoryReset));
     verifyAction_->setText(LoadString(ids::kMenuVerify));
     verifyAfterWriteAction_->setText(LoadString(ids::kMenuVerifyAfterWrite));
+    deviceLogAction_->setText(LoadString(ids::kMenuDeviceLog));
 
     QMenu* file = bar->addMenu(LoadString(ids::kMenuFile));
     file->addAction(openImageAction_);
@@ -371,10 +375,13 @@ void CRallycfgDlg::BuildMenuBar() {
     device->addAction(resetAction_);
     device->addSeparator();
     device->addAction(verifyAfterWriteAction_);
+    QMenu* view = bar->addMenu(LoadString(ids::kMenuView));
+    view->addAction(deviceLogAction_);
     QMenu* help = bar->addMenu(LoadString(ids::kMenuHelp));
     help->addAction(about);
     file->setObjectName(QStringLiteral("menuFile"));
     device->setObjectName(QStringLiteral("menuDevice"));
+    view->setObjectName(QStringLiteral("menuView"));
     help->setObjectName(QStringLiteral("menuHelp"));
     layout()->setMenuBar(bar);
 }
@@ -1017,8 +1024,31 @@ void CRallycfgDlg::OnDestroy() {
     for (const auto& [button, action] : followers_)
         action->setEnabled(false);
     followers_.clear();
+    session_.Log().SetListener(nullptr);
+    if (deviceLog_ != nullptr)
+        deviceLog_->hide();
     session_.Shutdown();  // the port closed, the watcher joined, the timers stopped
     m_progressDlg->CloseProgress();
+}
+
+void CRallycfgDlg::OnDeviceLog() {
+    if (deviceLog_ == nullptr) {
+        deviceLog_ = new CDeviceLogDlg(this);
+        // Fed only while it shows: a hidden log window costs the exchanges nothing.
+        connect(deviceLog_, &QDialog::finished, this,
+                [this] { session_.Log().SetListener(nullptr); });
+    }
+    QStringList lines;
+    for (const std::string& line : session_.Log().Tail(session_.Log().Entries().size() + 1))
+        lines << QString::fromStdString(line);
+    deviceLog_->SetLines(lines);
+    session_.Log().SetListener([this](const std::string& line) {
+        if (deviceLog_ != nullptr)
+            deviceLog_->AppendLine(QString::fromStdString(line));
+    });
+    deviceLog_->show();
+    deviceLog_->raise();
+    deviceLog_->activateWindow();
 }
 
 void CRallycfgDlg::OnAboutCommand() {

@@ -25,6 +25,7 @@
 namespace Ui {
 class MainDialog;
 }
+class CDeviceLogDlg;
 class CMsgDlg;
 class ProgressWindowOwner;
 class QAction;
@@ -57,6 +58,10 @@ public:
     void OnAboutCommand();
     // The menu bar of the current run, null while the window is not built.
     QMenuBar* menuBar() const;
+    // View > Device Log: the session's log in a window of its own beside this one, growing as
+    // the exchanges go; the window of this run, null until first shown.
+    void OnDeviceLog();
+    CDeviceLogDlg* deviceLogWindow() const { return deviceLog_; }
 
     // Image files (File menu). The file is the raw 480-byte image, as the command line reads
     // and writes it. An empty `path` asks for one.
@@ -188,6 +193,8 @@ private:
     QAction* openImageAction_ = nullptr;
     QAction* saveImageAction_ = nullptr;
     QAction* compareImageAction_ = nullptr;
+    QAction* deviceLogAction_ = nullptr;
+    CDeviceLogDlg* deviceLog_ = nullptr;  // a child: goes with the window
     QMenu* recentMenu_ = nullptr;  // of the current run's menu bar
     std::unique_ptr<PortWatch> portWatch_;
     QSocketNotifier* portNotifier_ = nullptr;

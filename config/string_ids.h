@@ -169,6 +169,13 @@ inline constexpr int kLogSuggestsNoAnswer = 2270;
 inline constexpr int kLogSuggestsBaudRate = 2271;
 inline constexpr int kLogSuggestsOtherDialect = 2272;
 inline constexpr int kLogHeading = 2273;
+// What shows the log: the Details and Copy buttons of the failure messages, and the View
+// menu's live window.
+inline constexpr int kDetailsButton = 2280;
+inline constexpr int kCopyButton = 2281;
+inline constexpr int kMenuView = 2282;
+inline constexpr int kMenuDeviceLog = 2283;
+inline constexpr int kDeviceLogTitle = 2284;
 
 // What a write that did not complete left on the device: the second line of the no-response
 // message. "%1" is the last offset that holds the new settings, "%2" the one after it.

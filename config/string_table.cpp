@@ -179,6 +179,11 @@ constexpr Entry kEnglish[] = {
      "The device answered in the other console dialect. Check that it is the device you meant "
      "and that it has finished starting, then try again."},
     {ids::kLogHeading, "What was sent (>) and received (<), in ms since the command started:"},
+    {ids::kDetailsButton, "&Details"},
+    {ids::kCopyButton, "&Copy"},
+    {ids::kMenuView, "&View"},
+    {ids::kMenuDeviceLog, "Device &Log"},
+    {ids::kDeviceLogTitle, "Device Log"},
     // The About box's own text.
     {ids::kAboutTagline, "Configuration tool for Tavlink device servers"},
     {ids::kWriteLeftPart, "offsets 32-%1 hold the new settings, %2-479 the old ones: write again"},
@@ -348,6 +353,11 @@ constexpr Entry kKorean[] = {
      "장치가 다른 콘솔 방식으로 응답했습니다. 의도한 장치인지, 부팅이 끝났는지 확인한 뒤 다시 "
      "시도하십시오."},
     {ids::kLogHeading, "보낸 내용(>)과 받은 내용(<), 명령 시작 후 경과 시간(ms):"},
+    {ids::kDetailsButton, "자세히(&D)"},
+    {ids::kCopyButton, "복사(&C)"},
+    {ids::kMenuView, "보기(&V)"},
+    {ids::kMenuDeviceLog, "장치 통신 기록(&L)"},
+    {ids::kDeviceLogTitle, "장치 통신 기록"},
     // The About box's own text.
     {ids::kAboutTagline, "Tavlink 디바이스 서버 설정 도구"},
     {ids::kWriteLeftPart,

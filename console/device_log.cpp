@@ -300,38 +300,47 @@ std::vector<std::string> DeviceLog::Tail(std::size_t count) const {
 LogSuggestion DeviceLog::Suggest() const {
     if (operation_ == 0)
         return LogSuggestion::kNone;
-    // Each answer of the last command, with the command that it came after; the escaped text
-    // keeps the printable answers as they came.
-    const std::string monitorProbe = Escape(dialect::kMonitorProbe);
-    const std::string shellProbe = Escape(dialect::kShellProbe);
+    // What came back while the last command's commands were of one dialect, as one text: a
+    // device's answer runs on into the next command when the engine took its first bytes (an
+    // echo) for the answer. Monitor commands begin with "r" or "!", the shell's otherwise.
     bool anyReceived = false;
-    std::string lastSent;
-    auto judge = [&](const std::string& text) -> LogSuggestion {
-        if (lastSent == monitorProbe && text.find(dialect::kShellPrompt) != std::string::npos)
-            return LogSuggestion::kOtherDialect;
-        // The monitor answers with numbered lines (701 done, 8xx refused).
-        if (lastSent == shellProbe && text.find(dialect::kShellPrompt) == std::string::npos &&
-            HasMonitorCodeLine(text))
-            return LogSuggestion::kOtherDialect;
-        return LogSuggestion::kNone;
+    bool anySent = false;
+    bool monitorSegment = false;
+    std::string segment;
+    auto otherDialect = [&] {
+        if (monitorSegment)
+            return segment.find(dialect::kShellPrompt) != std::string::npos;
+        // The monitor answers with numbered lines (701 done, 8xx refused), never a prompt.
+        return segment.find(dialect::kShellPrompt) == std::string::npos &&
+               HasMonitorCodeLine(segment);
     };
     for (const DeviceLogEntry& e : entries_) {
         if (e.operation != operation_)
             continue;
-        if (e.kind == DeviceLogEntry::Kind::kSent)
-            lastSent = e.text;
-        if (e.kind == DeviceLogEntry::Kind::kReceived) {
+        if (e.kind == DeviceLogEntry::Kind::kSent) {
+            const bool monitor = e.text.starts_with('r') || e.text.starts_with('!');
+            if (!anySent || monitor != monitorSegment)
+                segment.clear();
+            monitorSegment = monitor;
+            anySent = true;
+        }
+        if (e.kind == DeviceLogEntry::Kind::kReceived && anySent) {
             anyReceived = true;
-            if (judge(e.text) != LogSuggestion::kNone)
+            segment += e.text;
+            if (otherDialect())
                 return LogSuggestion::kOtherDialect;
         }
     }
-    if (!pending_.empty()) {
+    if (!pending_.empty() && anySent) {
         anyReceived = true;
-        if (judge(Escape(pending_)) != LogSuggestion::kNone)
+        segment += Escape(pending_);
+        if (otherDialect())
             return LogSuggestion::kOtherDialect;
     }
-    return anyReceived ? LogSuggestion::kBaudRate : LogSuggestion::kNoAnswer;
+    if (anyReceived)
+        return LogSuggestion::kBaudRate;
+    // A port that did not open sent nothing: its message says why, no silence to explain.
+    return anySent ? LogSuggestion::kNoAnswer : LogSuggestion::kNone;
 }
 
 std::string LogSuggestionText(LogSuggestion suggestion) {
@@ -365,6 +374,8 @@ void LoggingPortOps::Open(uint16_t portNumber, uint16_t baudCode) {
                         std::to_string(BaudRateForCode(baudCode)) + " baud");
     baudCode_ = baudCode;
     inner_.Open(portNumber, baudCode);
+    if (!inner_.IsOpen())
+        log_.Note("not opened");
 }
 
 int LoggingPortOps::PutBytes(const uint8_t* bytes, int length) {

@@ -32,7 +32,7 @@ struct DeviceLogEntry {
 
 // What the log's last command suggests about a device that did not answer.
 enum class LogSuggestion {
-    kNone,          // nothing to suggest (no command logged, or it got its answer)
+    kNone,          // nothing to suggest (no command logged, or nothing sent)
     kNoAnswer,      // nothing came back: the cable, the port, the power
     kBaudRate,      // bytes came back but no answer: another baud rate
     kOtherDialect,  // the other console dialect's answer came back

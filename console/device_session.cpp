@@ -16,10 +16,11 @@ DeviceSession::DeviceSession(HostWindow& window, SessionView& view, FormControls
     : window_(window),
       view_(view),
       relay_(*this, view, controls),
-      commOps_(window, lib_, settings_, port_),
+      hostRelay_(*this, window),
+      commOps_(hostRelay_, lib_, settings_, port_),
       ops_(wrap ? wrap(commOps_) : commOps_),
       logOps_(ops_, log_),
-      engine_(window, relay_, relay_, logOps_, image_, form_, device_) {
+      engine_(hostRelay_, relay_, relay_, logOps_, image_, form_, device_) {
     FillStartupImage(image_);
     DecodeImage(image_, false, form_, device_);
 }
@@ -57,7 +58,20 @@ void DeviceSession::OpenPort(int comNumber) {
             engine_.OnNoResponse();
         NoteEnd(wasBusy);
     }
+    opening_ = true;
     logOps_.Open(number, dialect::kMonitorBaudCode);
+    opening_ = false;
+}
+
+int DeviceSession::HostRelay::MessageBox(const std::string& text, const std::string& caption,
+                                         unsigned flags) {
+    // A port that did not open reports it within the open, before the port counts as open;
+    // a note about an open port (a network line's settings) is no failure.
+    const bool explained =
+        session_.engine_.ReportingNoResponse() || (session_.opening_ && !session_.port_.isOpen);
+    if (!explained)
+        return window_.MessageBox(text, caption, flags);
+    return window_.MessageBoxWithDetails(text, caption, flags, DeviceLogReport(session_.log_));
 }
 
 void DeviceSession::ClosePort() {
@@ -188,6 +202,8 @@ void DeviceSession::Shutdown() {
 void DeviceSession::NoteEnd(bool wasBusy) {
     if (!wasBusy || Busy())
         return;
+    // The last answer is an entry now, before the view (and the log's listener) hears the end.
+    log_.Flush();
     if (readBackPending_) {
         readBackPending_ = false;
         if (engine_.Completed()) {

@@ -239,9 +239,33 @@ private:
         FormControls* controls_;
     };
 
+    // Between the engine and serial port and the window: the no-response and open-failure
+    // messages go out with what the log shows and suggests, for the window's Details.
+    class HostRelay : public HostWindow {
+    public:
+        HostRelay(DeviceSession& session, HostWindow& window)
+            : session_(session), window_(window) {}
+        void PostMessage(uint32_t message, intptr_t lParam) override {
+            window_.PostMessage(message, lParam);  // any thread: keeps no state of its own
+        }
+        void SetTimer(int id, int ms) override { window_.SetTimer(id, ms); }
+        void KillTimer(int id) override { window_.KillTimer(id); }
+        int MessageBox(const std::string& text, const std::string& caption,
+                       unsigned flags) override;
+        int MessageBoxWithDetails(const std::string& text, const std::string& caption,
+                                  unsigned flags, const std::string& details) override {
+            return window_.MessageBoxWithDetails(text, caption, flags, details);
+        }
+
+    private:
+        DeviceSession& session_;
+        HostWindow& window_;
+    };
+
     HostWindow& window_;
     SessionView& view_;
     ViewRelay relay_;
+    HostRelay hostRelay_;  // the engine's and the port's window
     CommSettings settings_;
     CommPort port_;  // before lib_: the watcher never outlives the record
     CCommLib lib_;
@@ -254,6 +278,7 @@ private:
     DeviceState device_;
     ConsoleEngine engine_;
     std::optional<EnvImage> deviceImage_;
+    bool opening_ = false;  // the port's open runs (its failure message shows within it)
     bool writing_ = false;  // the operation that runs sends an image
     bool verifyAfterWrite_ = false;
     bool readBackPending_ = false;  // a write runs that a read-back is to follow

@@ -262,7 +262,9 @@ void ConsoleEngine::OnNoResponse() {
     const std::string left = writeLeft_ ? WriteLeftText(*writeLeft_) : std::string();
     if (!left.empty())
         text += "\r\n" + left;
+    reportingNoResponse_ = true;
     host_.MessageBox(text, view_.Title(), win::MB_ICONERROR);
+    reportingNoResponse_ = false;
 }
 
 void ConsoleEngine::ApplyFormRules() {

@@ -193,6 +193,8 @@ public:
     // What the device holds when the write that ran last did not complete (failed, or still
     // running when asked): nothing once a write completed or a read started.
     const std::optional<WriteLeft>& LastWriteLeft() const { return writeLeft_; }
+    // The no-response message is showing (its box is up): what the exchange explains.
+    bool ReportingNoResponse() const { return reportingNoResponse_; }
     // The start-up image is no device's: no image loaded, no dialect known.
     void ForgetDevice();
     // An image file was loaded into the form while a port is in service: the form is as after
@@ -302,5 +304,6 @@ private:
     bool suspectPrevious_ = false;   // a retry's answer began before its echo
     std::string acceptedText_;       // the read chunk's answer accepted last
     bool completed_ = false;         // the operation that ran last completed
+    bool reportingNoResponse_ = false;
     std::optional<WriteLeft> writeLeft_;
 };

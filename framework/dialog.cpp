@@ -688,6 +688,12 @@ int CDialog::MessageBox(const std::string& text, const std::string& caption, uns
     return MessageBoxA(QString::fromStdString(text), QString::fromStdString(caption), flags);
 }
 
+int CDialog::MessageBoxWithDetails(const std::string& text, const std::string& caption,
+                                   unsigned flags, const std::string& details) {
+    return ::MessageBoxA(this, QString::fromStdString(text), QString::fromStdString(caption), flags,
+                         {}, QString::fromStdString(details));
+}
+
 int CDialog::MessageBoxA(const QString& text, const QString& caption, unsigned flags) {
     return ::MessageBoxA(this, text, caption, flags);
 }

@@ -144,6 +144,8 @@ public:
     void KillTimer(int id) override;
     bool IsTimerActive(int id) const;
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+    int MessageBoxWithDetails(const std::string& text, const std::string& caption, unsigned flags,
+                              const std::string& details) override;
     // A box owned by this window. Returns IDOK, IDYES or IDNO.
     int MessageBoxA(const QString& text, const QString& caption,
                     unsigned flags = win::MB_OK) override;

@@ -1,12 +1,21 @@
 #include "framework/message_box.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QSpacerItem>
+#include <QStyle>
+#include <QVBoxLayout>
 #include <utility>
 
 #include "platform/app_identity.h"
@@ -50,7 +59,107 @@ QMessageBox::Icon QtIcon(MessageBoxRequest::Icon icon) {
     }
     return QMessageBox::NoIcon;
 }
+QStyle::StandardPixmap StandardIcon(MessageBoxRequest::Icon icon) {
+    switch (icon) {
+        case MessageBoxRequest::Icon::Error:
+            return QStyle::SP_MessageBoxCritical;
+        case MessageBoxRequest::Icon::Warning:
+            return QStyle::SP_MessageBoxWarning;
+        case MessageBoxRequest::Icon::Question:
+            return QStyle::SP_MessageBoxQuestion;
+        case MessageBoxRequest::Icon::Information:
+        case MessageBoxRequest::Icon::None:
+            break;
+    }
+    return QStyle::SP_MessageBoxInformation;
+}
+
+// A button's text as a name: without its mnemonic ("&Details", "자세히(&D)").
+QString PlainName(QString text) {
+    text.remove(QRegularExpression(QStringLiteral("\\(&.\\)$")));
+    return text.remove(QLatin1Char('&'));
+}
+
+// The details, a line of the device's exchange each, are as wide as that many characters
+// before they scroll.
+constexpr int kDetailsColumns = 88;
+constexpr int kDetailsRows = 14;
+
+// A box with details: the message beside its icon, Details (showing the details below it),
+// Copy and OK. QMessageBox's own details button cannot carry our texts in both languages, and
+// any other button of its own ends it, so this box is a dialog of its own.
+int ShowDetailsBox(const MessageBoxRequest& request) {
+    QDialog box(request.owner);
+    box.setObjectName(QStringLiteral("detailsMessageBox"));
+    box.setWindowTitle(request.caption);
+    box.setModal(true);
+    if (FontSource()) {
+        if (const QFont* font = FontSource()())
+            box.setFont(*font);
+    }
+    auto* layout = new QGridLayout(&box);
+    layout->setSizeConstraint(QLayout::SetFixedSize);  // follows the details shown or hidden
+    if (request.icon() != MessageBoxRequest::Icon::None) {
+        auto* icon = new QLabel(&box);
+        const int size = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+        icon->setPixmap(box.style()
+                            ->standardIcon(StandardIcon(request.icon()), nullptr, &box)
+                            .pixmap(size, size));
+        icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+        layout->addWidget(icon, 0, 0, Qt::AlignTop);
+    }
+    auto* message = new QLabel(request.text, &box);
+    message->setObjectName(QStringLiteral("messageText"));
+    message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    message->setAccessibleName(request.text);
+    layout->addWidget(message, 0, 1);
+
+    auto* buttons = new QDialogButtonBox(&box);
+    auto* details =
+        buttons->addButton(LoadQString(ids::kDetailsButton), QDialogButtonBox::ActionRole);
+    details->setObjectName(QStringLiteral("detailsButton"));
+    details->setCheckable(true);
+    details->setAutoDefault(false);
+    auto* copy = buttons->addButton(LoadQString(ids::kCopyButton), QDialogButtonBox::ActionRole);
+    copy->setObjectName(QStringLiteral("copyButton"));
+    copy->setAutoDefault(false);
+    QPushButton* ok = buttons->addButton(LoadQString(ids::kOk), QDialogButtonBox::AcceptRole);
+    ok->setDefault(true);
+    layout->addWidget(buttons, 1, 0, 1, 2);
+
+    auto* text = new QPlainTextEdit(request.details, &box);
+    text->setObjectName(QStringLiteral("detailsText"));
+    text->setReadOnly(true);
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    text->setAccessibleName(PlainName(LoadQString(ids::kDetailsButton)));
+    const QFontMetrics metrics(text->font());
+    text->setFixedSize(metrics.horizontalAdvance(QLatin1Char('0')) * kDetailsColumns +
+                           2 * text->frameWidth() + text->verticalScrollBar()->sizeHint().width(),
+                       metrics.lineSpacing() * kDetailsRows + 2 * text->frameWidth() +
+                           text->horizontalScrollBar()->sizeHint().height());
+    text->hide();
+    layout->addWidget(text, 2, 0, 1, 2);
+    layout->addItem(new QSpacerItem(MessageBoxCaptionWidth(request.caption), 0,
+                                    QSizePolicy::Minimum, QSizePolicy::Minimum),
+                    3, 0, 1, 2);
+
+    QObject::connect(details, &QPushButton::toggled, text, [text](bool on) {
+        text->setVisible(on);
+        if (on)
+            text->moveCursor(QTextCursor::End);  // the end is where it failed
+    });
+    QObject::connect(copy, &QPushButton::clicked, &box,
+                     [&request] { QGuiApplication::clipboard()->setText(CopiedText(request)); });
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    box.exec();
+    return win::IDOK;
+}
 }  // namespace
+
+QString CopiedText(const MessageBoxRequest& request) {
+    return request.text + QStringLiteral("\n\n") + request.details + QLatin1Char('\n');
+}
 
 MessageBoxRequest::Icon MessageBoxRequest::icon() const {
     switch (flags & win::MB_ICONMASK) {
@@ -80,8 +189,8 @@ MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
 }
 
 int MessageBoxA(QWidget* owner, const QString& text, const QString& caption, unsigned flags,
-                const QStringList& buttonTexts) {
-    MessageBoxRequest request{text, caption, flags, owner, buttonTexts};
+                const QStringList& buttonTexts, const QString& details) {
+    MessageBoxRequest request{text, caption, flags, owner, buttonTexts, details};
     if (request.owner == nullptr)
         request.owner = QApplication::activeModalWidget();
     if (request.owner == nullptr)
@@ -92,6 +201,8 @@ int MessageBoxA(QWidget* owner, const QString& text, const QString& caption, uns
         return hook(request);
     }
 
+    if (!request.details.isEmpty())
+        return ShowDetailsBox(request);
     if (request.isYesNoCancel()) {
         QMessageBox box(QtIcon(request.icon()), caption, text,
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, request.owner);

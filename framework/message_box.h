@@ -28,6 +28,9 @@ struct MessageBoxRequest {
 
     // MB_YESNOCANCEL: the three buttons' own texts (mnemonics allowed), else Yes, No, Cancel.
     QStringList buttonTexts;
+    // When not empty, the box has a Details button that shows this text below the message
+    // and a Copy button that puts the message and this text on the clipboard (CopiedText).
+    QString details;
 
     Icon icon() const;     // from flags & MB_ICONMASK
     bool isYesNo() const;  // MB_YESNO; anything else shows a single OK button
@@ -41,9 +44,12 @@ MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
 
 // Shows a box owned by `owner` (null: the active window). Returns IDOK, IDYES or IDNO, and
 // for MB_YESNOCANCEL IDCANCEL too (also when the box is closed), with `buttonTexts` on its
-// three buttons.
+// three buttons. With `details`, a single OK button beside Details and Copy.
 int MessageBoxA(QWidget* owner, const QString& text, const QString& caption,
-                unsigned flags = win::MB_OK, const QStringList& buttonTexts = {});
+                unsigned flags = win::MB_OK, const QStringList& buttonTexts = {},
+                const QString& details = {});
+// What the Copy button of a box with details puts on the clipboard.
+QString CopiedText(const MessageBoxRequest& request);
 // The application's box: owned by the active window, with AppName() as caption.
 int AfxMessageBox(const QString& text, unsigned flags = win::MB_OK);
 

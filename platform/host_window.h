@@ -42,4 +42,12 @@ public:
 
     // Window thread only. Texts are UTF-8. Returns win::IDOK, IDYES or IDNO.
     virtual int MessageBox(const std::string& text, const std::string& caption, unsigned flags) = 0;
+    // The same box with more behind a Details button (what went over the line and what it
+    // suggests), which the box also copies; a window without such a box shows the message
+    // alone.
+    virtual int MessageBoxWithDetails(const std::string& text, const std::string& caption,
+                                      unsigned flags, const std::string& details) {
+        (void)details;
+        return MessageBox(text, caption, flags);
+    }
 };

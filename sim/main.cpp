@@ -118,8 +118,8 @@ int main(int argc, char** argv) {
     std::printf(
         "Tavlink simulator (%s dialect, %u baud 8N1) is COM%d: %s (link %s). "
         "Ctrl+C ends it.\n",
-        monitor ? "monitor" : "shell", dialect->BaudRate(), link.number(), pty.slavePath().c_str(),
-        link.path().c_str());
+        monitor ? "monitor" : "shell", options.baud != 0 ? options.baud : dialect->BaudRate(),
+        link.number(), pty.slavePath().c_str(), link.path().c_str());
     std::printf("READY COM%d %s\n", link.number(), pty.slavePath().c_str());
     std::fflush(stdout);
 
@@ -133,6 +133,7 @@ int main(int argc, char** argv) {
     faults.splitMs = options.splitMs;
     faults.byteFrames = options.byteFrames;
     faults.gaps = gaps;
+    faults.baud = options.baud;
     sim::UartLoop loop(pty.master(), *dialect, faults, transcriptFd,
                        options.verbose ? stdout : nullptr,
                        [&pty] { return pty.PendingForProgram(); });

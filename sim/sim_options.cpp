@@ -75,6 +75,24 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
                 error = "--dialect is monitor or shell, not \"" + text + "\"";
                 return false;
             }
+        } else if (name == "--baud") {
+            if (!next(text))
+                return false;
+            int rate = 0;
+            bool known = ParseInt(text, 1, 1000000, rate);
+            if (known) {
+                known = false;
+                for (int r : {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400})
+                    known = known || r == rate;
+            }
+            if (!known) {
+                error =
+                    "--baud is one of 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200 "
+                    "or 230400, not \"" +
+                    text + "\"";
+                return false;
+            }
+            o.baud = static_cast<uint32_t>(rate);
         } else if (name == "--com") {
             if (!number(1, 255, o.comNumber))
                 return false;
@@ -171,6 +189,8 @@ it is, and answers the console commands of one dialect until Ctrl+C.
 
   --dialect monitor|shell  console dialect (default monitor): monitor at 115200 baud,
                            shell at 19200 baud; bytes sent at another rate are ignored
+  --baud RATE              run the console at RATE instead (a device set to another
+                           rate, or one whose dialect answers at the other's rate)
   --com N                  attach as COM N, 1-255 (default: first free from 30 down)
   --image FILE             start from this 480-byte image (default: a built-in one)
   --save-image FILE        write the final image (480 bytes) to FILE at exit

@@ -14,6 +14,7 @@ enum class DialectKind { kMonitor, kShell };
 
 struct SimOptions {
     DialectKind dialect = DialectKind::kMonitor;
+    uint32_t baud = 0;  // the console's rate; 0: its dialect's own
     int comNumber = 0;  // 0: the first free number from 30 down
     std::string imagePath;
     std::string transcriptPath;

@@ -94,7 +94,8 @@ UartLoop::UartLoop(int masterFd, Dialect& dialect, FaultOptions faults, int tran
       faults_(faults),
       transcriptFd_(transcriptFd),
       log_(log),
-      charTime_(CharTime(dialect.BaudRate())),
+      baud_(faults.baud != 0 ? faults.baud : dialect.BaudRate()),
+      charTime_(CharTime(baud_)),
       noise_(faults.seed) {}
 
 LoopEnd UartLoop::Run(const volatile sig_atomic_t& stop, const sigset_t& waitMask) {
@@ -191,7 +192,7 @@ bool UartLoop::RateMatches(uint32_t& actualBaud) const {
     if (tcgetattr(master_, &t) != 0)
         return false;
     actualBaud = BaudOf(cfgetospeed(&t));
-    return actualBaud == dialect_.BaudRate();
+    return actualBaud == baud_;
 }
 
 void UartLoop::ReadInput(Clock::time_point now) {

@@ -30,6 +30,7 @@ struct FaultOptions {
     int splitMs = 0;    // the last line end and what follows it go out this much later
     bool byteFrames = false;  // one write per byte, at the end of its own frame
     std::FILE* gaps = nullptr;  // turnaround of the far end, µs a line
+    uint32_t baud = 0;          // the line's rate; 0: the dialect's own
 };
 
 enum class LoopEnd { kStopped, kHungUp, kFailed };
@@ -76,6 +77,7 @@ private:
     FaultOptions faults_;
     int transcriptFd_;
     std::FILE* log_;
+    uint32_t baud_;  // the rate the program must set for its bytes to arrive
     Clock::duration charTime_;
     std::deque<Timed> input_;
     std::deque<Timed> output_;

@@ -133,6 +133,19 @@ TEST(DeviceLog, SuggestsWhatTheLastCommandsAnswersShow) {
         {"the shell's own prompt to the shell probe is no dialect mix-up",
          {{true, shellProbe}, {false, "garbage msh>"}},
          LogSuggestion::kBaudRate},
+        {"the shell's prompt running on past the echo taken for the monitor's answer",
+         {{true, monitorProbe},
+          {false, "r\r\nr: unknow"},
+          {true, "r 20 80\r"},
+          {false, "n command\r\nmsh>"}},
+         LogSuggestion::kOtherDialect},
+        {"a shell device's answers after an unanswered monitor probe are no mix-up",
+         {{true, monitorProbe},
+          {true, shellProbe},
+          {false, "\r\nC1: unknown command\r\nmsh>"},
+          {true, "env xconfig\r"}},
+         LogSuggestion::kBaudRate},
+        {"a port that did not open sent nothing", {}, LogSuggestion::kNone},
     };
     for (const SuggestRow& row : rows) {
         DeviceLog log;
@@ -288,3 +301,19 @@ TEST_F(SessionLog, AShellAnswerToTheMonitorProbeSuggestsTheOtherDialect) {
 }
 
 }  // namespace
+
+TEST_F(SessionLog, TheListenerHasHeardTheLastAnswerWhenTheOperationEnds) {
+    FakeMonitor device;
+    FillStartupImage(device.image);
+    port.device = std::ref(device);
+    std::vector<std::string> heard;
+    session.Log().SetListener([&](const std::string& line) { heard.push_back(line); });
+    session.OpenPort(1);
+    ASSERT_TRUE(host.RunPending());
+    ASSERT_TRUE(session.Read());
+    RunUntilEnded();
+    ASSERT_EQ(host.ended, (std::vector<bool>{true}));
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard, session.Log().Tail(heard.size() + 1)) << "every entry, none left pending";
+    EXPECT_NE(heard.back().find("< r 1a0 60\\r\\n701\\r\\n"), std::string::npos) << heard.back();
+}

@@ -562,6 +562,7 @@ void MainWindowTest::menuBarAboveTheForm() {
          {ids::kMenuRead, ids::kMenuWrite, ids::kMenuVerify, ids::kMenuFactoryReset,
           ids::kMenuVerifyAfterWrite},
          {{}, {}, {}, {}, {}}},
+        {"menuView", ids::kMenuView, {ids::kMenuDeviceLog}, {{}}},
         {"menuHelp", ids::kMenuHelp, {ids::kMenuAbout}, {QKeySequence(Qt::Key_F1)}},
     };
     QCOMPARE(bar->actions().size(), int(std::size(menus)));

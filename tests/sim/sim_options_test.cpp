@@ -13,7 +13,7 @@ TEST(SimOptions, ParsesEveryForm) {
     ASSERT_TRUE(sim::ParseOptions({"--dialect=shell", "--com", "12", "--fail-read", "0x1A0",
                                    "--die-after", "0", "--latency=40", "--silent",
                                    "--keep-old", "100,4", "--split", "25", "--byte-frames",
-                                   "--gaps=/tmp/g"},
+                                   "--gaps=/tmp/g", "--baud", "57600"},
                                   o, error))
         << error;
     EXPECT_EQ(o.dialect, sim::DialectKind::kShell);
@@ -25,6 +25,7 @@ TEST(SimOptions, ParsesEveryForm) {
     EXPECT_TRUE(o.silent);
     EXPECT_TRUE(o.byteFrames);
     EXPECT_EQ(o.gapsPath, "/tmp/g");
+    EXPECT_EQ(o.baud, 57600u);
     EXPECT_EQ(o.keepOld.offset, 100u);
     EXPECT_EQ(o.keepOld.count, 4u);
 }
@@ -52,6 +53,8 @@ INSTANTIATE_TEST_SUITE_P(Args, SimOptionsRefused,
                                          BadCase{"FailReadOutsideTheImage", {"--fail-read", "200"}},
                                          BadCase{"FlagWithValue", {"--silent=1"}},
                                          BadCase{"NegativeLatency", {"--latency", "-5"}},
+                                         BadCase{"RateNoLineHas", {"--baud", "12345"}},
+                                         BadCase{"RateNotANumber", {"--baud", "fast"}},
                                          BadCase{"KeepOldIdentity", {"--keep-old", "31"}},
                                          BadCase{"KeepOldPastTheEnd", {"--keep-old", "470,11"}}),
                          [](const testing::TestParamInfo<BadCase>& i) { return i.param.name; });

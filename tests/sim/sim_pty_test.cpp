@@ -326,6 +326,20 @@ TEST(SimPty, BytesAtAnotherRateAreNeitherAnsweredNorRecorded) {
     EXPECT_EQ(sim.Transcript(), "r\r");
 }
 
+TEST(SimPty, AConsoleAtAnotherRateAnswersThereAndIgnoresItsDialectsOwn) {
+    SimProcess sim({"--dialect", "shell", "--baud", "115200", "--verbose"});
+    ASSERT_TRUE(sim.started()) << sim.error();
+    RawClient port(sim.ptyPath(), B19200);
+    ASSERT_TRUE(port.ok());
+
+    port.Send("\r");
+    ASSERT_TRUE(sim.WaitForOutput(", 1 in all", 5000)) << sim.output();
+    port.SetSpeed(B115200);
+    port.Send("r\r");
+    EXPECT_EQ(port.ReadUntil(Contains("msh>"), 5000), "r\r\nr: unknown command\r\nmsh>");
+    EXPECT_EQ(sim.Stop(), 0);
+}
+
 TEST(SimPty, ShellSessionDumpsPacedAndStoresWhatC0Commits) {
     SimProcess sim({"--dialect", "shell"});
     ASSERT_TRUE(sim.started()) << sim.error();
