@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <set>
 #include <string>
 
 #include "config/control_ids.h"
@@ -76,9 +77,10 @@ std::vector<FieldSpan> BuildSpans() {
         Bits("adhoc_start", env::kAdhocStart),
         Bits("infra_start", env::kInfraStart),
         Bits("auth", env::kAuthentication),
-        {"ssid", env::kSsid, env::kSsidSize},
-        {"ssid", env::kSsidCopy, env::kSsidSize},  // the copy the window never shows
-        {"comment", env::kComment, env::kCommentSize},
+        {"ssid", env::kSsid, env::kSsidSize, 0, nullptr, true},
+        // The copy the window never shows.
+        {"ssid", env::kSsidCopy, env::kSsidSize, 0, kStoredCopy, true},
+        {"comment", env::kComment, env::kCommentSize, 0, nullptr, true},
     };
     for (std::size_t i = 0; i < 4; ++i) {
         l.push_back(
@@ -125,6 +127,66 @@ Difference CompareImages(const EnvImage& a, const EnvImage& b, std::size_t from)
             ++last;
         out.unnamed.emplace_back(i, last);
         i = last + 1;
+    }
+    return out;
+}
+
+std::vector<DifferingPart> DifferingBytes(const EnvImage& a, const EnvImage& b, std::size_t from) {
+    // Each differing byte goes to its setting, and within it to the part it is in.
+    std::vector<std::pair<DifferingPart, std::set<std::size_t>>> parts;
+    auto partOf = [&](std::string_view field, std::string_view part) -> std::set<std::size_t>& {
+        for (auto& [p, offsets] : parts)
+            if (p.field == field && p.part == part)
+                return offsets;
+        // A setting's bytes before its parts that its value does not show.
+        auto at = parts.end();
+        if (part.empty())
+            for (auto it = parts.begin(); it != parts.end(); ++it)
+                if (it->first.field == field) {
+                    at = it;
+                    break;
+                }
+        return parts.insert(at, {DifferingPart{field, part, {}}, {}})->second;
+    };
+    auto textEnd = [](const EnvImage& image, const FieldSpan& s) {
+        std::size_t k = 0;
+        while (k < s.size && image.bytes[s.offset + k] != 0)
+            ++k;
+        return k;
+    };
+    std::array<uint8_t, EnvImage::kSize> covered{};
+    for (const FieldSpan& s : FieldSpans()) {
+        const std::size_t endA = s.text ? textEnd(a, s) : s.size;
+        const std::size_t endB = s.text ? textEnd(b, s) : s.size;
+        for (std::size_t k = 0; k < s.size; ++k) {
+            const std::size_t i = s.offset + k;
+            const uint8_t bits =
+                s.mask ? static_cast<uint8_t>(s.mask >> (8 * k)) : static_cast<uint8_t>(0xFF);
+            covered[i] |= bits;
+            if (i < from || ((a.bytes[i] ^ b.bytes[i]) & bits) == 0)
+                continue;
+            std::string_view part = s.part ? s.part : "";
+            if (part.empty() && s.text && k > endA && k > endB)
+                part = kAfterTheText;  // past the NUL that ends the text on both sides
+            partOf(s.field, part).insert(i);
+        }
+    }
+    std::set<std::size_t> unnamed;
+    for (std::size_t i = from; i < EnvImage::kSize; ++i) {
+        if (((a.bytes[i] ^ b.bytes[i]) & ~covered[i]) != 0)
+            unnamed.insert(i);
+    }
+    if (!unnamed.empty())
+        parts.push_back({DifferingPart{}, std::move(unnamed)});
+    std::vector<DifferingPart> out;
+    for (auto& [part, offsets] : parts) {
+        for (auto it = offsets.begin(); it != offsets.end();) {
+            std::size_t first = *it, last = *it;
+            for (++it; it != offsets.end() && *it == last + 1; ++it)
+                last = *it;
+            part.ranges.emplace_back(first, last);
+        }
+        out.push_back(std::move(part));
     }
     return out;
 }

@@ -21,7 +21,13 @@ struct FieldSpan {
     std::size_t offset;
     std::size_t size;
     uint32_t mask = 0;
+    const char* part = nullptr;  // a part the setting's value does not show ("stored copy")
+    bool text = false;           // a NUL-ended text: the bytes after its end show nowhere
 };
+
+// The parts of a setting that its value does not show.
+inline constexpr const char* kStoredCopy = "stored copy";
+inline constexpr const char* kAfterTheText = "bytes after the text";
 
 // Every span, the identity (offsets 0-31) first.
 const std::vector<FieldSpan>& FieldSpans();
@@ -36,6 +42,19 @@ struct Difference {
 
 // Compares offsets `from` to 479 of `a` and `b`.
 Difference CompareImages(const EnvImage& a, const EnvImage& b, std::size_t from = 0);
+
+// Every differing byte from offset `from` on, by setting and by the part of it that the
+// setting's value does not show: the span's own part ("stored copy"), or "bytes after the
+// text" past the NUL that ends a text on both sides. One entry a setting and part, in the
+// order of FieldSpans() (a setting's part after the bytes its value shows); the bytes no
+// setting covers last, with an empty `field`.
+struct DifferingPart {
+    std::string_view field;
+    std::string_view part;  // empty: the bytes the setting's value shows
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;  // (first, last) offsets
+};
+std::vector<DifferingPart> DifferingBytes(const EnvImage& a, const EnvImage& b,
+                                          std::size_t from = 0);
 
 // How the main window names a setting: the string-table ID of the label, check box or button
 // that shows it (0 when the form shows it under no text of its own, or under a check box's text

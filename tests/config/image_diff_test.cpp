@@ -64,6 +64,49 @@ TEST(ImageDiff, BytesNoSettingCoversAreRanges) {
     FAIL() << "every byte belongs to a setting";
 }
 
+struct PartRow {
+    const char* name;
+    std::vector<std::pair<std::size_t, uint8_t>> changes;  // offset, new byte (over zeros)
+    std::vector<image_diff::DifferingPart> expected;
+};
+
+TEST(ImageDiff, DifferingBytesNameThePartsAValueDoesNotShow) {
+    using Ranges = std::vector<std::pair<std::size_t, std::size_t>>;
+    const std::size_t ssid = env::kSsid;
+    const std::size_t copy = env::kSsidCopy;
+    const std::size_t comment = env::kComment;
+    const std::size_t telnetByte = env::kTelnet.word + env::kTelnet.low / 8;
+    const PartRow rows[] = {
+        {"the text itself",
+         {{ssid, 'x'}, {ssid + 1, 'y'}},
+         {{"ssid", "", Ranges{{ssid, ssid + 1}}}}},
+        {"the stored copy after the shown text",
+         {{copy + 2, 'x'}, {ssid, 'x'}},
+         {{"ssid", "", Ranges{{ssid, ssid}}},
+          {"ssid", image_diff::kStoredCopy, Ranges{{copy + 2, copy + 2}}}}},
+        // Both sides end the text at its first byte: what follows shows nowhere.
+        {"past the end of the text on both sides",
+         {{comment + 5, 'z'}},
+         {{"comment", image_diff::kAfterTheText, Ranges{{comment + 5, comment + 5}}}}},
+        {"a bit of a flag word names its setting",
+         {{telnetByte, static_cast<uint8_t>(1u << (env::kTelnet.low % 8))}},
+         {{"telnet", "", Ranges{{telnetByte, telnetByte}}}}},
+    };
+    for (const PartRow& row : rows) {
+        const EnvImage a = Filled(0);
+        EnvImage b = a;
+        for (const auto& [offset, value] : row.changes)
+            b.bytes[offset] = value;
+        const std::vector<image_diff::DifferingPart> got = image_diff::DifferingBytes(a, b);
+        ASSERT_EQ(got.size(), row.expected.size()) << row.name;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].field, row.expected[i].field) << row.name;
+            EXPECT_EQ(got[i].part, row.expected[i].part) << row.name;
+            EXPECT_EQ(got[i].ranges, row.expected[i].ranges) << row.name;
+        }
+    }
+}
+
 TEST(ImageDiff, EverySettingTheFormEditsHasItsControlAndText) {
     for (const image_diff::FieldSpan& span : image_diff::FieldSpans()) {
         if (span.offset < env::kFirstWritten)
