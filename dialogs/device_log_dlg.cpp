@@ -67,8 +67,10 @@ CDeviceLogDlg::CDeviceLogDlg(QWidget* parent) : QDialog(parent) {
 
 void CDeviceLogDlg::SetLines(const QStringList& lines) {
     view_->setPlainText(lines.join(QLatin1Char('\n')));
+    // The newest at the bottom, each line from its start.
     view_->moveCursor(QTextCursor::End);
-    view_->verticalScrollBar()->setValue(view_->verticalScrollBar()->maximum());
+    view_->moveCursor(QTextCursor::StartOfLine);
+    view_->horizontalScrollBar()->setValue(0);
 }
 
 void CDeviceLogDlg::AppendLine(const QString& line) {

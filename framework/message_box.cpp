@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -112,22 +112,35 @@ int ShowDetailsBox(const MessageBoxRequest& request) {
     message->setObjectName(QStringLiteral("messageText"));
     message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     message->setAccessibleName(request.text);
-    layout->addWidget(message, 0, 1);
+    layout->addWidget(message, 0, 1, Qt::AlignLeft | Qt::AlignTop);
+    layout->setColumnStretch(1, 1);  // the room the details need goes beside the message
 
-    auto* buttons = new QDialogButtonBox(&box);
-    auto* details =
-        buttons->addButton(LoadQString(ids::kDetailsButton), QDialogButtonBox::ActionRole);
+    // Details and Copy on the left, away from OK, which ends the box.
+    auto* buttons = new QHBoxLayout;
+    auto* details = new QPushButton(LoadQString(ids::kDetailsButton), &box);
     details->setObjectName(QStringLiteral("detailsButton"));
     details->setCheckable(true);
     details->setAutoDefault(false);
-    auto* copy = buttons->addButton(LoadQString(ids::kCopyButton), QDialogButtonBox::ActionRole);
+    auto* copy = new QPushButton(LoadQString(ids::kCopyButton), &box);
     copy->setObjectName(QStringLiteral("copyButton"));
     copy->setAutoDefault(false);
-    QPushButton* ok = buttons->addButton(LoadQString(ids::kOk), QDialogButtonBox::AcceptRole);
+    auto* ok = new QPushButton(LoadQString(ids::kOk), &box);
+    ok->setObjectName(QStringLiteral("okButton"));
     ok->setDefault(true);
-    layout->addWidget(buttons, 1, 0, 1, 2);
+    buttons->addWidget(details);
+    buttons->addWidget(copy);
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    layout->addLayout(buttons, 1, 0, 1, 2);
 
-    auto* text = new QPlainTextEdit(request.details, &box);
+    // A first paragraph (what the details suggest) shows above the lines, which scroll.
+    QString lines = request.details;
+    QString summary;
+    if (const qsizetype end = lines.indexOf(QStringLiteral("\n\n")); end > 0) {
+        summary = lines.left(end);
+        lines.remove(0, end + 2);
+    }
+    auto* text = new QPlainTextEdit(lines, &box);
     text->setObjectName(QStringLiteral("detailsText"));
     text->setReadOnly(true);
     text->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -139,19 +152,36 @@ int ShowDetailsBox(const MessageBoxRequest& request) {
                        metrics.lineSpacing() * kDetailsRows + 2 * text->frameWidth() +
                            text->horizontalScrollBar()->sizeHint().height());
     text->hide();
-    layout->addWidget(text, 2, 0, 1, 2);
+    QLabel* suggestion = nullptr;
+    if (!summary.isEmpty()) {
+        suggestion = new QLabel(summary, &box);
+        suggestion->setObjectName(QStringLiteral("detailsSummary"));
+        suggestion->setWordWrap(true);
+        suggestion->setFixedWidth(text->width());
+        suggestion->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        text->setAccessibleDescription(summary);
+        suggestion->hide();
+        layout->addWidget(suggestion, 2, 0, 1, 2);
+    }
+    layout->addWidget(text, 3, 0, 1, 2);
     layout->addItem(new QSpacerItem(MessageBoxCaptionWidth(request.caption), 0,
                                     QSizePolicy::Minimum, QSizePolicy::Minimum),
-                    3, 0, 1, 2);
+                    4, 0, 1, 2);
 
-    QObject::connect(details, &QPushButton::toggled, text, [text](bool on) {
+    QObject::connect(details, &QPushButton::toggled, text, [text, suggestion](bool on) {
+        if (suggestion != nullptr)
+            suggestion->setVisible(on);
         text->setVisible(on);
-        if (on)
-            text->moveCursor(QTextCursor::End);  // the end is where it failed
+        if (on) {
+            // The end is where it failed; each line from its start.
+            text->moveCursor(QTextCursor::End);
+            text->moveCursor(QTextCursor::StartOfLine);
+            text->horizontalScrollBar()->setValue(0);
+        }
     });
     QObject::connect(copy, &QPushButton::clicked, &box,
                      [&request] { QGuiApplication::clipboard()->setText(CopiedText(request)); });
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
     box.exec();
     return win::IDOK;
 }

@@ -29,7 +29,8 @@ struct MessageBoxRequest {
     // MB_YESNOCANCEL: the three buttons' own texts (mnemonics allowed), else Yes, No, Cancel.
     QStringList buttonTexts;
     // When not empty, the box has a Details button that shows this text below the message
-    // and a Copy button that puts the message and this text on the clipboard (CopiedText).
+    // (a first paragraph, ended by an empty line, above the rest, which scrolls) and a Copy
+    // button that puts the message and this text on the clipboard (CopiedText).
     QString details;
 
     Icon icon() const;     // from flags & MB_ICONMASK

@@ -4,7 +4,8 @@
 # At another scale factor: QT_SCALE_FACTOR=1.5 scripts/render-windows.sh /tmp/windows-150
 # Usage: scripts/render-windows.sh [--readme] [output folder]     (default: build/windows)
 #   --readme   also copies the main window after a Read over the README's pictures
-#              (docs/main-window-en.png, docs/main-window-ko.png)
+#              (docs/main-window-en.png, docs/main-window-ko.png), and the Details of a
+#              silent device and the device log (docs/details-en.png, docs/device-log-ko.png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 readme=0
@@ -35,7 +36,8 @@ trap 'rm -rf -- "$config" ${runtime_tmp:+"$runtime_tmp"}' EXIT
 
 XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen \
     "$build/tests/dialogs/render_windows" "$out"
-# The main window, as it opens and after a Read from a simulator.
+# The main window, as it opens and after a Read from a simulator, its device log and the
+# Details of a silent simulator's no-response message.
 XDG_CONFIG_HOME="$config" XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen \
     "$build/tests/mainwin/render_main_window" "$out"
 if [ "$readme" -eq 1 ]; then
@@ -43,4 +45,7 @@ if [ "$readme" -eq 1 ]; then
         cp "$out/main-read-$lang.png" "docs/main-window-$lang.png"
         echo "docs/main-window-$lang.png"
     done
+    cp "$out/details-open-en.png" docs/details-en.png
+    cp "$out/device-log-ko.png" docs/device-log-ko.png
+    echo docs/details-en.png docs/device-log-ko.png
 fi

@@ -199,6 +199,7 @@ void FailureDetailsTest::detailsBoxShowsAndCopiesThroughAccessibility() {
         QString message;
         bool hiddenFirst = false;
         bool shownOnDetails = false;
+        QString summary;
         QString details;
         QString clipboard;
         bool buttonsFit = false;
@@ -210,10 +211,7 @@ void FailureDetailsTest::detailsBoxShowsAndCopiesThroughAccessibility() {
         auto* copy = box.findChild<QPushButton*>(QStringLiteral("copyButton"));
         auto* text = box.findChild<QPlainTextEdit*>(QStringLiteral("detailsText"));
         auto* message = box.findChild<QLabel*>(QStringLiteral("messageText"));
-        QPushButton* ok = nullptr;
-        for (QPushButton* b : box.findChildren<QPushButton*>())
-            if (b->text() == Str(ids::kOk))
-                ok = b;
+        auto* ok = box.findChild<QPushButton*>(QStringLiteral("okButton"));
         if (details == nullptr || copy == nullptr || text == nullptr || message == nullptr ||
             ok == nullptr)
             return;
@@ -221,6 +219,9 @@ void FailureDetailsTest::detailsBoxShowsAndCopiesThroughAccessibility() {
         seen.hiddenFirst = !text->isVisible();
         seen.shownOnDetails = Act(details) && QTest::qWaitFor([&] { return text->isVisible(); });
         seen.details = text->toPlainText();
+        if (auto* summary = box.findChild<QLabel*>(QStringLiteral("detailsSummary"));
+            summary != nullptr && summary->isVisible())
+            seen.summary = summary->text();
         seen.buttonsFit = Fits(details) && Fits(copy) && Fits(ok);
         const QRect screen = box.screen()->availableGeometry();
         seen.onScreen = box.frameGeometry().width() <= screen.width() &&
@@ -235,9 +236,12 @@ void FailureDetailsTest::detailsBoxShowsAndCopiesThroughAccessibility() {
     QCOMPARE(seen.message, Str(ids::kNoResponse));
     QVERIFY(seen.hiddenFirst);
     QVERIFY(seen.shownOnDetails);
-    QVERIFY2(seen.details.startsWith(Str(ids::kLogSuggestsNoAnswer)), qPrintable(seen.details));
+    // What it suggests above the lines; the lines from the heading on.
+    QCOMPARE(seen.summary, Str(ids::kLogSuggestsNoAnswer));
+    QVERIFY2(seen.details.startsWith(Str(ids::kLogHeading) + "\n"), qPrintable(seen.details));
     QVERIFY2(seen.details.contains(QStringLiteral("> r\\r")), qPrintable(seen.details));
-    QCOMPARE(seen.clipboard, Str(ids::kNoResponse) + "\n\n" + seen.details + "\n");
+    QCOMPARE(seen.clipboard,
+             Str(ids::kNoResponse) + "\n\n" + seen.summary + "\n\n" + seen.details + "\n");
     QVERIFY(seen.buttonsFit);
     QVERIFY(seen.onScreen);
     QVERIFY(seen.closedByOk);

@@ -6,12 +6,14 @@
 #include <QEventLoop>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTimer>
 #include <cstdio>
 
 #include "app/rallycfg_dlg.h"
 #include "config/control_ids.h"
 #include "config/string_table.h"
+#include "dialogs/device_log_dlg.h"
 #include "support/com_item.h"
 #include "support/session_rig.h"
 #include "support/sim_process.h"
@@ -34,7 +36,40 @@ bool ReadDevice(CRallycfgDlg& dlg, int comNumber) {
            dlg.Session().ImageValid();
 }
 
-void Render(InterfaceLanguage language, const QString& suffix, SimProcess& sim) {
+// The no-response message of a silent device, as it comes and with its Details shown.
+void RenderDetails(CRallycfgDlg& dlg, const QString& suffix, SimProcess& silent) {
+    dlg.Session().OpenPort(silent.comNumber());
+    if (!RunEventLoopUntil([&] { return dlg.Session().PortInService(); }, 5000)) {
+        std::fprintf(stderr, "could not open the silent simulator on COM%d\n", silent.comNumber());
+        render::CountFailure();
+        return;
+    }
+    bool saved = false;
+    QTimer look;
+    look.setInterval(10);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (saved || box == nullptr || box->objectName() != QLatin1String("detailsMessageBox"))
+            return;
+        saved = true;
+        Save(box, "details-" + suffix);
+        if (auto* details = box->findChild<QPushButton*>(QStringLiteral("detailsButton"))) {
+            details->click();
+            Save(box, "details-open-" + suffix);
+        }
+        box->accept();
+    });
+    look.start();
+    bool ended = false;
+    QObject::connect(&dlg, &CRallycfgDlg::operationEnded, [&](bool) { ended = true; });
+    if (!dlg.Session().Read() || !RunEventLoopUntil([&] { return ended; }, 15000) || !saved) {
+        std::fprintf(stderr, "no details box from the silent simulator\n");
+        render::CountFailure();
+    }
+}
+
+void Render(InterfaceLanguage language, const QString& suffix, SimProcess& sim,
+            SimProcess& silent) {
     SetInterfaceLanguage(language);
     CRallycfgDlg dlg;
     dlg.Create();
@@ -55,6 +90,11 @@ void Render(InterfaceLanguage language, const QString& suffix, SimProcess& sim) 
         dlg.UpdateData(false);
         RunEventLoopUntil([&] { return dlg.MarkedControls().size() == 2; }, 2000);
         Save(&dlg, "main-edited-" + suffix);
+        // View > Device Log beside it, holding the Read.
+        dlg.OnDeviceLog();
+        Save(dlg.deviceLogWindow(), "device-log-" + suffix);
+        RenderDetails(dlg, suffix, silent);
+        dlg.deviceLogWindow()->hide();
     } else {
         std::fprintf(stderr, "could not read the simulator on COM%d\n", sim.comNumber());
         render::CountFailure();
@@ -74,7 +114,13 @@ int main(int argc, char** argv) {
             return;
         }
         qputenv("RALLYCONF_SIMULATOR_COM", QByteArray::number(sim.comNumber()));
-        Render(InterfaceLanguage::kEnglish, "en", sim);
-        Render(InterfaceLanguage::kKorean, "ko", sim);
+        SimProcess silent({"--silent"});
+        if (!silent.started()) {
+            std::fprintf(stderr, "silent simulator: %s\n", silent.error().c_str());
+            render::CountFailure();
+            return;
+        }
+        Render(InterfaceLanguage::kEnglish, "en", sim, silent);
+        Render(InterfaceLanguage::kKorean, "ko", sim, silent);
     });
 }
