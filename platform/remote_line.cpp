@@ -48,6 +48,11 @@ const telnet_telopt_t kTelopts[] = {
     {-1, 0, 0},
 };
 
+// True once `cancelFd` (an eventfd; -1 for none) has been made readable.
+bool Cancelled(const pollfd& cancel) {
+    return cancel.fd >= 0 && (cancel.revents & POLLIN) != 0;
+}
+
 int RemainingMs(Clock::time_point deadline) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -419,7 +424,8 @@ std::string Printable(const std::string& raw) {
 }
 
 // A connected non-blocking socket, or -1 with `fault`.
-int Connect(const RemoteAddress& address, Clock::time_point deadline, DeviceFault& fault) {
+int Connect(const RemoteAddress& address, Clock::time_point deadline, int cancelFd,
+            DeviceFault& fault) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -444,12 +450,17 @@ int Connect(const RemoteAddress& address, Clock::time_point deadline, DeviceFaul
         if (connect(s, ai->ai_addr, ai->ai_addrlen) < 0) {
             err = errno;
             if (err == EINPROGRESS) {
-                pollfd p{s, POLLOUT, 0};
+                pollfd p[2] = {{s, POLLOUT, 0}, {cancelFd, POLLIN, 0}};
                 int pr = 0;
                 do {
-                    pr = poll(&p, 1, RemainingMs(deadline));
+                    pr = poll(p, 2, RemainingMs(deadline));
                 } while (pr < 0 && errno == EINTR);
                 socklen_t len = sizeof err;
+                if (pr > 0 && Cancelled(p[1])) {
+                    close(s);
+                    fault = DeviceFault::FromErrno(ECANCELED);
+                    break;
+                }
                 if (pr == 0)
                     err = ETIMEDOUT;
                 else if (pr < 0 || getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &len) < 0)
@@ -532,11 +543,12 @@ std::optional<RemoteAddress> RemoteAddressOfLink(const std::string& path) {
     return ParseRemoteAddress(target.native());
 }
 
-RemoteOpenResult OpenRemoteTransport(const RemoteAddress& address, int timeoutMs) {
+RemoteOpenResult OpenRemoteTransport(const RemoteAddress& address, int timeoutMs,
+                                     int cancelFd) {
     RemoteOpenResult result;
     const auto start = Clock::now();
     const auto deadline = start + std::chrono::milliseconds(timeoutMs);
-    const int fd = Connect(address, deadline, result.fault);
+    const int fd = Connect(address, deadline, cancelFd, result.fault);
     if (fd < 0)
         return result;
     const auto connected = Clock::now();
@@ -554,8 +566,7 @@ RemoteOpenResult OpenRemoteTransport(const RemoteAddress& address, int timeoutMs
     // A busy server answers at once and closes. Over RFC 2217 it answers the option first and
     // then, having tried its line, says it is busy: waiting as long again as the answer took
     // covers that. Raw there is no answer to measure the server by: a few round trips of the
-    // connection, and at least 10 ms (a loaded server on loopback takes some). Every other
-    // port's open waits behind this one, so it is no longer than that.
+    // connection, and at least 10 ms (a loaded server on loopback takes some).
     const auto roundTrip = connected - start;
     auto settleUntil =
         connected + std::max<Clock::duration>(4 * roundTrip, std::chrono::milliseconds(10));
@@ -576,8 +587,13 @@ RemoteOpenResult OpenRemoteTransport(const RemoteAddress& address, int timeoutMs
         const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - now);
         const timespec wait{static_cast<time_t>(left.count() / 1000000000),
                             static_cast<long>(left.count() % 1000000000)};
-        pollfd p{fd, POLLIN | POLLRDHUP, 0};
-        if (ppoll(&p, 1, &wait, nullptr) < 0 && errno != EINTR)
+        pollfd p[2] = {{fd, POLLIN | POLLRDHUP, 0}, {cancelFd, POLLIN, 0}};
+        const int pr = ppoll(p, 2, &wait, nullptr);
+        if (pr > 0 && Cancelled(p[1])) {
+            result.fault = DeviceFault::FromErrno(ECANCELED);
+            return result;  // the connection closes with `line`
+        }
+        if (pr < 0 && errno != EINTR)
             break;
     }
     if (!open) {

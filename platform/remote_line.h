@@ -48,5 +48,8 @@ struct RemoteOpenResult {
 // Connects within `timeoutMs` (the name lookup, the connection and, over RFC 2217, the answer
 // to the COM port option each count against it). Refusals: NameNotResolved,
 // ConnectionRefused, NoAnswer, Busy (the server's busy answer, in serverSaid), HungUp (closed
-// without a word).
-RemoteOpenResult OpenRemoteTransport(const RemoteAddress& address, int timeoutMs);
+// without a word). It blocks; a caller that runs it on a thread of its own can end it early
+// by making `cancelFd` (an eventfd, or -1 for none) readable: the waits for the connection and
+// the answer end at once, the name lookup runs its course. A cancelled open has no line.
+RemoteOpenResult OpenRemoteTransport(const RemoteAddress& address, int timeoutMs,
+                                     int cancelFd = -1);

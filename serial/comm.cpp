@@ -161,11 +161,78 @@ uint32_t BaudRateForCode(uint16_t baudCode) {
     return kRates[baudCode - 1];
 }
 
+namespace {
+// A network port's open under way on a thread of its own: the name lookup, the connection and
+// the negotiation may take up to the open's timeout, and the other ports of the program (the
+// command line's sessions side by side on one event loop) go on meanwhile. The worker touches
+// nothing but `result` and `done`; it posts WM_PORT_OPENED when it has ended, and StartWatcher,
+// on the window's thread, joins it and finishes the open.
+struct RemoteOpen {
+    CommSettings settings;  // what the line is configured with once connected
+    int cancelFd = -1;      // an eventfd: Close makes it readable, and the worker's waits end
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> done{false};
+    RemoteOpenResult result;  // the worker's until `done`
+    std::thread worker;
+
+    RemoteOpen() = default;
+    RemoteOpen(const RemoteOpen&) = delete;
+    RemoteOpen& operator=(const RemoteOpen&) = delete;
+    // Cancels and joins: a connection already made closes with the result.
+    ~RemoteOpen() {
+        cancelled = true;
+        if (cancelFd >= 0) {
+            const uint64_t one = 1;
+            while (write(cancelFd, &one, sizeof one) < 0 && errno == EINTR) {
+            }
+        }
+        if (worker.joinable())
+            worker.join();
+        if (cancelFd >= 0)
+            close(cancelFd);
+    }
+};
+
+void TakeRemoteResult(RemoteOpenResult r, OpenOutcome& outcome,
+                      std::unique_ptr<LineTransport>& line) {
+    outcome.fault = r.fault;
+    outcome.serverSaid = std::move(r.serverSaid);
+    outcome.optionRefused = r.optionRefused;
+    outcome.connected = r.connectMs >= 0;
+    outcome.connectMs = r.connectMs;
+    line = std::move(r.line);
+}
+}  // namespace
+
 struct CCommLib::Impl {
     Watch watch;
     std::thread watcher;
     std::unique_ptr<LineTransport> line;  // while the port is open
+    std::unique_ptr<RemoteOpen> opening;  // while a network port's open is under way
     int64_t charNs = 0;  // one character on the line (10 bits), 0 when the rate is unknown
+
+    // False when no thread (or descriptor) is left for it: the caller opens in place.
+    bool StartRemoteOpen(HostWindow* owner, const RemoteAddress& address,
+                         const CommSettings& settings) {
+        auto o = std::make_unique<RemoteOpen>();
+        o->cancelFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (o->cancelFd < 0)
+            return false;
+        o->settings = settings;
+        RemoteOpen* p = o.get();
+        try {
+            o->worker = std::thread([p, address, owner] {
+                p->result = OpenRemoteTransport(address, kRemoteOpenTimeoutMs, p->cancelFd);
+                p->done = true;
+                if (owner && !p->cancelled)
+                    owner->PostMessage(WM_PORT_OPENED, 0);
+            });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        opening = std::move(o);
+        return true;
+    }
 
     void StopWatcher() {
         if (watch.wakeFd >= 0) {
@@ -208,7 +275,9 @@ struct CCommLib::Impl {
 CCommLib::CCommLib() : impl_(new Impl) {}
 
 CCommLib::~CCommLib() {
-    // A port left in service must not leave its watcher running against a freed object.
+    // A port left in service must not leave its watcher (or an open's worker) running against
+    // a freed object.
+    impl_->opening.reset();
     impl_->StopWatcher();
     delete impl_;
 }
@@ -295,39 +364,52 @@ void CCommLib::Open(HostWindow* owner, CommSettings& settings, CommPort& port) {
     const std::string path = DevicePathForPort(settings.portNumber);
     outcome.remote = RemoteAddressOfLink(path);
     if (outcome.remote) {
-        RemoteOpenResult r = OpenRemoteTransport(*outcome.remote, kRemoteOpenTimeoutMs);
-        outcome.fault = r.fault;
-        outcome.serverSaid = std::move(r.serverSaid);
-        outcome.optionRefused = r.optionRefused;
-        outcome.connected = r.connectMs >= 0;
-        outcome.connectMs = r.connectMs;
-        impl_->line = std::move(r.line);
         outcome.node.path = outcome.remote->Text();
+        if (impl_->StartRemoteOpen(owner, *outcome.remote, settings)) {
+            // Open, not in service: as a local line is between its open and StartWatcher.
+            port.isOpen = 1;
+            port.portNumber = settings.portNumber;
+            return;
+        }
+        TakeRemoteResult(OpenRemoteTransport(*outcome.remote, kRemoteOpenTimeoutMs), outcome,
+                         impl_->line);
     } else {
         impl_->line = OpenTtyTransport(path, outcome.fault);
-        if (!impl_->line)
+        if (impl_->line) {
+            outcome.node.path = path;
+            outcome.node.exists = true;
+        } else {
             outcome.node = ReadDeviceNodeFacts(path, outcome.fault == DeviceError::Busy);
+        }
     }
+    if (EndOpen(settings, port))
+        Post(port, WM_PORT_OPENED, 0);
+}
+
+bool CCommLib::EndOpen(CommSettings& settings, CommPort& port) {
+    const OpenOutcome& outcome = lastOpen_;
     if (!impl_->line) {
-        if (owner)
-            owner->MessageBox(OpenFailureText(outcome), "Error", kMessageBoxFlags);
+        port.isOpen = 0;
+        port.portNumber = 0;
+        if (port.owner)
+            port.owner->MessageBox(OpenFailureText(outcome), "Error", kMessageBoxFlags);
         Post(port, WM_PORT_NOTIFY, PORT_NOTIFY_CLOSE);
-        return;
-    }
-    if (!outcome.remote) {
-        outcome.node.path = path;
-        outcome.node.exists = true;
+        return false;
     }
     port.handle = impl_->line->PollFd();
     port.isOpen = 1;
     port.portNumber = settings.portNumber;
-    if (const std::string note = OpenNoteText(outcome); owner && !note.empty())
-        owner->MessageBox(note, "Error", kMessageBoxFlags);
+    if (const std::string note = OpenNoteText(outcome); port.owner && !note.empty())
+        port.owner->MessageBox(note, "Error", kMessageBoxFlags);
     Configure(settings, port);
-    Post(port, WM_PORT_OPENED, 0);
+    return true;
 }
 
 void CCommLib::Configure(CommSettings& settings, CommPort& port) {
+    if (port.isOpen && impl_->opening) {
+        impl_->opening->settings = settings;  // set once the connection is made
+        return;
+    }
     if (!port.isOpen || !impl_->line)
         return;
     LineTransport& line = *impl_->line;
@@ -390,6 +472,19 @@ void CCommLib::Configure(CommSettings& settings, CommPort& port) {
 void CCommLib::StartWatcher(CommPort& port) {
     if (!port.isOpen || port.threadRunning)
         return;
+    if (impl_->opening) {
+        // A network port's open ends here, once its worker has (its notice brought us here;
+        // an earlier open's late one finds it still working, and its own comes later).
+        RemoteOpen& o = *impl_->opening;
+        if (!o.done)
+            return;
+        o.worker.join();
+        CommSettings settings = o.settings;
+        TakeRemoteResult(std::move(o.result), lastOpen_, impl_->line);
+        impl_->opening.reset();
+        if (!EndOpen(settings, port))
+            return;
+    }
     impl_->StopWatcher();  // one that ended on a hang-up and was never joined
 
     // In service before the watcher runs: input already waiting wakes it at once, and it must
@@ -419,6 +514,7 @@ void CCommLib::Close(CommPort& port) {
     port.readPending = 0;
     port.threadRunning = 0;
     ResetQueues(port);
+    impl_->opening.reset();  // an open under way ends at once (a name lookup runs its course)
 
     if (impl_->line) {
         // End the watcher wherever it waits (for input or holding it back), and join it

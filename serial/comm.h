@@ -83,6 +83,11 @@ public:
     CCommLib(const CCommLib&) = delete;
     CCommLib& operator=(const CCommLib&) = delete;
 
+    // Opens the line COMn leads to. A local line opens at once; a network port's connection
+    // is made on a worker of its own, so the program goes on meanwhile: the port is open but
+    // not in service, as a local one is until StartWatcher, and the worker's WM_PORT_OPENED
+    // brings the caller to StartWatcher, which finishes the open (a failure then has its
+    // message and PORT_NOTIFY_CLOSE, as a local line's has here).
     void Open(HostWindow* owner, CommSettings& settings, CommPort& port);
     void Configure(CommSettings& settings, CommPort& port);
     void StartWatcher(CommPort& port);
@@ -102,6 +107,10 @@ public:
     const OpenOutcome& LastOpen() const { return lastOpen_; }
 
 private:
+    // The end of an open, the line obtained or not: the failure message and PORT_NOTIFY_CLOSE,
+    // or the port open and configured. True when it opened.
+    bool EndOpen(CommSettings& settings, CommPort& port);
+
     struct Impl;
     Impl* impl_;
     OpenOutcome lastOpen_;

@@ -79,6 +79,30 @@ protected:
         ASSERT_EQ(port.threadRunning.load(), 1);
     }
 
+    // The server's end of the connection the port made, within kAwait; -1 when none came.
+    int Accept() {
+        pollfd p{listener_, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(kAwait.count())) == 1)
+            server_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        return server_;
+    }
+
+    // True when the port's end has closed the connection within kAwait (what it sent before
+    // is skipped).
+    bool ClosedByThePort() const {
+        const auto deadline = std::chrono::steady_clock::now() + kAwait;
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd p{server_, POLLIN, 0};
+            if (poll(&p, 1, 50) != 1)
+                continue;
+            char buf[256];
+            const ssize_t n = recv(server_, buf, sizeof buf, 0);
+            if (n <= 0)
+                return n == 0;
+        }
+        return false;
+    }
+
     bool Send(const std::string& bytes) const {
         return send(server_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
                static_cast<ssize_t>(bytes.size());
@@ -88,6 +112,63 @@ protected:
     int listener_ = -1;
     int server_ = -1;
 };
+
+// The connection is made off the caller's thread: Open returns while the server has not
+// answered yet, and the other ports of the program go on meanwhile.
+TEST_F(RemotePortTest, OpenReturnsBeforeTheServerAnswers) {
+    lib.Open(&window, settings, port);
+    ASSERT_GE(Accept(), 0);
+    EXPECT_EQ(port.isOpen.load(), 1) << "open, as a local line is until its watcher runs";
+    EXPECT_EQ(port.threadRunning.load(), 0);
+    PostedMessage m{};
+    EXPECT_FALSE(window.Take(m, kQuiet)) << "nothing is reported before the server answers";
+
+    ASSERT_TRUE(Send(kDoComPort));
+    ASSERT_TRUE(window.Take(m, kAwait));
+    ASSERT_EQ(m, kOpened);
+    lib.StartWatcher(port);
+    EXPECT_EQ(port.threadRunning.load(), 1);
+    EXPECT_FALSE(lib.LastOpen().fault);
+    EXPECT_TRUE(window.boxes.empty());
+    ASSERT_TRUE(Send("ok\r\n"));
+    ASSERT_TRUE(PumpUntil([&] { return received == "ok\r\n"; })) << "got \"" << received << "\"";
+}
+
+// Closing (or opening another port) while the server has not answered ends the open at once:
+// the connection goes, and the open reports nothing afterwards.
+TEST_F(RemotePortTest, CloseEndsAnOpenUnderWay) {
+    lib.Open(&window, settings, port);
+    ASSERT_GE(Accept(), 0);
+    lib.Close(port);
+    EXPECT_EQ(port.isOpen.load(), 0);
+    EXPECT_TRUE(ClosedByThePort());
+    lib.StartWatcher(port);  // a late notice finds the port closed
+    EXPECT_EQ(port.threadRunning.load(), 0);
+    PostedMessage m{};
+    EXPECT_FALSE(window.Take(m, kQuiet));
+    EXPECT_TRUE(window.boxes.empty());
+}
+
+// A server that closes before answering: the failure comes with the open's notice, as the
+// message and the close notice a local line's failure gives.
+TEST_F(RemotePortTest, AFailureAfterTheConnectionIsReportedWhenTheOpenEnds) {
+    lib.Open(&window, settings, port);
+    ASSERT_GE(Accept(), 0);
+    close(server_);
+    server_ = -1;
+    PostedMessage m{};
+    ASSERT_TRUE(window.Take(m, kAwait));
+    ASSERT_EQ(m, kOpened);
+    lib.StartWatcher(port);
+    EXPECT_EQ(port.isOpen.load(), 0);
+    EXPECT_EQ(port.threadRunning.load(), 0);
+    EXPECT_EQ(lib.LastOpen().fault.kind, DeviceError::HungUp);
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(window.boxes[0].text, OpenFailureText(lib.LastOpen()));
+    EXPECT_NE(window.boxes[0].text.find("the server closed the connection"), std::string::npos);
+    ASSERT_TRUE(window.Take(m, kAwait));
+    EXPECT_EQ(m, kCloseNotice);
+}
 
 // What the server sends that decodes to no data at all.
 struct NegotiationCase {
