@@ -31,7 +31,8 @@ public:
     // or a stalled connection must not stop the caller for good).
     virtual void DrainOutput(int timeoutMs) = 0;
 
-    // Discards what waits in both directions.
+    // Discards what waits in both directions (a network line: of what its server holds, only
+    // the input; see platform/remote_line.cpp).
     virtual DeviceFault Purge() = 0;
     // Sets the line's rate, character, parity, stop bits and flow control.
     virtual DeviceFault ApplyLine(const LineControl& lc) = 0;

@@ -37,7 +37,7 @@ constexpr unsigned char kControlRtsCts = 3;
 constexpr unsigned char kControlDtrOn = 8;
 constexpr unsigned char kControlDtrOff = 9;
 constexpr unsigned char kControlRtsOn = 11;
-constexpr unsigned char kPurgeBoth = 3;
+constexpr unsigned char kPurgeReceived = 1;  // the server's buffer of what its line sent
 
 constexpr size_t kChunk = 1024;
 
@@ -215,7 +215,7 @@ public:
     }
 
     // Ends when the socket's queue is empty: what the server has taken but not yet put on its
-    // line is out of sight from here.
+    // line is out of sight from here (Purge leaves it alone).
     void DrainOutput(int timeoutMs) override {
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         if (closed_ || Flush(timeoutMs))
@@ -226,9 +226,13 @@ public:
         }
     }
 
+    // Discards what the line sent and the server still holds. What was written stays: the
+    // server takes the purge in its own time, and its transmit buffer can still hold a
+    // command whose bytes have left here (a drain ends when the server's system has them),
+    // so purging that side would cut the command short.
     DeviceFault Purge() override {
         if (comPort_) {
-            const unsigned char what = kPurgeBoth;
+            const unsigned char what = kPurgeReceived;
             Subnegotiate(kPurgeData, &what, 1);
         }
         DeviceFault fault = Flush(0);

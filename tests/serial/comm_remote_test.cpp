@@ -1,5 +1,6 @@
 // CCommLib over a network line: the test plays a Telnet server (RFC 2217) on loopback and
-// holds the server's end of the connection.
+// holds the server's end of the connection; and behind a real ser2net, in front of a
+// pseudo-terminal the test holds, what the device hears byte by byte.
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -7,15 +8,22 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/port_paths.h"
 #include "serial/comm.h"
 #include "serial/port_harness.h"
+#include "serial/pty_line.h"
+#include "support/ser2net_process.h"
 
 namespace {
 constexpr int kCom = 43;
@@ -219,6 +227,80 @@ TEST_F(RemotePortTest, DataAmongTelnetBytesArrivesWhole) {
     ASSERT_TRUE(Send(Repeated(kNop, 10) + "d"));
     ASSERT_TRUE(PumpUntil([&] { return received.size() == 5; })) << "got \"" << received << "\"";
     EXPECT_EQ(received.back(), 'd');
+}
+
+// --- Behind ser2net ---------------------------------------------------------------------------
+
+class Ser2netPortTest : public ::testing::Test, protected PortHarness {
+protected:
+    void SetUp() override {
+        if (!Ser2netProcess::Available())
+            GTEST_SKIP() << Ser2netProcess::kMissing;
+        ASSERT_TRUE(device_.ok());
+        server_ = std::make_unique<Ser2netProcess>(std::vector<Ser2netProcess::Line>{
+            {device_.slavePath(), Ser2netProcess::Kind::Rfc2217, 115200}});
+        ASSERT_TRUE(server_->started()) << server_->error();
+        LinkRemote(kCom, server_->Address(0));
+        settings.portNumber = kCom;
+    }
+    void TearDown() override {
+        lib.Close(port);
+        std::filesystem::remove(DosDevicesDir() + "/com" + std::to_string(kCom));
+    }
+
+    PtyLine device_{kCom + 1};  // the device's end; the server opens its slave
+    std::unique_ptr<Ser2netProcess> server_;
+};
+
+// A configure drains what is still queued before it purges (the engine's end of a command
+// goes out at the old settings). The server must put all of it on its line. The device echoes
+// as a console does, so the server answers at once and the drain ends as soon as the server's
+// system has the bytes, not when the server has handed them to its line.
+TEST_F(Ser2netPortTest, ConfigureAfterACommandLosesNoByteOfIt) {
+    ASSERT_NO_FATAL_FAILURE(OpenInService());
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable heardMore;
+    std::string heard;
+    std::thread echo([&] {
+        while (!stop) {
+            pollfd p{device_.master(), POLLIN, 0};
+            if (poll(&p, 1, 10) != 1)
+                continue;
+            char buf[256];
+            const ssize_t n = read(device_.master(), buf, sizeof buf);
+            if (n <= 0)
+                continue;
+            {
+                std::lock_guard lock(mutex);
+                heard.append(buf, static_cast<size_t>(n));
+            }
+            heardMore.notify_all();
+            (void)!write(device_.master(), buf, static_cast<size_t>(n));
+        }
+    });
+    // Many rounds: the server's own timing decides which purge would meet a command.
+    std::string sent;
+    for (int i = 0; i < 400; ++i) {
+        const std::string command = "r " + std::to_string(i) + "0 80\r";
+        if (Put(command) != static_cast<int>(command.size())) {
+            ADD_FAILURE() << "the queue refused round " << i;  // the echo must still be joined
+            break;
+        }
+        lib.Configure(settings, port);
+        sent += command;
+    }
+    const std::string end = "end\r";
+    Put(end);
+    lib.WriteOutput(port);
+    sent += end;
+    {
+        std::unique_lock lock(mutex);
+        heardMore.wait_for(lock, kAwait, [&] { return heard.find(end) != std::string::npos; });
+    }
+    stop = true;
+    echo.join();
+    EXPECT_EQ(heard, sent);
 }
 
 }  // namespace
