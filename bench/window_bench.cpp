@@ -242,6 +242,9 @@ void CompareOperations(const char* dialect, int runs) {
     Timed windowTiming;
     CRallycfgDlg dlg(nullptr, windowTiming.Wrap());
     dlg.Create();
+    // The same Write on both sides: the headless session does not read back after it (a
+    // read-back costs what the Read row shows).
+    dlg.SetVerifyAfterWrite(false);
     WindowDriver window(dlg);
     for (int i = 0; i < runs; ++i) {
         {
