@@ -17,6 +17,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QStyle>
 #include <algorithm>
 #include <utility>
@@ -162,6 +163,8 @@ CRallycfgDlg::CRallycfgDlg(QWidget* parent, const DeviceSession::PortOpsWrap& wr
       m_icon(RallyconfIcon()),
       m_progressDlg(std::make_unique<ProgressWindowOwner>(this)),
       session_(*this, *this, this, wrap) {
+    progressFrame_.setSingleShot(true);
+    progressFrame_.callOnTimeout(this, [this] { ShowPendingProgress(); });
     aboutAction_ = new QAction(this);
     aboutAction_->setShortcut(QKeySequence::HelpContents);
     aboutAction_->setShortcutContext(Qt::WindowShortcut);
@@ -825,7 +828,7 @@ void CRallycfgDlg::ShowProgress(const std::string* text) {
         m_progressDlg->ShowProgress(QString::fromStdString(*text));
     else
         m_progressDlg->ShowProgress();
-    progressPainted_.start();
+    progressPainted_.start();  // the window paints itself as it comes up
 }
 
 void CRallycfgDlg::SetProgressText(const std::string& text) {
@@ -835,6 +838,7 @@ void CRallycfgDlg::SetProgressText(const std::string& text) {
 void CRallycfgDlg::CloseProgress() {
     CMsgDlg* dialog = m_progressDlg->progressDlg();
     const bool hadFocus = dialog != nullptr && dialog->isActiveWindow();
+    progressFrame_.stop();  // a position still waiting goes with the window
     m_progressDlg->CloseProgress();
     // The focus goes back where the user left it, as it would from an owned window.
     if (hadFocus && isVisible())
@@ -846,30 +850,36 @@ void CRallycfgDlg::SetProgressRange(int minimum, int maximum) {
 }
 
 void CRallycfgDlg::SetProgressPos(int position) {
-    // The bar repaints itself at once when its value changes; the engine sets a position as a
-    // reply is accepted, just before it sends the next command. So the position goes to the bar
-    // on the next turn of the event loop, while that command is on the line.
+    // The engine sets a position as a reply is accepted, just before it sends the next command,
+    // and a Write moves the bar hundreds of times: the bar (its value, its paint, its accessible
+    // value) takes the last position once a frame, on a turn of the event loop of its own.
     pendingProgressPos_ = position;
-    if (!progressUpdateQueued_) {
-        progressUpdateQueued_ = true;
-        QMetaObject::invokeMethod(
-            this, [this] { ShowPendingProgress(); }, Qt::QueuedConnection);
-    }
+    if (progressFrame_.isActive())
+        return;
+    const qint64 since = progressPainted_.isValid() ? progressPainted_.elapsed()
+                                                    : ProgressWindowOwner::kFrameMs;
+    progressFrame_.start(
+        static_cast<int>(std::max<qint64>(0, ProgressWindowOwner::kFrameMs - since)));
 }
 
 void CRallycfgDlg::RepaintProgress() {
     // Only a long stretch of work without a turn of the event loop (a slow parse of the whole
-    // image) needs the bar painted from here; otherwise it is painted within the millisecond.
-    if (progressUpdateQueued_ && progressPainted_.isValid() &&
-        progressPainted_.elapsed() >= kProgressPaintGapMs)
+    // image) needs the bar painted from here; otherwise the frame timer paints it.
+    if (progressFrame_.isActive() && progressPainted_.isValid() &&
+        progressPainted_.elapsed() >= kProgressPaintGapMs) {
+        progressFrame_.stop();
         ShowPendingProgress();
+        m_progressDlg->PaintNow();
+    }
 }
 
 void CRallycfgDlg::ShowPendingProgress() {
-    progressUpdateQueued_ = false;
+    CMsgDlg* dialog = m_progressDlg->progressDlg();
+    const QProgressBar* bar = dialog != nullptr ? dialog->m_progress.bar() : nullptr;
+    if (bar == nullptr || bar->value() == pendingProgressPos_)
+        return;  // nothing new to show
     progressPainted_.start();
-    if (CMsgDlg* dialog = m_progressDlg->progressDlg())
-        dialog->m_progress.SetPos(pendingProgressPos_);
+    m_progressDlg->SetProgressPos(pendingProgressPos_);
 }
 
 void CRallycfgDlg::ApplyControls(const ControlDecisions& decisions) {

@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -206,10 +207,11 @@ private:
     // Button -> the menu command that follows it.
     std::vector<std::pair<QWidget*, QAction*>> followers_;
     std::unique_ptr<ProgressWindowOwner> m_progressDlg;
-    // The position for the progress bar, shown on the next turn of the event loop.
+    // The position for the progress bar: it goes to the bar at most once a frame, on a turn of
+    // the event loop of its own, while the next command is on the line.
     int pendingProgressPos_ = 0;
-    bool progressUpdateQueued_ = false;
-    QElapsedTimer progressPainted_;
+    QTimer progressFrame_;         // armed while a position waits for the bar
+    QElapsedTimer progressPainted_;  // since a position last went to the bar
     // Last: it goes first, while the window it talks to is still whole.
     DeviceSession session_;
 };

@@ -69,6 +69,13 @@ void ProgressWindowOwner::SetProgressPos(int pos) {
     }
 }
 
+void ProgressWindowOwner::PaintNow() {
+    if (frame_.isActive()) {
+        frame_.stop();
+        PaintFrame();
+    }
+}
+
 void ProgressWindowOwner::PaintFrame() {
     CMsgDlg* dialog = m_progressDlg.data();
     if (QProgressBar* bar = dialog != nullptr ? dialog->m_progress.bar() : nullptr) {

@@ -34,6 +34,9 @@ public:
     // command does not wait for a paint.
     void SetProgressRange(int lower, int upper);
     void SetProgressPos(int pos);
+    // Paints now a position the bar holds and has not painted: for work that keeps the thread
+    // from its event loop longer than a frame.
+    void PaintNow();
 
     static constexpr int kFrameMs = 16;
 

@@ -3,14 +3,17 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -20,6 +23,8 @@
 #include "config/control_ids.h"
 #include "config/string_ids.h"
 #include "dialogs/about_dlg.h"
+#include "dialogs/msg_dlg.h"
+#include "dialogs/progress_host.h"
 #include "dialogs/window_test_support.h"
 #include "framework/ip_address_edit.h"
 #include "config/image_codec.h"
@@ -105,6 +110,25 @@ private:
 
 namespace {
 
+// Counts the events of one type a widget gets.
+class EventCounter : public QObject {
+public:
+    EventCounter(QWidget* widget, QEvent::Type type, int& count) : type_(type), count_(count) {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == type_)
+            ++count_;
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    int& count_;
+};
+
 // The commands of a menu, separators left out.
 QList<QAction*> Commands(QMenu* menu) {
     QList<QAction*> commands;
@@ -173,6 +197,7 @@ private slots:
     void saveNeverReplacesWhatIsNoFile();
     void compareNamesTheFieldsAsTheFormDoes_data();
     void compareNamesTheFieldsAsTheFormDoes();
+    void progressBarTakesTheLastPositionOnceAFrame();
 
 private:
     std::unique_ptr<ScriptedMessageBoxes> boxes_;
@@ -873,6 +898,78 @@ void MainWindowTest::comPortListFollowsPlugAndUnplug() {
     tree.Link("com9", tree.node("ttyUSB7"));
     QTRY_COMPARE(numbers(), QList<int>{9});
     QVERIFY(list->isEnabled());
+}
+
+// The engine moves the bar as it accepts a reply, just before it sends the next command, and
+// hundreds of times a Write: none of those moves may paint, or even touch the bar, inside the
+// step; the bar shows the last of them soon after, painted once.
+void MainWindowTest::progressBarTakesTheLastPositionOnceAFrame() {
+    Fixture f(InterfaceLanguage::kEnglish);
+    const std::string text = Str(ids::kReading).toStdString();
+    f.dlg.ShowProgress(&text);
+    CMsgDlg* progress = f.dlg.progressDlg();
+    QVERIFY(progress != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(progress));
+    f.dlg.SetProgressRange(64, 512);
+    QProgressBar* bar = progress->m_progress.bar();
+    int paints = 0;
+    QList<int> values;
+    EventCounter counter(bar, QEvent::Paint, paints);
+    connect(bar, &QProgressBar::valueChanged, bar, [&](int v) { values << v; });
+
+    // Each move in a step of its own, as replies come in: at most one paint a frame.
+    QElapsedTimer clock;
+    clock.start();
+    for (int pos = 64; pos <= 300; ++pos) {
+        f.dlg.SetProgressPos(pos);
+        f.dlg.RepaintProgress();  // as the engine asks after each move
+        QCoreApplication::processEvents();
+    }
+    QTRY_COMPARE(bar->value(), 300);
+    QTRY_VERIFY(paints >= 1);
+    const qint64 frames = clock.elapsed() / ProgressWindowOwner::kFrameMs + 2;
+    QVERIFY2(paints <= frames, qPrintable(QStringLiteral("%1 paints").arg(paints)));
+    QVERIFY2(values.size() <= frames, qPrintable(QStringLiteral("%1 values").arg(values.size())));
+    QVERIFY(std::is_sorted(values.begin(), values.end()));
+    QCOMPARE(values.back(), 300);
+
+    // Moves within one step: none touches the bar inside it.
+    values.clear();
+    const int before = paints;
+    for (int pos = 301; pos <= 350; ++pos) {
+        f.dlg.SetProgressPos(pos);
+        f.dlg.RepaintProgress();
+    }
+    QCOMPARE(paints, before);
+    QVERIFY(values.isEmpty());
+    QTRY_COMPARE(values, QList<int>{350});
+    QTRY_VERIFY(paints > before);
+
+    // Nothing new, nothing painted again.
+    const int painted = paints;
+    f.dlg.SetProgressPos(350);
+    QTest::qWait(3 * ProgressWindowOwner::kFrameMs);
+    QCOMPARE(paints, painted);
+
+    // Work that keeps the thread from its event loop for longer than a few frames (the parse
+    // of a whole image) has the bar painted from the step itself.
+    f.dlg.SetProgressPos(351);
+    QTest::qSleep(60);
+    f.dlg.SetProgressPos(352);
+    f.dlg.RepaintProgress();
+    QCOMPARE(bar->value(), 352);
+    QCOMPARE(paints, painted + 1);
+
+    // A position still waiting when the window closes goes with it: the next operation's
+    // window starts empty.
+    f.dlg.SetProgressPos(400);
+    f.dlg.CloseProgress();
+    QVERIFY(f.dlg.progressDlg() == nullptr);
+    f.dlg.ShowProgress(&text);
+    QVERIFY(f.dlg.progressDlg() != nullptr);
+    QTest::qWait(3 * ProgressWindowOwner::kFrameMs);
+    QVERIFY(f.dlg.progressDlg()->m_progress.bar()->value() != 400);
+    f.dlg.CloseProgress();
 }
 
 QTEST_MAIN(MainWindowTest)
