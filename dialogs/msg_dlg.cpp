@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QHash>
 #include <QLabel>
 #include <QProgressBar>
 #include <algorithm>
@@ -79,6 +80,49 @@ QMargins FrameMargins(const QWidget* window) {
             frame.right() - client.right(), frame.bottom() - client.bottom()};
 }
 
+namespace {
+
+// Room for exactly two lines, each as wide as the longest operation text of the interface
+// language: a MAC address line over a writing text fits without wrapping; longer text is cut
+// off.
+QSize MeasureMessageRoom(const QLabel& label, const QStringList& texts, const QString& macLine) {
+    const QFontMetrics metrics(label.font());
+    int width = label.minimumWidth();
+    for (const QString& text : texts) {
+        width = std::max(width, metrics.horizontalAdvance(text));
+    }
+    width = std::max(width, metrics.horizontalAdvance(macLine));
+    width += 2 * metrics.averageCharWidth();
+    // Height from the texts as laid out: Hangul comes from a fallback face whose lines can be
+    // taller than the label font's own line spacing.
+    int height = 2 * metrics.lineSpacing();
+    for (const QString& text : texts) {
+        const QRect needed =
+            metrics.boundingRect(QRect(0, 0, width, 1000), Qt::AlignCenter | Qt::TextWordWrap,
+                                 text + QStringLiteral("\r\n") + macLine);
+        height = std::max(height, needed.height());
+    }
+    return {width, height};
+}
+
+}  // namespace
+
+// Every operation opens a progress window before its first command goes out: the text layout
+// is measured once for each font and set of texts, not each time.
+QSize CMsgDlg::MessageRoom(const QLabel& label) {
+    static QHash<QString, QSize> measured;
+    const QStringList texts{LoadString(ids::kSearching), LoadString(ids::kReading),
+                            LoadString(ids::kWriting)};
+    const QString macLine = QStringLiteral("MAC address 00:00:00:00:00:00");
+    const QString key = label.font().key() + QChar(0) + QString::number(label.minimumWidth()) +
+                        QChar(0) + texts.join(QChar(0));
+    auto found = measured.constFind(key);
+    if (found == measured.constEnd()) {
+        found = measured.insert(key, MeasureMessageRoom(label, texts, macLine));
+    }
+    return *found;
+}
+
 CMsgDlg::CMsgDlg(QWidget* owner) : CDialogWithUi(IDD), m_owner(owner) {}
 
 CMsgDlg::~CMsgDlg() = default;
@@ -145,28 +189,8 @@ bool CMsgDlg::OnInitDialog() {
     ui()->message->setAccessibleDescription(LoadString(ids::kSpokenProgressMessage));
     ui()->progress->setAccessibleName(LoadString(ids::kSpokenProgress));
     setAccessibleDescription(QString());
-    // Room for exactly two lines, each as wide as the longest operation text of the interface
-    // language: a MAC address line over a writing text fits without wrapping; longer text is
-    // cut off.
     QLabel* label = ui()->message;
-    const QFontMetrics metrics(label->font());
-    int width = label->minimumWidth();
-    for (int id : {ids::kSearching, ids::kReading, ids::kWriting}) {
-        width = std::max(width, metrics.horizontalAdvance(LoadString(id)));
-    }
-    const QString macLine = QStringLiteral("MAC address 00:00:00:00:00:00");
-    width = std::max(width, metrics.horizontalAdvance(macLine));
-    width += 2 * metrics.averageCharWidth();
-    // Height from the texts as laid out: Hangul comes from a fallback face whose lines can be
-    // taller than the label font's own line spacing.
-    int height = 2 * metrics.lineSpacing();
-    for (int id : {ids::kSearching, ids::kReading, ids::kWriting}) {
-        const QRect needed =
-            metrics.boundingRect(QRect(0, 0, width, 1000), Qt::AlignCenter | Qt::TextWordWrap,
-                                 LoadString(id) + QStringLiteral("\r\n") + macLine);
-        height = std::max(height, needed.height());
-    }
-    label->setFixedSize(width, height);
+    label->setFixedSize(MessageRoom(*label));
     adjustSize();
     // A caption without a close box: the window cannot be closed from under the operation.
     FixDialogFrame(*this, CloseBox::None);

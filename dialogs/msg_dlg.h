@@ -43,6 +43,8 @@ QPoint CentredFrameTopLeft(const QRect& ownerFrame, const QSize& clientSize,
 // What a window manager adds around `window` (null while it has not framed it, and offscreen).
 QMargins FrameMargins(const QWidget* window);
 
+class QLabel;
+
 class CMsgDlg : public CDialogWithUi<Ui::ProgressDialog> {
     Q_OBJECT
 public:
@@ -75,6 +77,8 @@ protected:
 
 private:
     void CentreOverOwner();
+    // The fixed size of the message line for the texts of the interface language.
+    static QSize MessageRoom(const QLabel& label);
 
     QString m_message;
     QWidget* m_owner;
