@@ -53,8 +53,11 @@
 
 namespace {
 
+// The progress bar's pace: a paint of the style's bar costs about half a millisecond of CPU
+// (more than a Write's step), and a bar moved 25 times a second moves smoothly.
+constexpr int kProgressPaceMs = 40;
 // The longest the progress bar waits for a paint while an operation keeps the thread busy.
-constexpr int kProgressPaintGapMs = 40;
+constexpr int kProgressPaintGapMs = 100;
 
 // The recent image files, in the settings store beside the acceptance.
 constexpr char kRecentImagesKey[] = "SETTINGS/RECENT_IMAGES";
@@ -852,14 +855,12 @@ void CRallycfgDlg::SetProgressRange(int minimum, int maximum) {
 void CRallycfgDlg::SetProgressPos(int position) {
     // The engine sets a position as a reply is accepted, just before it sends the next command,
     // and a Write moves the bar hundreds of times: the bar (its value, its paint, its accessible
-    // value) takes the last position once a frame, on a turn of the event loop of its own.
+    // value) takes the last position at its pace, on a turn of the event loop of its own.
     pendingProgressPos_ = position;
     if (progressFrame_.isActive())
         return;
-    const qint64 since = progressPainted_.isValid() ? progressPainted_.elapsed()
-                                                    : ProgressWindowOwner::kFrameMs;
-    progressFrame_.start(
-        static_cast<int>(std::max<qint64>(0, ProgressWindowOwner::kFrameMs - since)));
+    const qint64 since = progressPainted_.isValid() ? progressPainted_.elapsed() : kProgressPaceMs;
+    progressFrame_.start(static_cast<int>(std::max<qint64>(0, kProgressPaceMs - since)));
 }
 
 void CRallycfgDlg::RepaintProgress() {
@@ -889,9 +890,17 @@ void CRallycfgDlg::ApplyControls(const ControlDecisions& decisions) {
     if (portsChangedMeanwhile_ && !session_.Port().isOpen)
         QMetaObject::invokeMethod(
             this, [this] { OnPortsChanged(); }, Qt::QueuedConnection);
-    for (const ControlLabel& l : decisions.labels)
-        SetDlgItemText(l.id, LoadString(l.stringId));
-    if (!decisions.labels.empty())
+    // The rules give every label its text each time they run; most of the time it is the one
+    // shown, and then the names screen readers hear stay as they are too.
+    bool relabelled = false;
+    for (const ControlLabel& l : decisions.labels) {
+        const QString text = LoadString(l.stringId);
+        if (GetDlgItemText(l.id) != text) {
+            SetDlgItemText(l.id, text);
+            relabelled = true;
+        }
+    }
+    if (relabelled)
         SyncAccessibleNames();
 }
 

@@ -207,8 +207,8 @@ private:
     // Button -> the menu command that follows it.
     std::vector<std::pair<QWidget*, QAction*>> followers_;
     std::unique_ptr<ProgressWindowOwner> m_progressDlg;
-    // The position for the progress bar: it goes to the bar at most once a frame, on a turn of
-    // the event loop of its own, while the next command is on the line.
+    // The position for the progress bar: it goes to the bar at the bar's pace, on a turn of the
+    // event loop of its own, while the next command is on the line.
     int pendingProgressPos_ = 0;
     QTimer progressFrame_;         // armed while a position waits for the bar
     QElapsedTimer progressPainted_;  // since a position last went to the bar

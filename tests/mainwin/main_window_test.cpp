@@ -917,7 +917,7 @@ void MainWindowTest::progressBarTakesTheLastPositionOnceAFrame() {
     EventCounter counter(bar, QEvent::Paint, paints);
     connect(bar, &QProgressBar::valueChanged, bar, [&](int v) { values << v; });
 
-    // Each move in a step of its own, as replies come in: at most one paint a frame.
+    // Each move in a step of its own, as replies come in: at most one paint a display frame.
     QElapsedTimer clock;
     clock.start();
     for (int pos = 64; pos <= 300; ++pos) {
@@ -948,13 +948,13 @@ void MainWindowTest::progressBarTakesTheLastPositionOnceAFrame() {
     // Nothing new, nothing painted again.
     const int painted = paints;
     f.dlg.SetProgressPos(350);
-    QTest::qWait(3 * ProgressWindowOwner::kFrameMs);
+    QTest::qWait(150);
     QCOMPARE(paints, painted);
 
     // Work that keeps the thread from its event loop for longer than a few frames (the parse
     // of a whole image) has the bar painted from the step itself.
     f.dlg.SetProgressPos(351);
-    QTest::qSleep(60);
+    QTest::qSleep(120);
     f.dlg.SetProgressPos(352);
     f.dlg.RepaintProgress();
     QCOMPARE(bar->value(), 352);
@@ -967,7 +967,7 @@ void MainWindowTest::progressBarTakesTheLastPositionOnceAFrame() {
     QVERIFY(f.dlg.progressDlg() == nullptr);
     f.dlg.ShowProgress(&text);
     QVERIFY(f.dlg.progressDlg() != nullptr);
-    QTest::qWait(3 * ProgressWindowOwner::kFrameMs);
+    QTest::qWait(150);
     QVERIFY(f.dlg.progressDlg()->m_progress.bar()->value() != 400);
     f.dlg.CloseProgress();
 }
