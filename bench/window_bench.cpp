@@ -4,7 +4,8 @@
 //  1. Read and Write through the real window (the buttons clicked, the progress window shown
 //     and repainted) and through a headless session (tests/support/session_rig.h) on the same
 //     simulator in the same run, alternately; the median of each and their ratio. The window
-//     must not slow the wire: target ratio <= 1.02.
+//     must not slow the wire: target ratio <= 1.02. Beside each operation: how long each notice
+//     of input waits from the watcher's post until the window thread takes it (median, max).
 //  2. Process start to the main window shown: this program started again as a probe that runs
 //     the application's whole start-up (settings, language, fonts, translations, the main window
 //     with its COM list and start-up image) and reports the first Show of the main window.
@@ -41,6 +42,8 @@
 #include "config/control_ids.h"
 #include "framework/dialog.h"
 #include "framework/message_box.h"
+#include "qt/qt_event_host.h"
+#include "serial/comm.h"
 #include "support/com_item.h"
 #include "support/forwarding_port_ops.h"
 #include "support/process_figures.h"
@@ -131,18 +134,32 @@ struct Timed {
 struct Sample {
     double total = -1, first = 0, gaps = 0, tail = 0;
     double cpu = 0;  // process CPU time during the operation, ms
+    // For each notice of input: from the watcher's post to the window thread taking it, µs.
+    std::vector<double> waits;
 };
+
+// Where the input notices' waits go while an operation is measured.
+std::vector<double>* g_waits = nullptr;
+
+void NoteDelivery(uint32_t message, intptr_t lParam, int64_t waitedNs) {
+    if (g_waits != nullptr && message == WM_PORT_NOTIFY && lParam == PORT_NOTIFY_RX)
+        g_waits->push_back(static_cast<double>(waitedNs) * 1e-3);
+}
 
 Sample Measure(TimingOps* timing, const std::function<bool()>& run) {
     QElapsedTimer clock;
+    std::vector<double> waits;
+    g_waits = &waits;
     const double cpu0 = ProcessCpuSeconds();
     clock.start();
     if (timing != nullptr)
         timing->Start();
     const bool ok = run();
+    g_waits = nullptr;
     Sample s;
     if (!ok)
         return s;
+    s.waits = std::move(waits);
     s.total = static_cast<double>(clock.nsecsElapsed()) * 1e-6;
     s.cpu = (ProcessCpuSeconds() - cpu0) * 1e3;
     if (timing != nullptr) {
@@ -225,6 +242,14 @@ struct Figures {
     }
 };
 
+// Every input notice's wait over all the runs of one side, µs: median and maximum.
+std::pair<double, double> WaitsOf(const std::vector<Sample>& samples) {
+    std::vector<double> all;
+    for (const Sample& s : samples)
+        all.insert(all.end(), s.waits.begin(), s.waits.end());
+    return {Median(all), all.empty() ? 0.0 : *std::max_element(all.begin(), all.end())};
+}
+
 double MedianOf(const std::vector<Sample>& samples, double Sample::*part) {
     std::vector<double> v;
     for (const Sample& s : samples)
@@ -285,16 +310,18 @@ void CompareOperations(const char* dialect, int runs) {
         const double ratio = h > 0 ? w / h : 0.0;
         const double cpuRatio = hc > 0 ? wc / hc : 0.0;
         const bool missed = ratio > kWallTarget || cpuRatio > kCpuTarget;
+        const auto [windowWait, windowWaitMax] = WaitsOf(f.window);
+        const auto [headlessWait, headlessWaitMax] = WaitsOf(f.headless);
         std::printf(
             "%-6s %-8s %5zu %9.1f %9.1f %7.3f %6.1f %6.1f %5.2fx   %5.2f %5.2f   %5.2f %5.2f   "
-            "%5.2f %5.2f%s%s\n",
+            "%5.2f %5.2f   %5.0f/%-5.0f %5.0f/%-5.0f%s%s\n",
             op,
             dialect, f.window.size(), w, h, ratio, wc, hc, cpuRatio,
             MedianOf(f.window, &Sample::first),
             MedianOf(f.headless, &Sample::first), MedianOf(f.window, &Sample::gaps),
             MedianOf(f.headless, &Sample::gaps), MedianOf(f.window, &Sample::tail),
-            MedianOf(f.headless, &Sample::tail), missed ? "   MISSED" : "",
-            f.failed ? "  SOME RUNS FAILED" : "");
+            MedianOf(f.headless, &Sample::tail), windowWait, windowWaitMax, headlessWait,
+            headlessWaitMax, missed ? "   MISSED" : "", f.failed ? "  SOME RUNS FAILED" : "");
     }
 }
 
@@ -433,18 +460,22 @@ int main(int argc, char** argv) {
     {
         QApplication app(argc, argv);
         ScriptedMessageBoxes boxes;  // a failure shows in the figures, not in a box
+        QtEventHost::SetDeliveryObserver(&NoteDelivery);
         std::printf(
             "Read and Write through the main window (win) and a headless session (hl), ms,\n"
             "medians: the whole operation and their ratio (target <= %.2f); the process CPU\n"
             "time of each, ms, and their ratio (target <= %.1fx); then this side's parts: to\n"
             "the first command, the gaps from a reply to the next command, from the last byte\n"
-            "to the end\n",
+            "to the end; and how long a notice of input waits from the watcher's post until\n"
+            "the window thread takes it, µs, median/max over every notice of the runs\n",
             kWallTarget, kCpuTarget);
-        std::printf("%-6s %-8s %5s %9s %9s %7s %6s %6s %6s   %5s %5s   %5s %5s   %5s %5s\n", "op",
-                    "dialect", "runs", "win", "hl", "ratio", "cpu", "hl", "cpu x", "first", "hl",
-                    "gaps", "hl", "tail", "hl");
+        std::printf(
+            "%-6s %-8s %5s %9s %9s %7s %6s %6s %6s   %5s %5s   %5s %5s   %5s %5s   %11s %11s\n",
+            "op", "dialect", "runs", "win", "hl", "ratio", "cpu", "hl", "cpu x", "first", "hl",
+            "gaps", "hl", "tail", "hl", "wait win", "wait hl");
         CompareOperations("monitor", runs);
         CompareOperations("shell", runs);
+        QtEventHost::SetDeliveryObserver(nullptr);
     }
 
     std::vector<double> shown;

@@ -3,18 +3,33 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimerEvent>
+#include <atomic>
+#include <chrono>
 
 namespace {
 const QEvent::Type kPostedMessageEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
+std::atomic<QtEventHost::DeliveryObserver> g_observer{nullptr};
+
+int64_t SteadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 class PostedMessageEvent : public QEvent {
 public:
-    PostedMessageEvent(uint32_t message, intptr_t lParam)
-        : QEvent(kPostedMessageEvent), message_(message), lParam_(lParam) {}
+    PostedMessageEvent(uint32_t message, intptr_t lParam, int64_t postedNs)
+        : QEvent(kPostedMessageEvent), message_(message), lParam_(lParam), postedNs_(postedNs) {}
     uint32_t message_;
     intptr_t lParam_;
+    int64_t postedNs_;  // 0 unless an observer times the deliveries
 };
 }  // namespace
+
+void QtEventHost::SetDeliveryObserver(DeliveryObserver observer) {
+    g_observer.store(observer);
+}
 
 QtEventHost::QtEventHost(Sink& sink, QObject* parent) : QObject(parent), sink_(sink) {}
 
@@ -24,7 +39,8 @@ QtEventHost::~QtEventHost() {
 
 void QtEventHost::Post(uint32_t message, intptr_t lParam) {
     // postEvent is thread-safe and takes ownership of the event.
-    QCoreApplication::postEvent(this, new PostedMessageEvent(message, lParam));
+    const int64_t postedNs = g_observer.load(std::memory_order_relaxed) != nullptr ? SteadyNs() : 0;
+    QCoreApplication::postEvent(this, new PostedMessageEvent(message, lParam, postedNs));
 }
 
 void QtEventHost::SetTimer(int id, int ms) {
@@ -45,6 +61,9 @@ bool QtEventHost::IsTimerActive(int id) const {
 bool QtEventHost::event(QEvent* e) {
     if (e->type() == kPostedMessageEvent) {
         auto* m = static_cast<PostedMessageEvent*>(e);
+        if (const DeliveryObserver observer = g_observer.load(std::memory_order_relaxed);
+            observer != nullptr && m->postedNs_ != 0)
+            observer(m->message_, m->lParam_, SteadyNs() - m->postedNs_);
         sink_.OnPostedMessage(m->message_, m->lParam_);
         return true;
     }

@@ -26,6 +26,12 @@ public:
     // watcher on close).
     void Post(uint32_t message, intptr_t lParam);
 
+    // Measurements (window-bench): called on the host thread as each posted message is
+    // delivered, with how long it waited since it was posted (steady clock). Null, the default:
+    // nothing is timed. Set it while no message is in flight.
+    using DeliveryObserver = void (*)(uint32_t message, intptr_t lParam, int64_t waitedNs);
+    static void SetDeliveryObserver(DeliveryObserver observer);
+
     // Host thread only: ticks every `ms` milliseconds until killed (re-setting restarts it).
     void SetTimer(int id, int ms);
     void KillTimer(int id);
