@@ -30,14 +30,17 @@ for f in /usr/bin/rallyconf /usr/bin/rallyconf-cli /usr/bin/tavlink-sim \
 done
 
 field() { dpkg-deb -f "$deb" "$1"; }
+# Takes the whole text first: `cmd | grep -q` under pipefail fails when grep leaves early and
+# the writer gets SIGPIPE, which a loaded machine turns into a false failure.
+holds() { local text; text=$("${@:2}"); [[ "$text" == *"$1"* ]]; }
 [ "$(field Package)" = rallyconf ] || fail "package name $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "package version $(field Version), not $version"
-field Depends | grep -q 'libqt6widgets6' || fail "Depends lacks Qt Widgets: $(field Depends)"
-field Depends | grep -q 'qt6-qpa-plugins' || fail "Depends lacks the platform plugins"
-field Recommends | grep -q 'fonts-nanum-coding' || fail "Recommends lacks the Korean face"
-field Recommends | grep -q 'fonts-liberation' || fail "Recommends lacks the Courier New twin"
-field Recommends | grep -q 'qt6-wayland' || fail "Recommends lacks Qt's Wayland platform plugin"
-field Description | grep -q dialout || fail "the description does not mention the dialout group"
+holds 'libqt6widgets6' field Depends || fail "Depends lacks Qt Widgets: $(field Depends)"
+holds 'qt6-qpa-plugins' field Depends || fail "Depends lacks the platform plugins"
+holds 'fonts-nanum-coding' field Recommends || fail "Recommends lacks the Korean face"
+holds 'fonts-liberation' field Recommends || fail "Recommends lacks the Courier New twin"
+holds 'qt6-wayland' field Recommends || fail "Recommends lacks Qt's Wayland platform plugin"
+holds 'dialout' field Description || fail "the description does not mention the dialout group"
 
 root=$work/root
 dpkg -x "$deb" "$root"
@@ -45,7 +48,7 @@ out=$("$root/usr/bin/rallyconf-cli" --version) || fail "rallyconf-cli --version"
 [[ "$out" == *"$version"* ]] || fail "rallyconf-cli --version said: $out"
 out=$("$root/usr/bin/tavlink-sim" --version) || fail "tavlink-sim --version"
 [[ "$out" == *"$version"* ]] || fail "tavlink-sim --version said: $out"
-"$root/usr/bin/tavlink-sim" --help | grep -q -- '--dialect' || fail "tavlink-sim --help"
+holds '--dialect' "$root/usr/bin/tavlink-sim" --help || fail "tavlink-sim --help"
 
 desktop-file-validate "$root/usr/share/applications/$app.desktop" || fail "desktop entry"
 # A desktop shell ties the window to its entry (icon, name) by the window's class, which Qt
