@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -494,6 +495,71 @@ TEST_F(CommPortTest, AFullReceiveQueueHoldsTheWatcherUntilDrained) {
         PumpUntil([&] { return received.size() == burst.size() && port.readPending == 0; }));
     EXPECT_EQ(received, burst);
     EXPECT_EQ(window.Count(kRxNotice), 1);
+}
+
+// --- Several ports ---------------------------------------------------------------------------
+
+// One port of several open at once, each with its own window and line.
+struct OnePort : PortHarness {
+    explicit OnePort(int com) : line(com) { settings.portNumber = static_cast<uint16_t>(com); }
+    using PortHarness::OpenInService;
+    using PortHarness::PumpUntil;
+    using PortHarness::lib;
+    using PortHarness::port;
+    using PortHarness::received;
+    using PortHarness::window;
+    PtyLine line;
+};
+
+int ThreadCount() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+// Every open port is watched by one poller thread. Each window hears of its own line only; a
+// line that hangs up closes its own port and no other; the thread and every descriptor go
+// with the last port.
+TEST(SeveralPortsTest, OneWatcherServesEachPortAloneAndGoesWithTheLast) {
+    const int threadsBefore = ThreadCount();
+    const int descriptorsBefore = OpenDescriptorCount();
+    {
+        std::vector<std::unique_ptr<OnePort>> ports;
+        for (int com : {kCom + 1, kCom + 2, kCom + 3}) {
+            ports.push_back(std::make_unique<OnePort>(com));
+            ASSERT_TRUE(ports.back()->line.ok());
+            ports.back()->OpenInService();
+        }
+        EXPECT_EQ(ThreadCount(), threadsBefore + 1);
+
+        for (std::size_t i = 0; i < ports.size(); ++i)
+            ASSERT_TRUE(ports[i]->line.Send("from " + std::to_string(i)));
+        for (std::size_t i = 0; i < ports.size(); ++i) {
+            OnePort& p = *ports[i];
+            const std::string expected = "from " + std::to_string(i);
+            ASSERT_TRUE(p.PumpUntil([&] { return p.received == expected; })) << p.received;
+            EXPECT_EQ(p.window.Count(kRxNotice), 1);
+        }
+
+        // The middle line hangs up: its port alone is told to close, once.
+        ports[1]->line.CloseMaster();
+        ASSERT_TRUE(ports[1]->window.WaitForCount(kCloseNotice, 1, kAwait));
+        ports[1]->lib.Close(ports[1]->port);
+        ASSERT_TRUE(ports[2]->line.Send(" and on"));
+        OnePort& last = *ports[2];
+        ASSERT_TRUE(last.PumpUntil([&] { return last.received == "from 2 and on"; }));
+        for (std::size_t i : {0u, 2u})
+            EXPECT_EQ(ports[i]->window.Count(kCloseNotice), 0) << "port " << i;
+
+        // The first closes; the third still hears its line.
+        ports[0]->lib.Close(ports[0]->port);
+        ASSERT_TRUE(last.line.Send("!"));
+        ASSERT_TRUE(last.PumpUntil([&] { return last.received == "from 2 and on!"; }));
+        last.lib.Close(last.port);
+        EXPECT_EQ(ThreadCount(), threadsBefore);
+    }
+    EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
 }
 
 // --- Close and hang-up ---------------------------------------------------------------------
