@@ -106,6 +106,8 @@ struct CCommLib::Impl {
     std::unique_ptr<LineTransport> line;  // while the port is open
     std::unique_ptr<RemoteOpen> opening;  // while a network port's open is under way
     int64_t charNs = 0;  // one character on the line (10 bits), 0 when the rate is unknown
+    int answerChars = 0;    // the length of the answer to the command being queued, or 0
+    int answerCommand = 0;  // that command's bytes queued so far
 
     // False when no thread (or descriptor) is left for it: the caller opens in place.
     bool StartRemoteOpen(HostWindow* owner, const RemoteAddress& address,
@@ -133,6 +135,7 @@ struct CCommLib::Impl {
     void StopWatcher() {
         LinePoller::Remove(watch);
         watch.crossingUntilNs = 0;
+        watch.answerUntilNs = 0;
     }
 };
 
@@ -300,6 +303,9 @@ void CCommLib::Configure(CommSettings& settings, CommPort& port) {
     lc.baudRate = BaudRateForCode(settings.baudCode);
     impl_->charNs = lc.baudRate > 0 ? (10'000'000'000LL + lc.baudRate - 1) / lc.baudRate : 0;
     impl_->watch.crossingUntilNs = 0;
+    impl_->watch.answerUntilNs = 0;
+    impl_->answerChars = 0;
+    impl_->answerCommand = 0;
     lc.dtrEnable = true;
     lc.rtsEnable = true;
     switch (settings.parityCode) {
@@ -427,11 +433,23 @@ void CCommLib::WriteOutput(CommPort& port) {
     if (room <= 0)
         return;
     const int n = std::min(room, port.txCount);
+    const bool last = n == port.txCount;  // the bytes queued go out whole
     if (impl_->charNs > 0) {
-        // The answer cannot start before these bytes have crossed, after any still queued.
+        // The answer cannot start before these bytes have crossed, after any still queued, nor
+        // be whole before the echo of the last one and the rest of the answer have crossed
+        // back. A command cut in pieces waits for its last piece; the answer of the one before
+        // is no longer awaited.
+        LineWatch& w = impl_->watch;
         const int64_t now = SteadyNowNs();
-        const int64_t from = std::max(now, impl_->watch.crossingUntilNs.load());
-        impl_->watch.crossingUntilNs = from + impl_->charNs * n;
+        const int64_t from = std::max(now, w.crossingUntilNs.load());
+        const int64_t crossed = from + impl_->charNs * n;
+        const int back = 1 + std::max(0, impl_->answerChars - impl_->answerCommand);
+        w.answerUntilNs = last && impl_->answerChars > 0 ? crossed + impl_->charNs * back : 0;
+        w.crossingUntilNs = crossed;
+    }
+    if (last) {
+        impl_->answerChars = 0;
+        impl_->answerCommand = 0;
     }
     const SerialIoResult r =
         line.Write(port.txBuf + port.txPos, static_cast<size_t>(n), kWriteTimeoutMs);
@@ -444,6 +462,13 @@ void CCommLib::WriteOutput(CommPort& port) {
     } else {
         port.txPos += count;
     }
+}
+
+void CCommLib::ExpectAnswer(CommPort& port, int chars) {
+    if (!port.threadRunning)
+        return;
+    impl_->answerChars = std::max(chars, 0);
+    impl_->answerCommand = 0;
 }
 
 int CCommLib::GetByte(CommPort& port, uint8_t& out) {
@@ -473,6 +498,8 @@ int CCommLib::PutBytes(CommPort& port, const uint8_t* bytes, int len) {
     }
     if (n > 0)
         std::memcpy(port.txBuf + port.txCount, bytes, static_cast<size_t>(n));
+    if (n > 0 && impl_->answerChars > 0)
+        impl_->answerCommand += n;
     port.txCount += std::max(n, 0);
     return std::max(n, 0);
 }

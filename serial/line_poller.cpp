@@ -104,7 +104,7 @@ public:
             if (!it->second.dead)
                 epoll_ctl(epollFd_, EPOLL_CTL_DEL, it->second.fd, nullptr);
             if (it->second.heldSinceNs >= 0)
-                --held_;
+                --timed_;
             entries_.erase(it);
         }
         Forget(watch);
@@ -169,7 +169,7 @@ private:
                 if (it != entries_.end() && !it->second.dead)
                     OnLine(it->second, events[i].events, now);
             }
-            if (held_ > 0)
+            if (timed_ > 0)
                 ReleaseHeld(now);
         }
     }
@@ -210,9 +210,9 @@ private:
             Arm(e);
             return;
         }
-        if (e.watch->crossingUntilNs.load() > now) {
+        if (e.watch->HoldUntilNs() > now) {
             e.heldSinceNs = now;
-            ++held_;
+            ++timed_;
             return;
         }
         Notify(e);
@@ -225,14 +225,13 @@ private:
         for (auto& [id, e] : entries_) {
             if (e.heldSinceNs < 0)
                 continue;
-            const int64_t due =
-                std::min(e.watch->crossingUntilNs.load(), e.heldSinceNs + kMaxHoldNs);
+            const int64_t due = std::min(e.watch->HoldUntilNs(), e.heldSinceNs + kMaxHoldNs);
             if (due > now) {
                 next = std::min(next, due);
                 continue;
             }
             e.heldSinceNs = -1;
-            --held_;
+            --timed_;
             if (e.port->threadRunning.load() != 0)
                 Notify(e);
         }
@@ -251,7 +250,7 @@ private:
     std::mutex mutex_;  // the entries, and the poller's work on them
     std::map<uint64_t, Entry> entries_;
     uint64_t nextId_ = kFirstLine;
-    int held_ = 0;
+    int timed_ = 0;  // entries holding input back
 };
 
 // The poller, while any line is watched. Lines are added and removed on the ports' threads.

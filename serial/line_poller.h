@@ -6,8 +6,11 @@
 //
 // Input that arrives while the port's last command is still crossing the line is held back
 // until the command has crossed (a device cannot answer before it has the command's last
-// byte), so an echo reaches the window in one notice.
+// byte), so an echo reaches the window in one notice. Where the answer's length is known, until
+// the answer can be whole, so that one arriving byte by byte (a UART without a FIFO) is one
+// notice too, and no later than its last byte can arrive.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
@@ -25,6 +28,12 @@ struct LineWatch {
     // arrives earlier is its echo (or the tail of an earlier answer), and is handed over in one
     // go at that time.
     std::atomic<int64_t> crossingUntilNs{0};
+    // Steady-clock nanoseconds before which the answer to the last command cannot be whole
+    // (the echo of its last character and the rest of the answer must cross back too), where
+    // the answer has one known length; 0 when it has not. Input is held back until then too.
+    std::atomic<int64_t> answerUntilNs{0};
+
+    int64_t HoldUntilNs() const { return std::max(crossingUntilNs.load(), answerUntilNs.load()); }
 };
 
 namespace LinePoller {

@@ -472,6 +472,44 @@ TEST_F(CommPortTest, AnEchoWhileTheCommandCrossesIsOneNotice) {
     EXPECT_EQ(window.Count(kRxNotice), 2);
 }
 
+// An answer whose length the engine gave: the device echoes the command and answers byte by
+// byte, and the window hears of it once, when the whole answer can have crossed back, and
+// takes it in one read. An answer that comes out shorter is handed over at that time too.
+TEST_F(CommPortTest, AnAnswerOfKnownLengthIsOneNoticeOnceItCanBeWhole) {
+    settings.baudCode = 4;  // 1,200 baud: 8.33 ms a character
+    OpenInService();
+    const std::string command = "abc\r";
+    const std::string whole = "abc\r\n701\r\n";
+    struct Row {
+        const char* name;
+        std::string answer;
+    };
+    for (const Row& row : {Row{"whole", whole}, Row{"cut short", "abc\r\n80"}}) {
+        SCOPED_TRACE(row.name);
+        const int notices = window.Count(kRxNotice);
+        received.clear();
+        lib.ExpectAnswer(port, static_cast<int>(whole.size()));
+        ASSERT_EQ(Put(command), 4);
+        const auto sent = std::chrono::steady_clock::now();
+        lib.WriteOutput(port);
+        ASSERT_EQ(line.Receive(command.size(), kAwait), command);
+        for (const char c : row.answer) {
+            ASSERT_TRUE(line.Send(std::string(1, c)));
+            std::this_thread::sleep_for(1ms);  // byte by byte, faster than the line could
+        }
+        PostedMessage m{};
+        ASSERT_TRUE(window.Take(m, kAwait));
+        ASSERT_EQ(m, kRxNotice);
+        // The command's 4 characters out, then its echo's last and the 6 after it back.
+        EXPECT_GE(std::chrono::steady_clock::now() - sent, 90ms)
+            << "noticed before it can be whole";
+        lib.BeginRead(port);
+        EXPECT_EQ(port.rxCount, static_cast<int>(row.answer.size())) << "all of it in one read";
+        ASSERT_TRUE(PumpUntil([&] { return received == row.answer && port.readPending == 0; }));
+        EXPECT_EQ(window.Count(kRxNotice), notices + 1);
+    }
+}
+
 TEST_F(CommPortTest, AFullReceiveQueueHoldsTheWatcherUntilDrained) {
     OpenInService();
     const std::string burst(kCommQueueSize + 100, 'q');
