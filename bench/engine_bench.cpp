@@ -224,7 +224,12 @@ void PrintHeader() {
                 "median ms", "bound ms", "ratio", "CPU", "turnaround", "line turn");
 }
 
-void PrintRow(const char* op, const char* dialectName, const std::vector<Run>& runs) {
+// CPU of an operation on a device that sends every byte on its own, as a share of a core.
+constexpr double kByteFramesCpuTarget = 0.05;
+
+// `cpuTarget`: the most CPU share the row may take (MISSED past it); 0 for none.
+void PrintRow(const char* op, const char* dialectName, const std::vector<Run>& runs,
+              double cpuTarget = 0) {
     std::vector<double> wall, bound, ratio, cpu, turn, line;
     int failed = 0;
     for (const Run& r : runs) {
@@ -243,6 +248,8 @@ void PrintRow(const char* op, const char* dialectName, const std::vector<Run>& r
                 Median(wall), Median(bound), Median(ratio), 100.0 * Median(cpu), Median(turn));
     if (Median(line) > 0)
         std::printf(" %8.0f us", Median(line));
+    if (cpuTarget > 0 && Median(cpu) > cpuTarget)
+        std::printf("   MISSED (CPU target %.0f%%)", 100.0 * cpuTarget);
     if (failed)
         std::printf("   (%d run(s) failed)", failed);
     std::printf("\n");
@@ -271,7 +278,8 @@ constexpr const char kColumns[] =
     "  turnaround  the engine's own gap: last byte taken in to the next command queued\n"
     "  line turn   the gap the device sees: its answer's last byte sent to the next\n"
     "              command's first byte received (the simulator only)\n"
-    "The \"bytes\" rows: a monitor device that sends every byte on its own, as a UART does.\n"
+    "The \"bytes\" rows: a monitor device that sends every byte on its own, as a UART does;\n"
+    "their CPU target is 5% of a core (MISSED past it).\n"
     "Then the CPU share of an open port with nothing to do (\"idle\").\n"
     "ENGINE_BENCH_TRACE=1 lists every exchange (bytes out, in, early, baud) on stderr.\n";
 
@@ -387,8 +395,9 @@ int main(int argc, char** argv) {
             writes.push_back(bench.Measure(true));
             bench.Settle(50);
         }
-        PrintRow("Read", dialectName, reads);
-        PrintRow("Write", dialectName, writes);
+        const double cpuTarget = device.byteFrames ? kByteFramesCpuTarget : 0;
+        PrintRow("Read", dialectName, reads, cpuTarget);
+        PrintRow("Write", dialectName, writes, cpuTarget);
         for (const Run& r : reads)
             allOk = allOk && r.ok;
         for (const Run& r : writes)

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 
@@ -127,20 +128,50 @@ bool SaveImageFile(const std::string& path, const EnvImage& image, std::string& 
     std::string target;
     if (!ImageTarget(path, target, error))
         return false;
-    std::string temp = target + ".XXXXXX";
+    StagedImage staged = StageImageFile(target, image, path);
+    return CommitImageFile(staged, path, image, error);
+}
+
+StagedImage StageImageFile(const std::string& near, const EnvImage& image,
+                           const std::string& shownAs) {
+    StagedImage staged;
+    std::string temp = near + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
     if (fd < 0) {
-        error = Cause("cannot create", path);
-        return false;
+        staged.error = Cause("cannot create", shownAs);
+        return staged;
     }
     bool ok = WriteAll(fd, image.bytes.data(), image.bytes.size()) && ::fsync(fd) == 0;
     if (!ok)
-        error = Cause("cannot write", path);
+        staged.error = Cause("cannot write", shownAs);
     if (::close(fd) != 0 && ok) {
-        error = Cause("cannot write", path);
+        staged.error = Cause("cannot write", shownAs);
         ok = false;
     }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return staged;
+    }
+    staged.temp = std::move(temp);
+    return staged;
+}
+
+bool CommitImageFile(StagedImage& staged, const std::string& path, const EnvImage& image,
+                     std::string& error) {
+    if (staged.temp.empty()) {
+        error = staged.error;
+        return false;
+    }
+    const std::string temp = std::exchange(staged.temp, std::string());
+    // Judged again now: the target may have changed since the image was staged.
+    std::string target;
+    bool ok = ImageTarget(path, target, error);
     if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+        if (errno == EXDEV) {
+            // A link that leads onto another file system: a temporary file there, then.
+            ::unlink(temp.c_str());
+            return SaveImageFile(path, image, error);
+        }
         error = Cause("cannot write", path);
         ok = false;
     }
@@ -148,5 +179,3 @@ bool SaveImageFile(const std::string& path, const EnvImage& image, std::string& 
         ::unlink(temp.c_str());
     return ok;
 }
-
-

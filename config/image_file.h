@@ -22,4 +22,23 @@ bool SaveImageFile(const std::string& path, const EnvImage& image, std::string& 
 // file that would be replaced ("-" stays "-").
 bool ImageTarget(const std::string& path, std::string& target, std::string& error);
 
+// SaveImageFile in two steps, so that the slow one (the write and its flush to the disk) can
+// run on another thread while other work goes on, and the name be settled afterwards.
+struct StagedImage {
+    std::string temp;   // the flushed temporary file; empty when staging failed
+    std::string error;  // why it failed
+};
+
+// Writes `image` to a new owner-only temporary file beside `near` (named `near` plus a random
+// suffix) and flushes it to the disk; `shownAs` names the file in the error. Touches nothing
+// else, so it is safe on any thread.
+StagedImage StageImageFile(const std::string& near, const EnvImage& image,
+                           const std::string& shownAs);
+
+// Puts a staged image in place at `path` under SaveImageFile's rules (never over a file that
+// is not regular; a link keeps leading to the file), or removes the temporary file and says
+// why not. A `path` on another file system than the temporary file is saved from `image`.
+bool CommitImageFile(StagedImage& staged, const std::string& path, const EnvImage& image,
+                     std::string& error);
+
 

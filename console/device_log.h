@@ -119,6 +119,7 @@ public:
     bool IsOpen() const override { return inner_.IsOpen(); }
     uint16_t OpenPortNumber() const override { return inner_.OpenPortNumber(); }
     int PutBytes(const uint8_t* bytes, int length) override;
+    void ExpectAnswer(int chars) override { inner_.ExpectAnswer(chars); }
     void WriteOutput() override { inner_.WriteOutput(); }
     int GetByte(uint8_t& out) override;
     void ReadInput() override { inner_.ReadInput(); }

@@ -73,6 +73,12 @@ constexpr int MonitorReadReplyLength(int readChunk, int commandLength) {
     return 3 * readChunk + commandLength + 8;
 }
 
+// Length of the whole text a monitor write-enable or write chunk produces: its echo, whose CR
+// is the acknowledgement's, then the rest of the acknowledgement.
+constexpr int MonitorWriteReplyLength(int commandLength) {
+    return commandLength + static_cast<int>(kMonitorWriteReply.size()) - 1;
+}
+
 // How far a received text matches the one exact answer the device gives to a command.
 enum class ReplyMatch {
     kPartial,    // a beginning of that answer: wait for the rest

@@ -385,7 +385,7 @@ std::string_view ConsoleEngine::ReceivedText() const {
     return std::string_view(rxText_, static_cast<std::size_t>(rxTextLength_) + (rxDropped_ > 0));
 }
 
-void ConsoleEngine::SendCommand(const uint8_t* bytes, int length, int waitMs) {
+void ConsoleEngine::SendCommand(const uint8_t* bytes, int length, int waitMs, int answerChars) {
     // Whatever came in before the command goes out answers an earlier one (a late or repeated
     // answer): take it in now, so that the text cleared below does not get it afterwards.
     DrainInput();
@@ -394,15 +394,17 @@ void ConsoleEngine::SendCommand(const uint8_t* bytes, int length, int waitMs) {
     ResetRxText();
     command_.assign(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
     commandWaitMs_ = waitMs;
+    commandAnswerChars_ = answerChars;
+    port_.ExpectAnswer(answerChars);
     port_.PutBytes(bytes, length);
     host_.SetTimer(TIMER_REPLY, waitMs);
     awaitingReply_ = true;
     progress_ = true;
 }
 
-void ConsoleEngine::SendCommand(std::string_view text, int waitMs) {
+void ConsoleEngine::SendCommand(std::string_view text, int waitMs, int answerChars) {
     SendCommand(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()),
-                waitMs);
+                waitMs, answerChars);
 }
 
 void ConsoleEngine::AcceptReply() {
@@ -457,7 +459,7 @@ void ConsoleEngine::OnSettleTimer() {
     }
     // Sent from here, the command's own wait bounds the retry even if the port stops.
     const std::string command = command_;
-    SendCommand(command, commandWaitMs_);
+    SendCommand(command, commandWaitMs_, commandAnswerChars_);
     RunPort();
 }
 

@@ -212,8 +212,10 @@ private:
     void StopPoll();
     bool HasPortWork() const;
 
-    void SendCommand(const uint8_t* bytes, int length, int waitMs);
-    void SendCommand(std::string_view text, int waitMs);
+    // `answerChars`: the length of the answer, its echo included, when it has one length
+    // (PortOps::ExpectAnswer).
+    void SendCommand(const uint8_t* bytes, int length, int waitMs, int answerChars = 0);
+    void SendCommand(std::string_view text, int waitMs, int answerChars = 0);
     void AcceptReply();
     bool TextContains(std::string_view needle) const;
     // Every byte received since the last command, zero bytes included.
@@ -288,6 +290,7 @@ private:
 
     std::string command_;  // the command in flight, and its wait, for sending it again
     int commandWaitMs_ = 0;
+    int commandAnswerChars_ = 0;
     bool settling_ = false;        // a malformed answer is running out before the retry
     int settledMs_ = 0;            // time spent settling for this retry
     uint64_t received_ = 0;        // bytes taken from the port, ever

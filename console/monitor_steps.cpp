@@ -47,7 +47,8 @@ void ConsoleEngine::StepReadMonitor() {
         }
         readChunk_ = std::min(endAddress_ - address_, dialect::kMonitorReadChunkMax);
         const std::string command = dialect::MonitorReadCommand(address_, readChunk_);
-        SendCommand(command, dialect::kMonitorReadWaitMs);
+        SendCommand(command, dialect::kMonitorReadWaitMs,
+                    dialect::MonitorReadReplyLength(readChunk_, static_cast<int>(command.size())));
         return;
     }
     const std::string_view text = ReceivedText();
@@ -95,19 +96,20 @@ void ConsoleEngine::RetargetPreviousChunk() {
     acceptedChunk_ = 0;
     command_ = dialect::MonitorReadCommand(address_, readChunk_);
     commandWaitMs_ = dialect::kMonitorReadWaitMs;
+    commandAnswerChars_ =
+        dialect::MonitorReadReplyLength(readChunk_, static_cast<int>(command_.size()));
     keepRetries_ = true;
 }
 
 void ConsoleEngine::StepWriteMonitor() {
     if (!awaitingReply_) {
+        std::string command;
         switch (step_) {
             case Step::kEnable1:
-                SendCommand(dialect::MonitorWriteEnableCommand(kWriteEnableCode1),
-                            dialect::kMonitorWriteWaitMs);
+                command = dialect::MonitorWriteEnableCommand(kWriteEnableCode1);
                 break;
             case Step::kEnable2:
-                SendCommand(dialect::MonitorWriteEnableCommand(kWriteEnableCode2),
-                            dialect::kMonitorWriteWaitMs);
+                command = dialect::MonitorWriteEnableCommand(kWriteEnableCode2);
                 break;
             case Step::kMonitorChunks:
                 if (address_ >= endAddress_) {
@@ -115,14 +117,16 @@ void ConsoleEngine::StepWriteMonitor() {
                     break;
                 }
                 writeChunk_ = std::min(endAddress_ - address_, dialect::kWriteChunkMax);
-                SendCommand(
-                    dialect::MonitorWriteCommand(
-                        address_, image_.bytes.data() + (address_ - dialect::kMonitorAddressOffset),
-                        writeChunk_),
-                    dialect::kMonitorWriteWaitMs);
+                command = dialect::MonitorWriteCommand(
+                    address_, image_.bytes.data() + (address_ - dialect::kMonitorAddressOffset),
+                    writeChunk_);
                 break;
             default:
                 break;
+        }
+        if (!command.empty()) {
+            SendCommand(command, dialect::kMonitorWriteWaitMs,
+                        dialect::MonitorWriteReplyLength(static_cast<int>(command.size())));
         }
         return;
     }

@@ -20,6 +20,9 @@ public:
     virtual uint16_t OpenPortNumber() const = 0;
 
     virtual int PutBytes(const uint8_t* bytes, int length) = 0;
+    // The answer to the command put next is `chars` characters long, the command's echo
+    // included: input need not be reported before it can be whole.
+    virtual void ExpectAnswer(int chars) { (void)chars; }
     virtual void WriteOutput() = 0;
     virtual int GetByte(uint8_t& out) = 0;
     virtual void ReadInput() = 0;
@@ -59,6 +62,7 @@ public:
     int PutBytes(const uint8_t* bytes, int length) override {
         return lib_.PutBytes(port_, bytes, length);
     }
+    void ExpectAnswer(int chars) override { lib_.ExpectAnswer(port_, chars); }
     void WriteOutput() override { lib_.WriteOutput(port_); }
     int GetByte(uint8_t& out) override { return lib_.GetByte(port_, out); }
     void ReadInput() override { lib_.ReadInput(port_); }

@@ -1,7 +1,5 @@
 #include "serial/comm.h"
 
-#include <poll.h>
-#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -20,6 +18,7 @@
 #include "platform/port_paths.h"
 #include "platform/remote_line.h"
 #include "platform/serial_device.h"
+#include "serial/line_poller.h"
 
 namespace {
 // The driver's limit for one write. Longer than that the line is stuck (flow control held off,
@@ -44,112 +43,10 @@ void Post(CommPort& port, uint32_t message, intptr_t lParam) {
         port.owner->PostMessage(message, lParam);
 }
 
-// What the watcher and the window thread share besides the port record. The line is watched
-// through an epoll set in one-shot mode: once it reports input it stays quiet until the window
-// has taken everything and arms it again, so input that keeps arriving while the window works
-// wakes nobody and goes in with the next read.
-struct Watch {
-    int epollFd = -1;
-    int lineFd = -1;
-    uint32_t lineEvents = 0;  // what the line is watched for (a network line: its hang-up too)
-    int wakeFd = -1;  // written by Close: ends the watcher wherever it waits
-    // Steady-clock nanoseconds until which the last command is still crossing the line: a
-    // device cannot answer before it has the command's last byte, so what arrives earlier is
-    // its echo (or the tail of an earlier answer), and is handed over in one go at that time.
-    std::atomic<int64_t> crossingUntilNs{0};
-};
-
-// Longest the watcher holds input back for a command still crossing (a slow line and a long
-// command); past it, the input is handed over as it comes.
-constexpr int64_t kMaxHoldNs = 250'000'000;
-
 int64_t SteadyNowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-// Waits `ns` on the wake descriptor alone. False when Close woke the watcher.
-bool HoldFor(int wakeFd, int64_t ns) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(ns);
-    for (;;) {
-        const int64_t left = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                 until - std::chrono::steady_clock::now())
-                                 .count();
-        if (left <= 0)
-            return true;
-        const timespec ts{static_cast<time_t>(left / 1'000'000'000),
-                          static_cast<long>(left % 1'000'000'000)};
-        pollfd p{wakeFd, POLLIN, 0};
-        const int rc = ppoll(&p, 1, &ts, nullptr);
-        if (rc > 0)
-            return false;
-        if (rc < 0 && errno != EINTR)
-            return true;
-    }
-}
-
-// Arms the line for its next report. The window thread calls it once it has taken all there
-// was; input already waiting reports at once, so nothing that arrived meanwhile is missed.
-void ArmLine(const Watch& watch) {
-    epoll_event ev{};
-    ev.events = watch.lineEvents | EPOLLONESHOT;
-    ev.data.fd = watch.lineFd;
-    epoll_ctl(watch.epollFd, EPOLL_CTL_MOD, watch.lineFd, &ev);
-}
-
-// The watcher: waits for input (or Close), tells the window once, and waits again; the line
-// stays disarmed until the window has drained it. It touches the port only while Close has
-// not woken it, so it never outlives the record.
-void WatchProc(CommPort& port, LineTransport& line, Watch& watch) {
-    bool hangupSeen = false;
-    for (;;) {
-        epoll_event events[2];
-        const int n = epoll_wait(watch.epollFd, events, 2, -1);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            Post(port, WM_PORT_NOTIFY, PORT_NOTIFY_CLOSE);  // the line cannot be watched
-            return;
-        }
-        uint32_t lineEvents = 0;
-        for (int i = 0; i < n; ++i) {
-            if (events[i].data.fd == watch.wakeFd)
-                return;
-            lineEvents |= events[i].events;
-        }
-        if (port.threadRunning.load() == 0)
-            return;
-        // epoll reports the poll(2) bits of the same names at the same values.
-        if (line.HangupEvents(static_cast<short>(lineEvents & 0xffffu))) {
-            // The line is gone (adapter pulled out, far end of a pseudo-terminal closed, the
-            // server closed the connection). Input that came before the hang-up is handed over
-            // once if the line still holds it; then the port is told to close, and the watcher
-            // ends instead of polling a dead line forever.
-            if (hangupSeen || line.InputWaiting() <= 0) {
-                Post(port, WM_PORT_NOTIFY, PORT_NOTIFY_CLOSE);
-                return;
-            }
-            hangupSeen = true;
-        } else if (!(lineEvents & EPOLLIN)) {
-            ArmLine(watch);
-            continue;
-        } else {
-            // Held while a command crosses, a later one sent meanwhile included, up to the bound.
-            int64_t held = 0;
-            for (int64_t hold = watch.crossingUntilNs.load() - SteadyNowNs();
-                 hold > 0 && held < kMaxHoldNs;
-                 hold = watch.crossingUntilNs.load() - SteadyNowNs()) {
-                const int64_t step = std::min(hold, kMaxHoldNs - held);
-                if (!HoldFor(watch.wakeFd, step))
-                    return;
-                held += step;
-            }
-        }
-        if (port.readPending.load() == 0)
-            Post(port, WM_PORT_NOTIFY, PORT_NOTIFY_RX);
-        // A drain under way arms the line when it ends.
-    }
 }
 }  // namespace
 
@@ -205,11 +102,12 @@ void TakeRemoteResult(RemoteOpenResult r, OpenOutcome& outcome,
 }  // namespace
 
 struct CCommLib::Impl {
-    Watch watch;
-    std::thread watcher;
+    LineWatch watch;
     std::unique_ptr<LineTransport> line;  // while the port is open
     std::unique_ptr<RemoteOpen> opening;  // while a network port's open is under way
     int64_t charNs = 0;  // one character on the line (10 bits), 0 when the rate is unknown
+    int answerChars = 0;    // the length of the answer to the command being queued, or 0
+    int answerCommand = 0;  // that command's bytes queued so far
 
     // False when no thread (or descriptor) is left for it: the caller opens in place.
     bool StartRemoteOpen(HostWindow* owner, const RemoteAddress& address,
@@ -235,40 +133,9 @@ struct CCommLib::Impl {
     }
 
     void StopWatcher() {
-        if (watch.wakeFd >= 0) {
-            const uint64_t one = 1;
-            while (write(watch.wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
-            }
-        }
-        if (watcher.joinable())
-            watcher.join();
-        for (int* fd : {&watch.wakeFd, &watch.epollFd}) {
-            if (*fd >= 0)
-                close(*fd);
-            *fd = -1;
-        }
-        watch.lineFd = -1;
-        watch.lineEvents = 0;
+        LinePoller::Remove(watch);
         watch.crossingUntilNs = 0;
-    }
-
-    // The epoll set of the line (one-shot, armed) and the wake descriptor. False when the
-    // system has no descriptor left.
-    bool MakeWatch(const LineTransport& l) {
-        watch.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        watch.epollFd = epoll_create1(EPOLL_CLOEXEC);
-        if (watch.wakeFd < 0 || watch.epollFd < 0)
-            return false;
-        epoll_event wake{};
-        wake.events = EPOLLIN;
-        wake.data.fd = watch.wakeFd;
-        watch.lineFd = l.PollFd();
-        watch.lineEvents = static_cast<uint16_t>(l.PollEvents());
-        epoll_event onLine{};
-        onLine.events = watch.lineEvents | EPOLLONESHOT;
-        onLine.data.fd = watch.lineFd;
-        return epoll_ctl(watch.epollFd, EPOLL_CTL_ADD, watch.wakeFd, &wake) == 0 &&
-               epoll_ctl(watch.epollFd, EPOLL_CTL_ADD, watch.lineFd, &onLine) == 0;
+        watch.answerUntilNs = 0;
     }
 };
 
@@ -436,6 +303,9 @@ void CCommLib::Configure(CommSettings& settings, CommPort& port) {
     lc.baudRate = BaudRateForCode(settings.baudCode);
     impl_->charNs = lc.baudRate > 0 ? (10'000'000'000LL + lc.baudRate - 1) / lc.baudRate : 0;
     impl_->watch.crossingUntilNs = 0;
+    impl_->watch.answerUntilNs = 0;
+    impl_->answerChars = 0;
+    impl_->answerCommand = 0;
     lc.dtrEnable = true;
     lc.rtsEnable = true;
     switch (settings.parityCode) {
@@ -485,22 +355,13 @@ void CCommLib::StartWatcher(CommPort& port) {
         if (!EndOpen(settings, port))
             return;
     }
-    impl_->StopWatcher();  // one that ended on a hang-up and was never joined
+    impl_->StopWatcher();  // a line left in the poller after a hang-up
 
     // In service before the watcher runs: input already waiting wakes it at once, and it must
     // not take the port for closed.
     port.threadRunning = 1;
 
-    bool started = false;
-    if (impl_->MakeWatch(*impl_->line)) {
-        try {
-            impl_->watcher = std::thread(WatchProc, std::ref(port), std::ref(*impl_->line),
-                                         std::ref(impl_->watch));
-            started = true;
-        } catch (const std::system_error&) {
-        }
-    }
-    if (!started) {
+    if (!LinePoller::Add(port, *impl_->line, impl_->watch)) {
         // The port stays in service: output still goes out, input is never taken in.
         if (port.owner)
             port.owner->MessageBox("Can't create thread", "Error", kMessageBoxFlags);
@@ -517,8 +378,7 @@ void CCommLib::Close(CommPort& port) {
     impl_->opening.reset();  // an open under way ends at once (a name lookup runs its course)
 
     if (impl_->line) {
-        // End the watcher wherever it waits (for input or holding it back), and join it
-        // before the line goes.
+        // Out of the poller (which may be holding its input back) before the line goes.
         impl_->StopWatcher();
         impl_->line->Purge();
         impl_->line->DropDtr();  // not supported on a pseudo-terminal; nothing to do then
@@ -556,8 +416,7 @@ void CCommLib::ReadInput(CommPort& port) {
     if (port.rxCount == 0) {
         // Queue and driver empty: hand the input path back to the watcher.
         port.readPending = 0;
-        if (impl_->watch.epollFd >= 0)
-            ArmLine(impl_->watch);
+        LinePoller::Arm(impl_->watch);
     }
 }
 
@@ -574,11 +433,23 @@ void CCommLib::WriteOutput(CommPort& port) {
     if (room <= 0)
         return;
     const int n = std::min(room, port.txCount);
+    const bool last = n == port.txCount;  // the bytes queued go out whole
     if (impl_->charNs > 0) {
-        // The answer cannot start before these bytes have crossed, after any still queued.
+        // The answer cannot start before these bytes have crossed, after any still queued, nor
+        // be whole before the echo of the last one and the rest of the answer have crossed
+        // back. A command cut in pieces waits for its last piece; the answer of the one before
+        // is no longer awaited.
+        LineWatch& w = impl_->watch;
         const int64_t now = SteadyNowNs();
-        const int64_t from = std::max(now, impl_->watch.crossingUntilNs.load());
-        impl_->watch.crossingUntilNs = from + impl_->charNs * n;
+        const int64_t from = std::max(now, w.crossingUntilNs.load());
+        const int64_t crossed = from + impl_->charNs * n;
+        const int back = 1 + std::max(0, impl_->answerChars - impl_->answerCommand);
+        w.answerUntilNs = last && impl_->answerChars > 0 ? crossed + impl_->charNs * back : 0;
+        w.crossingUntilNs = crossed;
+    }
+    if (last) {
+        impl_->answerChars = 0;
+        impl_->answerCommand = 0;
     }
     const SerialIoResult r =
         line.Write(port.txBuf + port.txPos, static_cast<size_t>(n), kWriteTimeoutMs);
@@ -591,6 +462,13 @@ void CCommLib::WriteOutput(CommPort& port) {
     } else {
         port.txPos += count;
     }
+}
+
+void CCommLib::ExpectAnswer(CommPort& port, int chars) {
+    if (!port.threadRunning)
+        return;
+    impl_->answerChars = std::max(chars, 0);
+    impl_->answerCommand = 0;
 }
 
 int CCommLib::GetByte(CommPort& port, uint8_t& out) {
@@ -620,6 +498,8 @@ int CCommLib::PutBytes(CommPort& port, const uint8_t* bytes, int len) {
     }
     if (n > 0)
         std::memcpy(port.txBuf + port.txCount, bytes, static_cast<size_t>(n));
+    if (n > 0 && impl_->answerChars > 0)
+        impl_->answerCommand += n;
     port.txCount += std::max(n, 0);
     return std::max(n, 0);
 }

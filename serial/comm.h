@@ -95,6 +95,10 @@ public:
     void BeginRead(CommPort& port);
     void ReadInput(CommPort& port);
     void WriteOutput(CommPort& port);
+    // The answer to the bytes put next has at least `chars` characters that come after their
+    // last one: the watcher holds input back until those could have crossed too, so that an
+    // answer arriving byte by byte is handed over in one go (console/port_ops.h).
+    void ExpectAnswer(CommPort& port, int chars);
     int GetByte(CommPort& port, uint8_t& out);
     int PutBytes(CommPort& port, const uint8_t* bytes, int len);
     int IsInputDrained(const CommPort& port) const;

@@ -10,12 +10,16 @@
 #include <set>
 
 #include "cli/exit_codes.h"
+#include "cli/image_saver.h"
 #include "config/image_file.h"
 #include "cli/jobs.h"
 #include "cli/render.h"
 
 namespace cli {
 namespace {
+
+// Images flushed to the disk at once: enough for the disk to take them together in one go.
+constexpr std::size_t kMaxSavingThreads = 16;
 
 bool IsDirectory(const std::string& path) {
     struct stat st {};
@@ -62,9 +66,10 @@ int RunRead(const Options& o, Terminal& term, const FieldContext& context) {
             return kExitFailure;
         }
     }
+    std::string target;  // the one file of -o FILE
     if (!o.output.empty() && !toDirectory) {
         // Judged before any device is read: a device node or a FIFO is never replaced.
-        std::string target, error;
+        std::string error;
         if (!ImageTarget(o.output, target, error)) {
             term.Error("-o " + o.output + ": " + error);
             return kExitFailure;
@@ -76,8 +81,14 @@ int RunRead(const Options& o, Terminal& term, const FieldContext& context) {
     JobSet set(term, true);
     for (const PortName& p : o.ports)
         set.Add(p, NeedsPrefix(o));
-    // Images are saved once every read ended, in the order the ports were given, so that two
-    // devices with one MAC get the same file names whichever answered first.
+    // Each image goes to the disk (a temporary file, flushed) on a worker as soon as its device
+    // is done, while the others are still being read. The names are settled once every read
+    // ended, in the order the ports were given, so that two devices with one MAC get the same
+    // file names whichever answered first.
+    std::map<const Job*, std::size_t> slotOf;
+    for (std::size_t i = 0; i < set.jobs().size(); ++i)
+        slotOf[set.jobs()[i].get()] = i;
+    ImageSaver saver(std::min<std::size_t>(o.ports.size(), kMaxSavingThreads));
     std::map<const Job*, EnvImage> images;
     int code = set.Run([&](Job& job) {
         job.Open([&] {
@@ -85,6 +96,12 @@ int RunRead(const Options& o, Terminal& term, const FieldContext& context) {
                 const std::string dialect = *v.monitorDialect ? "monitor" : "shell";
                 if (!o.output.empty())
                     images[&job] = v.image;
+                if (toDirectory) {
+                    const std::string near = folder + "/" + FormatMac(v.image, "") + ".img";
+                    saver.Stage(slotOf[&job], near, v.image, near);
+                } else if (!o.output.empty() && !toStdout) {
+                    saver.Stage(slotOf[&job], target, v.image, o.output);
+                }
                 if (toStdout) {
                     // Standard output is the image's.
                 } else if (o.json) {
@@ -100,6 +117,7 @@ int RunRead(const Options& o, Terminal& term, const FieldContext& context) {
             });
         });
     });
+    saver.Finish();
     std::set<std::string> saved;  // file names of this run: two devices never share one
     int saveCode = kExitOk;
     for (const auto& j : set.jobs()) {
@@ -115,7 +133,10 @@ int RunRead(const Options& o, Terminal& term, const FieldContext& context) {
         }
         const std::string path = toDirectory ? folder + "/" + name : o.output;
         std::string error;
-        if (!SaveImageFile(path, it->second, error)) {
+        StagedImage* staged = saver.Result(slotOf[j.get()]);
+        const bool ok = staged ? CommitImageFile(*staged, path, it->second, error)
+                               : SaveImageFile(path, it->second, error);
+        if (!ok) {
             j->Error(error);
             if (saveCode == kExitOk)
                 saveCode = kExitFailure;

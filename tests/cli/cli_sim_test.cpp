@@ -501,6 +501,25 @@ TEST_F(CliSim, ReadSavesOnlyIntoRegularFilesAndNamesTwinsByTheOrderGiven) {
         EXPECT_EQ(plain.Comment(), aFirst ? "first" : "second");
         EXPECT_EQ(suffixed.Comment(), aFirst ? "second" : "first");
     }
+
+    // The plain name taken by a FIFO: that port says so and fails the run, the other port's
+    // image is saved, the FIFO stays, and no temporary file is left in the folder.
+    const std::string taken = Path("taken") + "/";
+    std::filesystem::create_directory(taken);
+    ASSERT_EQ(mkfifo((taken + "001A2B3C4D51.img").c_str(), 0600), 0);
+    const Result r = Cli({"read", Com(a), Com(b), "-o", taken});
+    EXPECT_EQ(r.code, cli::kExitFailure) << r.err;
+    EXPECT_TRUE(
+        Contains(r.err, Com(a) + ": cannot write " + taken + "001A2B3C4D51.img: it is a FIFO"))
+        << r.err;
+    EnvImage second;
+    ASSERT_TRUE(LoadImageFile(taken + "001A2B3C4D51-" + Com(b) + ".img", second, error)) << error;
+    EXPECT_EQ(second.Comment(), "second");
+    EXPECT_EQ(std::filesystem::status(taken + "001A2B3C4D51.img").type(),
+              std::filesystem::file_type::fifo);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(taken),
+                            std::filesystem::directory_iterator()),
+              2);
 }
 
 // Runs the program with `args` and then one argument of raw bytes, made by printf(1) from

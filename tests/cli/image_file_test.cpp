@@ -5,10 +5,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "cli/image_saver.h"
 #include "config/image_file.h"
 #include "sim/default_image.h"
 #include "support/scratch_dir.h"
@@ -108,6 +110,90 @@ TEST_F(ImageFiles, ALinkToARegularFileReplacesTheFileAndKeepsTheLink) {
     EnvImage back;
     ASSERT_TRUE(LoadImageFile(Path("real.img"), back, error)) << error;
     EXPECT_EQ(back.bytes, image.bytes);
+}
+
+// Staged on one thread, put in place on another: what is in place at the end is the image, owner
+// only, and nothing else is left in the folder; what cannot be put in place is removed.
+TEST_F(ImageFiles, AStagedImageIsPutInPlaceUnderTheSameRulesOrRemoved) {
+    EnvImage image = sim::DefaultImage();
+    struct Row {
+        const char* name;
+        std::function<void(const std::string& path)> meanwhile;  // after staging, before commit
+        bool saved;
+        const char* says;
+    };
+    const std::vector<Row> rows = {
+        {"new file", [](const std::string&) {}, true, ""},
+        {"over a regular file", [this](const std::string& p) { WriteBytes(p, 3); }, true, ""},
+        {"a FIFO made meanwhile",
+         [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, false,
+         "it is a FIFO"},
+        {"a folder made meanwhile",
+         [](const std::string& p) { std::filesystem::create_directory(p); }, false,
+         "it is a folder"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = Path(row.name);
+        StagedImage staged = StageImageFile(path, image, path);
+        ASSERT_FALSE(staged.temp.empty()) << staged.error;
+        row.meanwhile(path);
+        std::string error;
+        EXPECT_EQ(CommitImageFile(staged, path, image, error), row.saved) << error;
+        EXPECT_NE(error.find(row.says), std::string::npos) << error;
+        if (row.saved) {
+            EnvImage back;
+            ASSERT_TRUE(LoadImageFile(path, back, error)) << error;
+            EXPECT_EQ(back.bytes, image.bytes);
+            struct stat st {};
+            ASSERT_EQ(stat(path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+        }
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
+                            std::filesystem::directory_iterator()),
+              static_cast<long>(rows.size()))
+        << "no temporary file left behind";
+
+    // A folder that is not there: the staging says so, naming the file as it was asked for.
+    StagedImage lost = StageImageFile(Path("no/such/x.img"), image, "x.img");
+    EXPECT_TRUE(lost.temp.empty());
+    EXPECT_NE(lost.error.find("cannot create x.img"), std::string::npos) << lost.error;
+    std::string error;
+    EXPECT_FALSE(CommitImageFile(lost, Path("x.img"), image, error));
+    EXPECT_EQ(error, lost.error);
+}
+
+// More images than workers, staged from the event loop's thread while the workers flush: each
+// slot holds its own image, and what the saver staged but nobody put in place goes with it.
+TEST_F(ImageFiles, TheSaverStagesEveryImageInItsOwnSlot) {
+    constexpr std::size_t kImages = 12;
+    std::vector<EnvImage> images(kImages, sim::DefaultImage());
+    for (std::size_t i = 0; i < kImages; ++i)
+        images[i].bytes[100] = static_cast<uint8_t>(i);
+    {
+        ImageSaver saver(3);
+        for (std::size_t i = 0; i < kImages; ++i) {
+            const std::string name = Path("slot") + std::to_string(i);
+            saver.Stage(i, name, images[i], name);
+        }
+        saver.Finish();
+        EXPECT_EQ(saver.Result(kImages), nullptr);
+        for (std::size_t i = 0; i < kImages; i += 2) {
+            StagedImage* staged = saver.Result(i);
+            ASSERT_NE(staged, nullptr);
+            std::string error;
+            const std::string name = Path("slot") + std::to_string(i);
+            ASSERT_TRUE(CommitImageFile(*staged, name, images[i], error)) << error;
+            EnvImage back;
+            ASSERT_TRUE(LoadImageFile(name, back, error)) << error;
+            EXPECT_EQ(back.bytes, images[i].bytes) << "slot " << i;
+        }
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
+                            std::filesystem::directory_iterator()),
+              static_cast<long>(kImages / 2))
+        << "the odd slots' temporary files are gone with the saver";
 }
 
 }  // namespace

@@ -388,6 +388,31 @@ TEST_F(EngineFake, MonitorWriteSendsOffsets32To479AndRefreshesTheForm) {
     EXPECT_FALSE(host.progressOpen);
 }
 
+// The answer lengths the engine gives the port let the watcher hold input back until an answer
+// can be whole: one too long would hold a whole answer back. Each is the length of the answer
+// the device gives, for every read chunk (an error answer included) and write command.
+TEST_F(EngineFake, EveryAnswerLengthGivenIsTheLengthOfTheDevicesAnswer) {
+    FakeMonitor device;
+    device.image = PatternImage();
+    device.failReadAt = 0x120;  // once: asked again, then answered
+    port.device = [&](const std::string& cmd) {
+        const std::string answer = device(cmd);
+        if (cmd.rfind("r 120 ", 0) == 0)
+            device.failReadAt = -1;
+        return answer;
+    };
+    engine.OnReadCommand();
+    RunUntilIdle();
+    ASSERT_TRUE(engine.ImageValid());
+    const std::size_t reads = port.expectedAnswers.size();
+    EXPECT_EQ(reads, 5u) << "four chunks and the one asked again";
+    engine.OnWriteCommand();
+    RunUntilIdle();
+    EXPECT_EQ(port.expectedAnswers.size() - reads, 2u + 28u) << "two enables, 28 chunks";
+    for (const FakePort::ExpectedAnswer& a : port.expectedAnswers)
+        EXPECT_EQ(a.expected, a.answered);
+}
+
 TEST_F(EngineFake, ShellWriteSendsChunks0x20To0x1D0ThenCommits) {
     FakeShell device;
     device.image = PatternImage();

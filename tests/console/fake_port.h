@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/port_ops.h"
@@ -63,9 +64,15 @@ public:
         tx_.clear();
         wire += batch;
         writes.push_back(batch);
-        if (device)
-            Arrive(device(batch));
+        const int expected = std::exchange(expectedAnswer_, 0);
+        if (!device)
+            return;
+        const std::string answer = device(batch);
+        if (expected > 0)
+            expectedAnswers.push_back({expected, static_cast<int>(answer.size())});
+        Arrive(answer);
     }
+    void ExpectAnswer(int chars) override { expectedAnswer_ = chars; }
     int GetByte(uint8_t& out) override {
         if (!threadRunning || rx_.empty())
             return 0;
@@ -136,12 +143,21 @@ public:
     std::vector<uint16_t> configures;
     std::string wire;                 // every byte written, in order
     std::vector<std::string> writes;  // one entry per WriteOutput that sent something
+    // For every command given an answer length (ExpectAnswer): that length, and the length of
+    // what the device answered.
+    struct ExpectedAnswer {
+        int expected;
+        int answered;
+        bool operator==(const ExpectedAnswer&) const = default;
+    };
+    std::vector<ExpectedAnswer> expectedAnswers;
     std::vector<uint16_t> opened;  // port numbers given to Open, in order
     int closes = 0;
     int rxAtClose = -1;
     int readInputs = 0;
 
 private:
+    int expectedAnswer_ = 0;
     void Notify() {
         if (threadRunning && !readPending && !watcherHeld_ && !driver_.empty()) {
             watcherHeld_ = true;

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -471,6 +472,44 @@ TEST_F(CommPortTest, AnEchoWhileTheCommandCrossesIsOneNotice) {
     EXPECT_EQ(window.Count(kRxNotice), 2);
 }
 
+// An answer whose length the engine gave: the device echoes the command and answers byte by
+// byte, and the window hears of it once, when the whole answer can have crossed back, and
+// takes it in one read. An answer that comes out shorter is handed over at that time too.
+TEST_F(CommPortTest, AnAnswerOfKnownLengthIsOneNoticeOnceItCanBeWhole) {
+    settings.baudCode = 4;  // 1,200 baud: 8.33 ms a character
+    OpenInService();
+    const std::string command = "abc\r";
+    const std::string whole = "abc\r\n701\r\n";
+    struct Row {
+        const char* name;
+        std::string answer;
+    };
+    for (const Row& row : {Row{"whole", whole}, Row{"cut short", "abc\r\n80"}}) {
+        SCOPED_TRACE(row.name);
+        const int notices = window.Count(kRxNotice);
+        received.clear();
+        lib.ExpectAnswer(port, static_cast<int>(whole.size()));
+        ASSERT_EQ(Put(command), 4);
+        const auto sent = std::chrono::steady_clock::now();
+        lib.WriteOutput(port);
+        ASSERT_EQ(line.Receive(command.size(), kAwait), command);
+        for (const char c : row.answer) {
+            ASSERT_TRUE(line.Send(std::string(1, c)));
+            std::this_thread::sleep_for(1ms);  // byte by byte, faster than the line could
+        }
+        PostedMessage m{};
+        ASSERT_TRUE(window.Take(m, kAwait));
+        ASSERT_EQ(m, kRxNotice);
+        // The command's 4 characters out, then its echo's last and the 6 after it back.
+        EXPECT_GE(std::chrono::steady_clock::now() - sent, 90ms)
+            << "noticed before it can be whole";
+        lib.BeginRead(port);
+        EXPECT_EQ(port.rxCount, static_cast<int>(row.answer.size())) << "all of it in one read";
+        ASSERT_TRUE(PumpUntil([&] { return received == row.answer && port.readPending == 0; }));
+        EXPECT_EQ(window.Count(kRxNotice), notices + 1);
+    }
+}
+
 TEST_F(CommPortTest, AFullReceiveQueueHoldsTheWatcherUntilDrained) {
     OpenInService();
     const std::string burst(kCommQueueSize + 100, 'q');
@@ -494,6 +533,71 @@ TEST_F(CommPortTest, AFullReceiveQueueHoldsTheWatcherUntilDrained) {
         PumpUntil([&] { return received.size() == burst.size() && port.readPending == 0; }));
     EXPECT_EQ(received, burst);
     EXPECT_EQ(window.Count(kRxNotice), 1);
+}
+
+// --- Several ports ---------------------------------------------------------------------------
+
+// One port of several open at once, each with its own window and line.
+struct OnePort : PortHarness {
+    explicit OnePort(int com) : line(com) { settings.portNumber = static_cast<uint16_t>(com); }
+    using PortHarness::OpenInService;
+    using PortHarness::PumpUntil;
+    using PortHarness::lib;
+    using PortHarness::port;
+    using PortHarness::received;
+    using PortHarness::window;
+    PtyLine line;
+};
+
+int ThreadCount() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+// Every open port is watched by one poller thread. Each window hears of its own line only; a
+// line that hangs up closes its own port and no other; the thread and every descriptor go
+// with the last port.
+TEST(SeveralPortsTest, OneWatcherServesEachPortAloneAndGoesWithTheLast) {
+    const int threadsBefore = ThreadCount();
+    const int descriptorsBefore = OpenDescriptorCount();
+    {
+        std::vector<std::unique_ptr<OnePort>> ports;
+        for (int com : {kCom + 1, kCom + 2, kCom + 3}) {
+            ports.push_back(std::make_unique<OnePort>(com));
+            ASSERT_TRUE(ports.back()->line.ok());
+            ports.back()->OpenInService();
+        }
+        EXPECT_EQ(ThreadCount(), threadsBefore + 1);
+
+        for (std::size_t i = 0; i < ports.size(); ++i)
+            ASSERT_TRUE(ports[i]->line.Send("from " + std::to_string(i)));
+        for (std::size_t i = 0; i < ports.size(); ++i) {
+            OnePort& p = *ports[i];
+            const std::string expected = "from " + std::to_string(i);
+            ASSERT_TRUE(p.PumpUntil([&] { return p.received == expected; })) << p.received;
+            EXPECT_EQ(p.window.Count(kRxNotice), 1);
+        }
+
+        // The middle line hangs up: its port alone is told to close, once.
+        ports[1]->line.CloseMaster();
+        ASSERT_TRUE(ports[1]->window.WaitForCount(kCloseNotice, 1, kAwait));
+        ports[1]->lib.Close(ports[1]->port);
+        ASSERT_TRUE(ports[2]->line.Send(" and on"));
+        OnePort& last = *ports[2];
+        ASSERT_TRUE(last.PumpUntil([&] { return last.received == "from 2 and on"; }));
+        for (std::size_t i : {0u, 2u})
+            EXPECT_EQ(ports[i]->window.Count(kCloseNotice), 0) << "port " << i;
+
+        // The first closes; the third still hears its line.
+        ports[0]->lib.Close(ports[0]->port);
+        ASSERT_TRUE(last.line.Send("!"));
+        ASSERT_TRUE(last.PumpUntil([&] { return last.received == "from 2 and on!"; }));
+        last.lib.Close(last.port);
+        EXPECT_EQ(ThreadCount(), threadsBefore);
+    }
+    EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
 }
 
 // --- Close and hang-up ---------------------------------------------------------------------

@@ -17,6 +17,7 @@ public:
     int PutBytes(const uint8_t* bytes, int length) override {
         return inner_.PutBytes(bytes, length);
     }
+    void ExpectAnswer(int chars) override { inner_.ExpectAnswer(chars); }
     void WriteOutput() override { inner_.WriteOutput(); }
     int GetByte(uint8_t& out) override { return inner_.GetByte(out); }
     void ReadInput() override { inner_.ReadInput(); }
