@@ -307,9 +307,19 @@ LogSuggestion DeviceLog::Suggest() const {
     bool anySent = false;
     bool monitorSegment = false;
     std::string segment;
+    // A shell prompt among the monitor commands' answers, unless the shell probe's answer
+    // followed: the engine took the device for a shell console that hears the monitor's rate
+    // (as on a raw network line) and found it in its dialect, so the prompt is not what failed.
+    const std::string shellFound = Escape(dialect::kShellProbeReply);
+    bool shellPromptToMonitor = false;
     auto otherDialect = [&] {
-        if (monitorSegment)
-            return segment.find(dialect::kShellPrompt) != std::string::npos;
+        if (monitorSegment) {
+            if (segment.find(dialect::kShellPrompt) != std::string::npos)
+                shellPromptToMonitor = true;
+            return false;
+        }
+        if (segment.find(shellFound) != std::string::npos)
+            shellPromptToMonitor = false;
         // The monitor answers with numbered lines (701 done, 8xx refused), never a prompt.
         return segment.find(dialect::kShellPrompt) == std::string::npos &&
                HasMonitorCodeLine(segment);
@@ -337,6 +347,8 @@ LogSuggestion DeviceLog::Suggest() const {
         if (otherDialect())
             return LogSuggestion::kOtherDialect;
     }
+    if (shellPromptToMonitor)
+        return LogSuggestion::kOtherDialect;
     if (anyReceived)
         return LogSuggestion::kBaudRate;
     // A port that did not open sent nothing: its message says why, no silence to explain.

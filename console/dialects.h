@@ -24,6 +24,10 @@ inline constexpr std::string_view kShellProbe = "\x0D\x43\x31\x0D";  // CR C 1 C
 inline constexpr std::string_view kShellPrompt = "msh>";  // ready for the next command
 inline constexpr std::string_view kShellProbeReply = "C1: unknown command\r\nmsh>";
 static_assert(kShellProbeReply.ends_with(kShellPrompt));
+// How the shell refuses any line it does not know: the line's first word, then this. A monitor
+// console never prints it.
+inline constexpr std::string_view kShellUnknownReply = ": unknown command\r\nmsh>";
+static_assert(kShellProbeReply.ends_with(kShellUnknownReply));
 inline constexpr int kShellProbeWaitMs = 3000;
 
 // Monitor dialect: device address A holds image offset A - 0x20.

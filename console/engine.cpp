@@ -450,6 +450,12 @@ void ConsoleEngine::OnSettleTimer() {
         return;
     }
     settling_ = false;
+    if (ShellRefusedMonitor()) {
+        // The refusal of a shell console, whole now that the line is quiet.
+        TakeForShell();
+        RunPort();
+        return;
+    }
     if (suspectPrevious_) {
         suspectPrevious_ = false;
         // Bytes before this command's echo: unless they were the answer accepted last, once

@@ -22,6 +22,12 @@
 // run into the new one; then the operation ends with the no-response message. Whatever was
 // received before a command goes out answers an earlier one and is dropped.
 //
+// Dialects. A shell console that hears the monitor probe (a line whose rate the far end keeps,
+// as a raw network port does) echoes it, which passes for the monitor's answer, then refuses it
+// with its prompt. Where that refusal shows in the probe's answer or in the first monitor
+// command's, the engine goes on as when the monitor probe times out: the shell probe next. A
+// monitor console never prints the shell's prompt, so what it hears does not change.
+//
 // The end. An operation ends only once the device has finished answering its last command, so
 // that the next operation's first command cannot purge that command before it left, and the
 // rest of its answer cannot pass for the next probe's: a shell operation when the device's
@@ -225,6 +231,11 @@ private:
     void OnSettleTimer();
 
     void StepProbeMonitor();
+    // A shell console that hears the monitor's rate refused the monitor probe or the first
+    // monitor command after it (see monitor_steps.cpp).
+    bool ShellRefusedMonitor() const;
+    // Goes on as when the monitor probe finds no answer: the shell probe next.
+    void TakeForShell();
     void StepProbeShell();
     void StepReadMonitor();
     bool StepShellOpening(Step stepAfterLock);

@@ -17,6 +17,10 @@ void ConsoleEngine::StepProbeMonitor() {
     if (!TextContains(dialect::kMonitorProbeReply))
         return;
     AcceptReply();
+    if (ShellRefusedMonitor()) {
+        TakeForShell();
+        return;
+    }
     monitorDialect_ = true;
     if (step_ == Step::kRead) {
         operation_ = OP_READ_MONITOR;
@@ -28,6 +32,28 @@ void ConsoleEngine::StepProbeMonitor() {
         address_ = dialect::kMonitorWriteStart;
         endAddress_ = dialect::kMonitorEnd;
     }
+}
+
+// A shell console hears the monitor probe wherever the line keeps a rate of its own (a network
+// port whose server's line stands at the shell's rate): its echo of the probe passes for the
+// monitor's answer, and its refusal ("r: unknown command", its prompt) follows, in the probe's
+// text or in that of the first monitor command after it. A monitor console never prints the
+// shell's prompt, so for it nothing changes: the same commands at the same times.
+bool ConsoleEngine::ShellRefusedMonitor() const {
+    const bool first = operation_ == OP_PROBE_MONITOR ||
+                       (operation_ == OP_READ_MONITOR && address_ == dialect::kMonitorReadStart) ||
+                       (operation_ == OP_WRITE_MONITOR && step_ == Step::kEnable1);
+    return first && TextContains(dialect::kShellUnknownReply);
+}
+
+void ConsoleEngine::TakeForShell() {
+    host_.KillTimer(TIMER_REPLY);
+    awaitingReply_ = false;
+    ResetExchange();
+    if (operation_ == OP_WRITE_MONITOR)
+        step_ = Step::kWrite;
+    operation_ = OP_PROBE_SHELL;
+    progress_ = true;
 }
 
 void ConsoleEngine::StepReadMonitor() {
@@ -49,6 +75,10 @@ void ConsoleEngine::StepReadMonitor() {
         const std::string command = dialect::MonitorReadCommand(address_, readChunk_);
         SendCommand(command, dialect::kMonitorReadWaitMs,
                     dialect::MonitorReadReplyLength(readChunk_, static_cast<int>(command.size())));
+        return;
+    }
+    if (ShellRefusedMonitor()) {
+        TakeForShell();
         return;
     }
     const std::string_view text = ReceivedText();
@@ -128,6 +158,10 @@ void ConsoleEngine::StepWriteMonitor() {
             SendCommand(command, dialect::kMonitorWriteWaitMs,
                         dialect::MonitorWriteReplyLength(static_cast<int>(command.size())));
         }
+        return;
+    }
+    if (ShellRefusedMonitor()) {
+        TakeForShell();
         return;
     }
     if (!dialect::IsMonitorWriteAck(dialect::TextOf(rxText_, static_cast<std::size_t>(rxTextLength_)),

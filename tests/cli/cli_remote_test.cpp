@@ -150,7 +150,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // The server's line starts at 115200: the shell's 19200 must be set over
                       // RFC 2217 for the device (which ignores bytes at another rate) to answer.
                       ExactCase{"Rfc2217ShellRateSetFromHere", Kind::Rfc2217, "shell", 115200},
-                      ExactCase{"RawMonitor", Kind::Raw, "monitor", 115200}),
+                      ExactCase{"RawMonitor", Kind::Raw, "monitor", 115200},
+                      // The server's line stands at the shell's rate: the device hears the
+                      // monitor probe too and refuses it, and the shell dialect goes on.
+                      ExactCase{"RawShell", Kind::Raw, "shell", 19200}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(CliRemote, RawTcpSaysTheServersSettingsStand) {

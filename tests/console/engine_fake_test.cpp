@@ -123,6 +123,111 @@ TEST_F(EngineFake, ShellDeviceCostsTheMonitorProbeFirstSilently) {
     EXPECT_FALSE(host.progressOpen);
 }
 
+// A line that keeps a rate of its own (a network port whose server's line stands at the
+// device's rate): the device hears every command whatever rate the engine set, and its answers
+// come at the line's pace. A shell console's refusal of the monitor probe, or of the first
+// monitor command, takes the operation to the shell dialect; a monitor console hears what it
+// always heard.
+enum class LineOp { kRead, kWrite, kInitializeEnv };
+
+struct OwnRateCase {
+    const char* name;
+    LineOp op;
+    bool shell;
+    int charsPerMs;                    // the line's pace; 0: every answer at once
+    std::vector<std::string> opening;  // the commands the device hears first, in order
+};
+
+const OwnRateCase kOwnRate[] = {
+    {"ShellReadRefusalWithTheProbesEcho", LineOp::kRead, true, 0,
+     {"r\r", "\rC1\r", "env xconfig\r", "L0\r", "RA 00\r", "C1\r"}},
+    {"ShellReadRefusalAfterTheFirstChunk", LineOp::kRead, true, 2,
+     {"r\r", "r 20 80\r", "\rC1\r", "env xconfig\r", "L0\r", "RA 00\r", "C1\r"}},
+    {"ShellWriteRefusalWithTheProbesEcho", LineOp::kWrite, true, 0,
+     {"r\r", "\rC1\r", "env xconfig\r", "L0\r"}},
+    {"ShellWriteRefusalAfterTheWriteEnable", LineOp::kWrite, true, 2,
+     {"r\r", "!u 5a\r", "\rC1\r", "env xconfig\r", "L0\r"}},
+    {"ShellInitializeEnv", LineOp::kInitializeEnv, true, 2,
+     {"r\r", "!u 5a\r", "\rC1\r", "env xconfig\r", "L0\r"}},
+    {"MonitorReadUnchanged", LineOp::kRead, false, 11,
+     {"r\r", "r 20 80\r", "r a0 80\r", "r 120 80\r", "r 1a0 60\r"}},
+    {"MonitorWriteUnchanged", LineOp::kWrite, false, 11, {"r\r", "!u 5a\r", "!u a5\r"}},
+};
+
+class OwnRateLine : public EngineFake, public ::testing::WithParamInterface<OwnRateCase> {
+protected:
+    // Runs the clock in 1 ms steps, the line delivering its pace of the answers each step.
+    void RunPaced(int charsPerMs) {
+        for (int t = 0; t < 20000 && (engine.CurrentOperation() != ConsoleEngine::OP_IDLE ||
+                                      host.progressOpen);
+             ++t) {
+            const std::size_t n = std::min(line.size(), static_cast<std::size_t>(charsPerMs));
+            port.Arrive(line.substr(0, n));
+            line.erase(0, n);
+            ASSERT_TRUE(host.Advance(1)) << "a 0 ms timer kept going";
+        }
+    }
+    std::string line;  // answered, not yet delivered
+};
+
+TEST_P(OwnRateLine, TakesAShellConsoleToItsDialectAndLeavesAMonitorAlone) {
+    const OwnRateCase& c = GetParam();
+    FakeShell shell;
+    shell.refusesUnknown = true;
+    FakeMonitor monitor;
+    shell.image = monitor.image = PatternImage();
+    port.device = [&](const std::string& cmd) {
+        std::string answer = c.shell ? shell(cmd) : monitor(cmd);
+        if (!c.shell && cmd == "r\r")
+            answer = "r\r\n";  // the monitor's own answer: nothing after its line end
+        if (c.charsPerMs == 0)
+            return answer;
+        line += answer;
+        return std::string();
+    };
+
+    EnvImage expected = PatternImage();
+    switch (c.op) {
+        case LineOp::kRead:
+            image.bytes.fill(0x5C);
+            engine.OnReadCommand();
+            break;
+        case LineOp::kWrite:
+            for (std::size_t i = 32; i < EnvImage::kSize; ++i)
+                expected.bytes[i] ^= 0x3C;
+            image = expected;
+            engine.OnWriteImageCommand();
+            break;
+        case LineOp::kInitializeEnv:
+            image = expected;
+            EncodeImage(expected, host.form, nullptr);
+            ApplyFactoryValues(expected);
+            engine.OnFactoryResetCommand();
+            break;
+    }
+    RunPaced(c.charsPerMs);
+
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(engine.Completed());
+    EXPECT_EQ(engine.MonitorDialect(), !c.shell);
+    EXPECT_EQ(c.op == LineOp::kRead ? image.bytes
+                                    : (c.shell ? shell.image.bytes : monitor.image.bytes),
+              expected.bytes);
+    const std::vector<std::string>& heard = c.shell ? shell.commands : monitor.commands;
+    ASSERT_GE(heard.size(), c.opening.size());
+    EXPECT_EQ(std::vector<std::string>(heard.begin(), heard.begin() + c.opening.size()), c.opening);
+    const bool shellRate =
+        std::find(port.configures.begin(), port.configures.end(), 9) != port.configures.end();
+    EXPECT_EQ(shellRate, c.shell) << "the shell's rate set for a shell console only";
+    if (c.shell && c.op != LineOp::kRead) {
+        EXPECT_EQ(heard.back(), "C0\r");
+    }
+    EXPECT_TRUE(host.ActiveTimers().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Consoles, OwnRateLine, ::testing::ValuesIn(kOwnRate),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 TEST_F(EngineFake, SilentDeviceEndsInNoResponse) {
     engine.OnReadCommand();
     RunUntilIdle();

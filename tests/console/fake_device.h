@@ -66,6 +66,9 @@ struct FakeMonitor {
 
 struct FakeShell {
     EnvImage image;
+    // Lines it does not know get the echo and the shell's refusal, as a console that hears
+    // them (one the line does not keep from the monitor's rate); otherwise nothing.
+    bool refusesUnknown = false;
     std::vector<std::string> commands;
 
     std::string operator()(const std::string& cmd) {
@@ -95,6 +98,10 @@ struct FakeShell {
             return "@761\r\nmsh>";
         if (cmd == "C1\r")
             return "msh>";  // leaves the configuration mode
+        if (refusesUnknown && !cmd.empty() && cmd.back() == '\r') {
+            const std::string line = cmd.substr(0, cmd.size() - 1);
+            return line + "\r\n" + line.substr(0, line.find(' ')) + ": unknown command\r\nmsh>";
+        }
         return "";
     }
 };
