@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -254,29 +256,29 @@ public:
                 static_cast<unsigned char>(lc.baudRate >> 16),
                 static_cast<unsigned char>(lc.baudRate >> 8),
                 static_cast<unsigned char>(lc.baudRate)};
-            Subnegotiate(kSetBaudRate, rate, 4);
+            SetOnce(Setting::kBaudRate, kSetBaudRate, rate, 4);
         }
         if (lc.byteSize >= 5 && lc.byteSize <= 8) {
             const unsigned char size = lc.byteSize;
-            Subnegotiate(kSetDataSize, &size, 1);
+            SetOnce(Setting::kDataSize, kSetDataSize, &size, 1);
         }
         const unsigned char parity = lc.parity == LineParity::Odd    ? kParityOdd
                                      : lc.parity == LineParity::Even ? kParityEven
                                                                      : kParityNone;
-        Subnegotiate(kSetParity, &parity, 1);
+        SetOnce(Setting::kParity, kSetParity, &parity, 1);
         const unsigned char stop = lc.stopBits == LineStopBits::Two ? 2 : 1;
-        Subnegotiate(kSetStopSize, &stop, 1);
+        SetOnce(Setting::kStopSize, kSetStopSize, &stop, 1);
         const unsigned char flow = (lc.outX || lc.inX)                   ? kControlXonXoff
                                    : (lc.ctsOutFlow || lc.rtsHandshake) ? kControlRtsCts
                                                                          : kControlNoFlow;
-        Subnegotiate(kSetControl, &flow, 1);
+        SetOnce(Setting::kFlow, kSetControl, &flow, 1);
         if (lc.dtrEnable) {
             const unsigned char dtr = kControlDtrOn;
-            Subnegotiate(kSetControl, &dtr, 1);
+            SetOnce(Setting::kDtr, kSetControl, &dtr, 1);
         }
         if (lc.rtsEnable && !lc.rtsHandshake) {
             const unsigned char rts = kControlRtsOn;
-            Subnegotiate(kSetControl, &rts, 1);
+            SetOnce(Setting::kRts, kSetControl, &rts, 1);
         }
         return Flush(0);
     }
@@ -285,7 +287,7 @@ public:
         if (!comPort_ || closed_)
             return;
         const unsigned char dtr = kControlDtrOff;
-        Subnegotiate(kSetControl, &dtr, 1);
+        SetOnce(Setting::kDtr, kSetControl, &dtr, 1);
         Flush(0);
     }
 
@@ -366,6 +368,21 @@ private:
         telnet_subnegotiation(telnet_, kComPortOption, reinterpret_cast<const char*>(buf), n + 1);
     }
 
+    // The line's settings, each as last sent on this connection. The server keeps them for the
+    // connection's life, and sending one again is not free: ser2net has been seen to drop
+    // what the line sent while it applies a SET-CONTROL, and every command is preceded by a
+    // configure with the settings the line already has.
+    enum class Setting : uint8_t { kBaudRate, kDataSize, kParity, kStopSize, kFlow, kDtr, kRts };
+    void SetOnce(Setting setting, unsigned char command, const unsigned char* value, size_t n) {
+        std::array<unsigned char, 4> v{};
+        std::copy_n(value, n, v.begin());
+        auto& last = sent_[static_cast<size_t>(setting)];
+        if (last == v)
+            return;
+        last = v;
+        Subnegotiate(command, value, n);
+    }
+
     static void OnTelnet(telnet_t*, telnet_event_t* ev, void* user) {
         auto* self = static_cast<RemoteTransport*>(user);
         switch (ev->type) {
@@ -409,6 +426,7 @@ private:
     std::vector<uint8_t> in_;  // decoded input not taken yet, from inPos_
     size_t inPos_ = 0;
     std::vector<uint8_t> out_;  // bytes for the socket not sent yet
+    std::array<std::optional<std::array<unsigned char, 4>>, 7> sent_{};  // by Setting
 };
 
 std::string Printable(const std::string& raw) {

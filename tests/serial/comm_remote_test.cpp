@@ -229,6 +229,43 @@ TEST_F(RemotePortTest, DataAmongTelnetBytesArrivesWhole) {
     EXPECT_EQ(received.back(), 'd');
 }
 
+// What the server got until it has been quiet for a while.
+std::string Drained(int fd) {
+    std::string got;
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 200) != 1)
+            return got;
+        char buf[512];
+        const ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            return got;
+        got.append(buf, static_cast<size_t>(n));
+    }
+}
+
+// The server keeps the line's settings for the connection: a configure sends only what
+// changed, since every command is preceded by one with the settings the line already has.
+TEST_F(RemotePortTest, AConfigureSendsOnlyTheSettingsThatChanged) {
+    ASSERT_NO_FATAL_FAILURE(OpenAccepted());
+    const std::string setBaud = {kIac, '\xfa', '\x2c', '\x01'};
+    const std::string setControl = {kIac, '\xfa', '\x2c', '\x05'};
+    const std::string opening = Drained(server_);
+    EXPECT_NE(opening.find(setBaud), std::string::npos) << "the open sets the line";
+    EXPECT_NE(opening.find(setControl), std::string::npos) << "the open sets the flow control";
+
+    lib.Configure(settings, port);
+    const std::string same = Drained(server_);
+    EXPECT_EQ(same.find(setBaud), std::string::npos);
+    EXPECT_EQ(same.find(setControl), std::string::npos);
+
+    settings.baudCode = 9;  // 19,200 baud
+    lib.Configure(settings, port);
+    const std::string changed = Drained(server_);
+    EXPECT_NE(changed.find(setBaud + std::string("\x00\x00\x4b\x00", 4)), std::string::npos);
+    EXPECT_EQ(changed.find(setControl), std::string::npos);
+}
+
 // --- Behind ser2net ---------------------------------------------------------------------------
 
 class Ser2netPortTest : public ::testing::Test, protected PortHarness {
