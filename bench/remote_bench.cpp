@@ -9,10 +9,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +53,30 @@ bool TimeSession(int com, double& readMs, double& writeMs, double& openMs) {
         return false;
     writeMs = Ms(t);
     return rig.Close();
+}
+
+// True once process `pid` no longer has `path` open, within two seconds. ser2net closes the
+// device some time after its client went; until then it reads the line too, and whatever it
+// takes is lost to a session that opens the pseudo-terminal directly.
+bool WaitUntilReleased(pid_t pid, const std::string& path) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 2000) {
+        bool held = false;
+        std::error_code ec;
+        for (const auto& fd : std::filesystem::directory_iterator(fds, ec)) {
+            std::error_code lec;
+            if (std::filesystem::read_symlink(fd.path(), lec).string() == path) {
+                held = true;
+                break;
+            }
+        }
+        if (!held)
+            return true;
+        QThread::msleep(2);
+    }
+    return false;
 }
 
 double TimeCli(const QStringList& args) {
@@ -119,6 +145,11 @@ int main(int argc, char** argv) {
         for (int r = 0; r < runs; ++r) {
             for (int remote = 0; remote < 2; ++remote) {
                 double rd = 0, wr = 0, op = 0;
+                if (!remote && !WaitUntilReleased(server.pid(), sim.ptyPath())) {
+                    std::fprintf(stderr, "ser2net still holds %s\n", sim.ptyPath().c_str());
+                    ok = false;
+                    continue;
+                }
                 if (!TimeSession(remote ? kFirstRemoteCom : sim.comNumber(), rd, wr, op)) {
                     ok = false;
                     continue;
