@@ -235,12 +235,12 @@ private:
             if (e.port->threadRunning.load() != 0)
                 Notify(e);
         }
-        itimerspec spec{};
+        itimerspec timer{};
         if (next != INT64_MAX) {
-            spec.it_value.tv_sec = static_cast<time_t>(next / 1'000'000'000);
-            spec.it_value.tv_nsec = static_cast<long>(next % 1'000'000'000);
+            timer.it_value.tv_sec = static_cast<time_t>(next / 1'000'000'000);
+            timer.it_value.tv_nsec = static_cast<long>(next % 1'000'000'000);
         }
-        timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+        timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &timer, nullptr);
     }
 
     int epollFd_ = -1;
