@@ -695,20 +695,26 @@ QString FolderOfRecent() {
 
 }  // namespace
 
-void CRallycfgDlg::OnOpenImage(QString path) {
-    if (session_.Busy())
-        return;
+bool CRallycfgDlg::LoadChosenImage(QString& path, const QString& title, EnvImage& image) {
     if (path.isEmpty())
-        path = ChooseFile({false, LoadString(ids::kOpenImageTitle), FolderOfRecent()});
+        path = ChooseFile({false, title, FolderOfRecent()});
     if (path.isEmpty())
-        return;
-    EnvImage image;
+        return false;
     std::string error;
     if (!LoadImageFile(path.toStdString(), image, error)) {
         MessageBoxA(LoadString(ids::kImageNotOpened).arg(QString::fromStdString(error)), m_title,
                     win::MB_ICONERROR);
-        return;
+        return false;
     }
+    return true;
+}
+
+void CRallycfgDlg::OnOpenImage(QString path) {
+    if (session_.Busy())
+        return;
+    EnvImage image;
+    if (!LoadChosenImage(path, LoadString(ids::kOpenImageTitle), image))
+        return;
     if (session_.OtherProduct(image)) {
         const QString question = LoadString(ids::kImageOtherProduct)
                                      .arg(image.ProductCode())
@@ -747,17 +753,9 @@ void CRallycfgDlg::OnCompareImage(QString path) {
     if (session_.Busy())
         return;
     const QString title = LoadString(ids::kCompareImageTitle);
-    if (path.isEmpty())
-        path = ChooseFile({false, title, FolderOfRecent()});
-    if (path.isEmpty())
-        return;
     EnvImage image;
-    std::string error;
-    if (!LoadImageFile(path.toStdString(), image, error)) {
-        MessageBoxA(LoadString(ids::kImageNotOpened).arg(QString::fromStdString(error)), m_title,
-                    win::MB_ICONERROR);
+    if (!LoadChosenImage(path, title, image))
         return;
-    }
     const image_diff::Difference difference =
         image_diff::CompareImages(image, session_.ImageOfForm());
     QString text = QFileInfo(path).fileName() + QStringLiteral("\n\n");

@@ -159,6 +159,9 @@ private:
     void FillRecentMenu();
     void RememberImage(const QString& path);
     QString ChooseFile(const FileRequest& request);
+    // An image file: `path`, or one the user chooses (then `path` names it); false, with any
+    // message shown, when none was chosen or it does not load.
+    bool LoadChosenImage(QString& path, const QString& title, EnvImage& image);
     // A setting's name as the form shows it.
     QString FormName(std::string_view field) const;
     // "- name" a line, the settings of `difference` as the form names them.
