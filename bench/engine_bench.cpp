@@ -49,7 +49,7 @@
 #include <vector>
 
 #include "console/dialects.h"
-#include "support/forwarding_port_ops.h"
+#include "console/forwarding_port_ops.h"
 #include "support/process_figures.h"
 #include "support/session_rig.h"
 #include "support/sim_process.h"

@@ -385,19 +385,19 @@ void LoggingPortOps::Open(uint16_t portNumber, uint16_t baudCode) {
     log_.BeginOperation("open COM" + std::to_string(portNumber) + " at " +
                         std::to_string(BaudRateForCode(baudCode)) + " baud");
     baudCode_ = baudCode;
-    inner_.Open(portNumber, baudCode);
-    if (!inner_.IsOpen())
+    Inner().Open(portNumber, baudCode);
+    if (!Inner().IsOpen())
         log_.Note("not opened");
 }
 
 int LoggingPortOps::PutBytes(const uint8_t* bytes, int length) {
     log_.Sent(bytes, length);
-    return inner_.PutBytes(bytes, length);
+    return Inner().PutBytes(bytes, length);
 }
 
 int LoggingPortOps::GetByte(uint8_t& out) {
     // What comes in between two commands makes one entry, however the line cut it up.
-    const int got = inner_.GetByte(out);
+    const int got = Inner().GetByte(out);
     if (got)
         log_.Received(out);
     return got;
@@ -407,11 +407,11 @@ void LoggingPortOps::Configure(uint16_t baudCode) {
     if (baudCode != baudCode_)
         log_.Note("line at " + std::to_string(BaudRateForCode(baudCode)) + " baud");
     baudCode_ = baudCode;
-    inner_.Configure(baudCode);
+    Inner().Configure(baudCode);
 }
 
 void LoggingPortOps::Close() {
-    if (inner_.IsOpen())
+    if (Inner().IsOpen())
         log_.Note("port closed");
-    inner_.Close();
+    Inner().Close();
 }

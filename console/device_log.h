@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/forwarding_port_ops.h"
 #include "console/port_ops.h"
 
 struct DeviceLogEntry {
@@ -111,32 +112,17 @@ std::string LogSuggestionText(LogSuggestion suggestion);
 std::string DeviceLogReport(const DeviceLog& log, std::size_t tailEntries = 40);
 
 // Port operations that log what crosses the line and pass everything on to `inner`.
-class LoggingPortOps final : public PortOps {
+class LoggingPortOps final : public ForwardingPortOps {
 public:
-    LoggingPortOps(PortOps& inner, DeviceLog& log) : inner_(inner), log_(log) {}
+    LoggingPortOps(PortOps& inner, DeviceLog& log) : ForwardingPortOps(inner), log_(log) {}
 
     void Open(uint16_t portNumber, uint16_t baudCode) override;
-    bool IsOpen() const override { return inner_.IsOpen(); }
-    uint16_t OpenPortNumber() const override { return inner_.OpenPortNumber(); }
     int PutBytes(const uint8_t* bytes, int length) override;
-    void ExpectAnswer(int chars) override { inner_.ExpectAnswer(chars); }
-    void WriteOutput() override { inner_.WriteOutput(); }
     int GetByte(uint8_t& out) override;
-    void ReadInput() override { inner_.ReadInput(); }
-    void BeginRead() override { inner_.BeginRead(); }
-    void StartWatcher() override { inner_.StartWatcher(); }
     void Configure(uint16_t baudCode) override;
     void Close() override;
-    int IsInputDrained() override { return inner_.IsInputDrained(); }
-    bool ThreadRunning() const override { return inner_.ThreadRunning(); }
-    void StopService() override { inner_.StopService(); }
-    void DropOutput() override { inner_.DropOutput(); }
-    int RxQueued() const override { return inner_.RxQueued(); }
-    int TxQueued() const override { return inner_.TxQueued(); }
-    bool ReadPending() const override { return inner_.ReadPending(); }
 
 private:
-    PortOps& inner_;
     DeviceLog& log_;
     uint16_t baudCode_ = 0;  // the rate last noted
 };

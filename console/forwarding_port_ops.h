@@ -1,7 +1,8 @@
 #pragma once
-// Port operations that pass every call on to other ones: the base of the wrappers benches and
-// tests put around a session's real port (DeviceSession::PortOpsWrap) to count or time what
-// crosses the line. A wrapper overrides only the calls it looks at.
+// Port operations that pass every call on to other ones: the base of the wrappers put around a
+// session's real port, the session's own log and what benches and tests put around it
+// (DeviceSession::PortOpsWrap) to count or time what crosses the line. A wrapper overrides only
+// the calls it looks at.
 
 #include "console/port_ops.h"
 
@@ -32,6 +33,9 @@ public:
     int RxQueued() const override { return inner_.RxQueued(); }
     int TxQueued() const override { return inner_.TxQueued(); }
     bool ReadPending() const override { return inner_.ReadPending(); }
+
+protected:
+    PortOps& Inner() { return inner_; }
 
 private:
     PortOps& inner_;
