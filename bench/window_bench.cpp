@@ -13,7 +13,8 @@
 //  3. In one more probe: resident memory after a Read (target < 60 MB), and the CPU share of
 //     an idle main window with the port closed and with it open (target < 0.5 % of a core).
 //
-// Usage: window-bench [--runs N] [--starts N]      (defaults 5 and 11)
+// Usage: window-bench [--runs N] [--starts N] [--only start]      (defaults 5 and 11)
+//   --only start   only the two start-up figures (the probe's, and the start on X)
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -420,6 +421,7 @@ ProbeResult RunProbe(const char* self, int com) {
 
 int main(int argc, char** argv) {
     int runs = 5, starts = 11;
+    bool onlyStart = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--probe") == 0 && i + 1 < argc) {
             g_probeCom = std::atoi(argv[i + 1]);
@@ -428,13 +430,18 @@ int main(int argc, char** argv) {
             runs = std::max(1, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--starts") == 0 && i + 1 < argc) {
             starts = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc &&
+                   std::strcmp(argv[i + 1], "start") == 0) {
+            onlyStart = true;
+            ++i;
         } else {
             std::printf(
-                "Usage: window-bench [--runs N] [--starts N]\n"
+                "Usage: window-bench [--runs N] [--starts N] [--only start]\n"
                 "Read and Write through the main window against a headless session (N runs each,\n"
                 "default 5), process start to the main window shown (N starts, default 11), and\n"
                 "the memory and idle CPU of the window, against the device simulator, "
-                "offscreen.\n");
+                "offscreen.\n"
+                "--only start: the start-up figures alone (the probe's, and the start on X).\n");
             return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
         }
     }
@@ -457,7 +464,7 @@ int main(int argc, char** argv) {
             .setValue("SETTINGS/AGREEMENT", 1);
     }
 
-    {
+    if (!onlyStart) {
         QApplication app(argc, argv);
         ScriptedMessageBoxes boxes;  // a failure shows in the figures, not in a box
         QtEventHost::SetDeliveryObserver(&NoteDelivery);
@@ -515,6 +522,8 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (onlyStart)
+        return 0;
     SimProcess sim({"--dialect", "monitor"});
     if (!sim.started()) {
         std::fprintf(stderr, "simulator: %s\n", sim.error().c_str());
