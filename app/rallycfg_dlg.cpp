@@ -240,6 +240,9 @@ CRallycfgDlg::CRallycfgDlg(QWidget* parent, const DeviceSession::PortOpsWrap& wr
     OnSelChange(ctl::kSerialType, [this] { OnSerialTypeChanged(); });
     OnSelChange(ctl::kComPort, [this] { Form().m_portSel = m_portCombo.GetCurSel(); });
     // The WEP list does nothing when it changes: the WEP Key button reads it when pressed.
+    // The controls are made in the dialog font, not first in the application's (the opening
+    // gives it again, to the menus and for a language changed meanwhile).
+    ApplyDialogFont(*this);
 }
 
 CRallycfgDlg::~CRallycfgDlg() = default;

@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/contents_combo_box.h"
 #include "qt/qt_event_host.h"
 
 namespace {
@@ -79,6 +80,12 @@ void SetFontOnDescendants(QWidget* root, const QFont& font) {
             continue;
         // Secondary dialogs parented to this window are windows of their own.
         if (w->isWindow() && qobject_cast<QDialog*>(w) != nullptr)
+            continue;
+        // A list takes the font from its parent, and its popup (a window that takes its
+        // list's font) from the list: a font of its own would make Qt build the popup now.
+        // One with a font of its own already (a changed field's bold) gets the new one.
+        if (qobject_cast<QComboBox*>(w) != nullptr && !w->isWindow() &&
+            !w->testAttribute(Qt::WA_SetFont))
             continue;
         SetFontOnDescendants(w, font);
     }
@@ -196,6 +203,10 @@ void CDialog::EndDialog(int result) {
 }
 
 bool CDialog::BuildWindow() {
+    // A font known before the template is built is the one its controls are made with: they
+    // measure their texts once, in it, not first in the application's font.
+    if (font_)
+        setFont(*font_);
     SetupTemplate(this);
 
     controls_.clear();
@@ -308,18 +319,21 @@ void CDialog::ConnectControl(int id, QWidget* widget) {
         // action) without making it the list's current item, which the mouse and the keys
         // always do first. Such a pick is the user's choice: commit it the way Enter in the
         // list does, which closes the popup, selects the item and reports it as activated.
-        QAbstractItemView* view = combo->view();
-        connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                [this, view](const QItemSelection& selected) {
-                    if (NotificationsHeld() || selected.indexes().isEmpty())
-                        return;
-                    const QModelIndex picked = selected.indexes().constFirst();
-                    if (picked == view->currentIndex())
-                        return;
-                    view->setCurrentIndex(picked);
-                    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-                    QCoreApplication::sendEvent(view, &enter);
-                });
+        // It picks from the list's view, which it reaches first: the view (a popup of a dozen
+        // widgets) is not built for this before.
+        WhenListViewReached(combo, this, [this](QAbstractItemView* view) {
+            connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                    [this, view](const QItemSelection& selected) {
+                        if (NotificationsHeld() || selected.indexes().isEmpty())
+                            return;
+                        const QModelIndex picked = selected.indexes().constFirst();
+                        if (picked == view->currentIndex())
+                            return;
+                        view->setCurrentIndex(picked);
+                        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                        QCoreApplication::sendEvent(view, &enter);
+                    });
+        });
     } else if (IsEditControl(widget)) {
         widget->installEventFilter(this);
     }
