@@ -22,8 +22,9 @@ IpAddressEdit::IpAddressEdit(QWidget* parent) : QFrame(parent) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 1, 2, 1);
     layout->setSpacing(0);
-    auto* digits =
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), this);
+    // One expression for every address control: each copy shares its compiled pattern.
+    static const QRegularExpression kDigits(QStringLiteral("[0-9]{0,3}"));
+    auto* digits = new QRegularExpressionValidator(kDigits, this);
     for (int i = 0; i < kFields; ++i) {
         if (i > 0) {
             auto* dot = new QLabel(QStringLiteral("."), this);
@@ -217,8 +218,14 @@ void IpAddressEdit::changeEvent(QEvent* event) {
 }
 
 void IpAddressEdit::updateFieldWidths() {
+    // Fields of one font measure alike: the text is shaped once for them.
+    const QFont* measured = nullptr;
+    int digits = 0;
     for (QLineEdit* f : fields_) {
-        const int digits = f->fontMetrics().horizontalAdvance(QStringLiteral("0000"));
+        if (measured == nullptr || f->font() != *measured) {
+            measured = &f->font();
+            digits = f->fontMetrics().horizontalAdvance(QStringLiteral("0000"));
+        }
         f->setFixedWidth(digits + 4);
     }
 }
