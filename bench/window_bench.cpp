@@ -9,7 +9,11 @@
 //  2. Process start to the main window shown: this program started again as a probe that runs
 //     the application's whole start-up (settings, language, fonts, translations, the main window
 //     with its COM list and start-up image) and reports the first Show of the main window.
-//     Median of the runs; target < 300 ms.
+//     Median of the runs; target < 300 ms. Then the real program from its exec to its main
+//     window mapped on X, against the minimal Qt Widgets program (bench/minimal_window.cpp)
+//     started the same way, taking turns; target <= 1.2x. Beside it, for what it is worth,
+//     against that program sized from its text before its map (it loads its fonts first then,
+//     as every window with a layout must; plain, it maps its window before any font lookup).
 //  3. In one more probe: resident memory after a Read (target < 60 MB), and the CPU share of
 //     an idle main window with the port closed and with it open (target < 0.5 % of a core).
 //
@@ -505,12 +509,15 @@ int main(int argc, char** argv) {
         if (!x.ok()) {
             std::printf("start on X: %s\n", x.error().c_str());
         } else {
-            std::vector<double> real, minimal;
+            std::vector<double> real, minimal, laidOut;
             for (int i = 0; i < starts; ++i) {
                 if (const double ms = x.TimeToMappedMs({RALLYCONF_PATH}); ms >= 0)
                     real.push_back(ms);
                 if (const double ms = x.TimeToMappedMs({MINIMAL_WINDOW_PATH}); ms >= 0)
                     minimal.push_back(ms);
+                if (const double ms = x.TimeToMappedMs({MINIMAL_WINDOW_PATH, "--laid-out"});
+                    ms >= 0)
+                    laidOut.push_back(ms);
             }
             const double ratio =
                 Median(minimal) > 0 && !real.empty() ? Median(real) / Median(minimal) : 0;
@@ -519,6 +526,15 @@ int main(int argc, char** argv) {
                 "Widgets program %.1f ms of %zu: %.2fx (target <= %.1fx)%s\n",
                 x.display().c_str(), Median(real), real.size(), Median(minimal), minimal.size(),
                 ratio, kStartTarget, ratio > 0 && ratio <= kStartTarget ? "" : "   MISSED");
+            // The minimal program maps its window before it loads a font (its label measures
+            // its text at the first paint); a window with a layout cannot. Beside the figure,
+            // against the same program sized from its text before it is shown.
+            const double laidOutRatio =
+                Median(laidOut) > 0 && !real.empty() ? Median(real) / Median(laidOut) : 0;
+            std::printf(
+                "  beside it: the minimal program sized from its text before its map (its fonts "
+                "loaded first) %.1f ms of %zu: %.2fx\n",
+                Median(laidOut), laidOut.size(), laidOutRatio);
         }
     }
 
