@@ -110,9 +110,9 @@ QAccessibleInterface* NoteViewReached(const QString&, QObject* object) {
     auto* view = qobject_cast<QAbstractItemView*>(object);
     if (pending.empty() || view == nullptr)
         return nullptr;
-    QComboBox* list = nullptr;
-    for (QObject* up = view->parent(); up != nullptr && list == nullptr; up = up->parent())
-        list = qobject_cast<QComboBox*>(up);
+    // A list's view sits in its popup, which is the list's child.
+    QObject* popup = view->parent();
+    auto* list = popup != nullptr ? qobject_cast<QComboBox*>(popup->parent()) : nullptr;
     if (list == nullptr || list->view() != view)
         return nullptr;
     std::vector<PendingList> reached;
@@ -147,5 +147,10 @@ void WhenListViewReached(QComboBox* list, QObject* context,
         return true;
     }();
     (void)installed;
-    PendingLists().push_back({list, context, std::move(then)});
+    // Lists and windows that went before the accessibility layer reached them leave nothing.
+    std::vector<PendingList>& pending = PendingLists();
+    pending.erase(std::remove_if(pending.begin(), pending.end(),
+                                 [](const PendingList& p) { return !p.list || !p.context; }),
+                  pending.end());
+    pending.push_back({list, context, std::move(then)});
 }
