@@ -40,6 +40,9 @@ constexpr unsigned char kControlDtrOn = 8;
 constexpr unsigned char kControlDtrOff = 9;
 constexpr unsigned char kControlRtsOn = 11;
 constexpr unsigned char kPurgeReceived = 1;  // the server's buffer of what its line sent
+// What a server sends of its line unasked (the client's command codes + 100).
+constexpr unsigned char kNotifyLineState = 106;
+constexpr unsigned char kNotifyModemState = 107;
 
 constexpr size_t kChunk = 1024;
 
@@ -115,6 +118,9 @@ public:
     int optionAnswer() const { return optionAnswer_; }
     // The server has negotiated anything at all: it speaks Telnet.
     bool sawTelnet() const { return sawTelnet_; }
+    // The server has told the state of its line (NOTIFY-LINESTATE or -MODEMSTATE): it has
+    // the line open for this connection, so no busy answer is to come.
+    bool lineNotified() const { return lineNotified_; }
     void UseAsRaw() { comPort_ = false; }
     void UseComPort() { comPort_ = true; }
 
@@ -410,6 +416,13 @@ private:
             case TELNET_EV_WONT:
                 self->sawTelnet_ = true;
                 break;
+            case TELNET_EV_SUBNEGOTIATION:
+                if (ev->sub.telopt == kComPortOption && ev->sub.size > 0) {
+                    const auto command = static_cast<unsigned char>(ev->sub.buffer[0]);
+                    if (command == kNotifyLineState || command == kNotifyModemState)
+                        self->lineNotified_ = true;
+                }
+                break;
             default:
                 break;  // the server's answers to the settings; protocol errors resync
         }
@@ -423,6 +436,7 @@ private:
     std::atomic<int> pending_{0};
     int optionAnswer_ = 0;
     bool sawTelnet_ = false;
+    bool lineNotified_ = false;
     std::vector<uint8_t> in_;  // decoded input not taken yet, from inPos_
     size_t inPos_ = 0;
     std::vector<uint8_t> out_;  // bytes for the socket not sent yet
@@ -587,8 +601,11 @@ RemoteOpenResult OpenRemoteTransport(const RemoteAddress& address, int timeoutMs
 
     // A busy server answers at once and closes. Over RFC 2217 it answers the option first and
     // then, having tried its line, says it is busy: waiting as long again as the answer took
-    // covers that. Raw there is no answer to measure the server by: a few round trips of the
-    // connection, and at least 10 ms (a loaded server on loopback takes some).
+    // covers that. A server that tells the state of its line with its answer (ser2net does,
+    // once it has opened the line for this connection) is not busy, and the wait ends there:
+    // with many ports opening at once the server answers late, and the wait would double it.
+    // Raw there is no answer to measure the server by: a few round trips of the connection,
+    // and at least 10 ms (a loaded server on loopback takes some).
     const auto roundTrip = connected - start;
     auto settleUntil =
         connected + std::max<Clock::duration>(4 * roundTrip, std::chrono::milliseconds(10));
@@ -603,6 +620,8 @@ RemoteOpenResult OpenRemoteTransport(const RemoteAddress& address, int timeoutMs
             negotiating = false;
             settleUntil = now + std::max(now - connected, roundTrip);  // RFC 2217
         }
+        if (!negotiating && line->optionAnswer() > 0 && line->lineNotified())
+            break;
         const auto until = negotiating ? deadline : std::min(settleUntil, deadline);
         if (now >= until)
             break;

@@ -178,6 +178,65 @@ TEST_F(RemotePortTest, AFailureAfterTheConnectionIsReportedWhenTheOpenEnds) {
     EXPECT_EQ(m, kCloseNotice);
 }
 
+// A server busy with other lines answers late; one whose line is taken then says so after its
+// answer, and the open waits for that. A server that tells the state of its line with its
+// answer has the line for this connection: the open ends at once, and what comes later is
+// the device's.
+struct LateAnswerCase {
+    const char* name;
+    std::string answer;  // after the server's DO COM-PORT
+    DeviceError fault;   // how the open ends when "Port already in use" follows the answer
+    friend void PrintTo(const LateAnswerCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LateAnswerTest : public RemotePortTest,
+                       public ::testing::WithParamInterface<LateAnswerCase> {};
+
+TEST_P(LateAnswerTest, TheBusyWaitEndsOnlyWhenTheServerHasTheLine) {
+    constexpr auto kLate = std::chrono::milliseconds(800);
+    constexpr auto kThenBusy = std::chrono::milliseconds(250);  // well within the wait
+    lib.Open(&window, settings, port);
+    ASSERT_GE(Accept(), 0);
+    std::this_thread::sleep_for(kLate);
+    ASSERT_TRUE(Send(kDoComPort + GetParam().answer));
+    std::this_thread::sleep_for(kThenBusy);
+    Send("Port already in use\r\n");
+    close(server_);
+    server_ = -1;
+    PostedMessage m{};
+    ASSERT_TRUE(window.Take(m, kAwait));
+    ASSERT_EQ(m, kOpened);
+    lib.StartWatcher(port);
+    EXPECT_EQ(lib.LastOpen().fault.kind, GetParam().fault);
+    if (GetParam().fault == DeviceError::Busy) {
+        ASSERT_EQ(window.boxes.size(), 1u);
+        EXPECT_NE(window.boxes[0].text.find("the server says \"Port already in use\""),
+                  std::string::npos)
+            << window.boxes[0].text;
+    } else {
+        EXPECT_TRUE(window.boxes.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Server, LateAnswerTest,
+    ::testing::Values(
+        LateAnswerCase{"OptionOnly", "", DeviceError::Busy},
+        // NOTIFY-MODEMSTATE, as ser2net sends once it has opened its line.
+        LateAnswerCase{"WithModemState",
+                       std::string{kIac, '\xfa', '\x2c', '\x6b', '\x00', kIac, '\xf0'},
+                       DeviceError::None},
+        // A NOTIFY-LINESTATE tells the same.
+        LateAnswerCase{"WithLineState",
+                       std::string{kIac, '\xfa', '\x2c', '\x6a', '\x00', kIac, '\xf0'},
+                       DeviceError::None},
+        // The answer to a setting is no notice of the line's state.
+        LateAnswerCase{"WithOtherSubnegotiation",
+                       std::string{kIac, '\xfa', '\x2c', '\x65', '\x00', '\x01', '\xc2', '\x00',
+                                   kIac, '\xf0'},
+                       DeviceError::Busy}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 // What the server sends that decodes to no data at all.
 struct NegotiationCase {
     const char* name;
