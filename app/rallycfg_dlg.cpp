@@ -882,6 +882,7 @@ void CRallycfgDlg::ShowPendingProgress() {
         return;  // nothing new to show
     progressPainted_.start();
     m_progressDlg->SetProgressPos(pendingProgressPos_);
+    m_progressDlg->PaintNow();  // on this turn, not on one more wake-up of its own
 }
 
 void CRallycfgDlg::ApplyControls(const ControlDecisions& decisions) {

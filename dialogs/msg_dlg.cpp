@@ -85,9 +85,10 @@ namespace {
 // Room for exactly two lines, each as wide as the longest operation text of the interface
 // language: a MAC address line over a writing text fits without wrapping; longer text is cut
 // off.
-QSize MeasureMessageRoom(const QLabel& label, const QStringList& texts, const QString& macLine) {
+QSize MeasureMessageRoom(const QLabel& label, int minimumWidth, const QStringList& texts,
+                         const QString& macLine) {
     const QFontMetrics metrics(label.font());
-    int width = label.minimumWidth();
+    int width = minimumWidth;
     for (const QString& text : texts) {
         width = std::max(width, metrics.horizontalAdvance(text));
     }
@@ -109,16 +110,16 @@ QSize MeasureMessageRoom(const QLabel& label, const QStringList& texts, const QS
 
 // Every operation opens a progress window before its first command goes out: the text layout
 // is measured once for each font and set of texts, not each time.
-QSize CMsgDlg::MessageRoom(const QLabel& label) {
+QSize CMsgDlg::MessageRoom(const QLabel& label, int minimumWidth) {
     static QHash<QString, QSize> measured;
     const QStringList texts{LoadString(ids::kSearching), LoadString(ids::kReading),
                             LoadString(ids::kWriting)};
     const QString macLine = QStringLiteral("MAC address 00:00:00:00:00:00");
-    const QString key = label.font().key() + QChar(0) + QString::number(label.minimumWidth()) +
+    const QString key = label.font().key() + QChar(0) + QString::number(minimumWidth) +
                         QChar(0) + texts.join(QChar(0));
     auto found = measured.constFind(key);
     if (found == measured.constEnd()) {
-        found = measured.insert(key, MeasureMessageRoom(label, texts, macLine));
+        found = measured.insert(key, MeasureMessageRoom(label, minimumWidth, texts, macLine));
     }
     return *found;
 }
@@ -130,6 +131,33 @@ CMsgDlg::~CMsgDlg() = default;
 bool CMsgDlg::Create() {
     // Owned by the main window on screen, so it stays above it; the object stays ours.
     return CDialog::Create(m_owner);
+}
+
+void CMsgDlg::Reopen() {
+    if (QProgressBar* b = m_progress.bar()) {
+        b->setRange(0, 100);
+        b->reset();
+    }
+    UpdateData(false);
+    SpeakTexts();
+    // The room is measured again only for other texts or another font than it was made for.
+    QLabel* label = ui()->message;
+    const QSize room = MessageRoom(*label, m_templateWidth);
+    if (label->size() != room) {
+        label->setFixedSize(room);
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        adjustSize();
+        FixDialogFrame(*this, CloseBox::None);
+    }
+    CentreOverOwner();
+    show();
+}
+
+void CMsgDlg::SpeakTexts() {
+    ui()->message->setAccessibleDescription(LoadString(ids::kSpokenProgressMessage));
+    ui()->progress->setAccessibleName(LoadString(ids::kSpokenProgress));
+    setAccessibleDescription(QString());
 }
 
 void CMsgDlg::CentreOverOwner() {
@@ -186,11 +214,10 @@ void CMsgDlg::DoDataExchange(CDataExchange& dx) {
 
 bool CMsgDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    ui()->message->setAccessibleDescription(LoadString(ids::kSpokenProgressMessage));
-    ui()->progress->setAccessibleName(LoadString(ids::kSpokenProgress));
-    setAccessibleDescription(QString());
+    SpeakTexts();
     QLabel* label = ui()->message;
-    label->setFixedSize(MessageRoom(*label));
+    m_templateWidth = label->minimumWidth();
+    label->setFixedSize(MessageRoom(*label, m_templateWidth));
     adjustSize();
     // A caption without a close box: the window cannot be closed from under the operation.
     FixDialogFrame(*this, CloseBox::None);

@@ -59,6 +59,10 @@ public:
     // Creates the window modeless; it shows at once, centred over the owner. False when it
     // already exists.
     virtual bool Create();
+    // Shows again, as Create shows a new one, a window its owner hid when an operation ended:
+    // the text given since, an empty bar of the template's range, centred over the owner
+    // where it is now.
+    void Reopen();
 
     // Stores the text and shows it at once. A CR LF pair starts the second line.
     void SetMessage(const QString& text);
@@ -77,8 +81,10 @@ protected:
 
 private:
     void CentreOverOwner();
+    // What a screen reader says for the window and its two lines.
+    void SpeakTexts();
     // The fixed size of the message line for the texts of the interface language.
-    static QSize MessageRoom(const QLabel& label);
+    static QSize MessageRoom(const QLabel& label, int minimumWidth);
 
     QString m_message;
     QWidget* m_owner;
@@ -86,4 +92,5 @@ private:
     // still to come (it frames a window only once it is shown).
     QSize m_placedFrame;
     bool m_framePending = false;
+    int m_templateWidth = 0;  // the message line's least width, as the template gives it
 };

@@ -3,7 +3,9 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QPointer>
+#include <QPaintEvent>
 #include <QProgressBar>
+#include <QScreen>
 #include <QtTest>
 
 #include "dialogs/accessible_text_label.h"
@@ -15,20 +17,30 @@ Q_DECLARE_METATYPE(QMargins)
 
 namespace {
 
-// Counts paint events of one widget.
+// Counts paint events of one widget, and keeps what the last one painted.
 class PaintCounter : public QObject {
 public:
     explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
     int count = 0;
+    QRect last;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
             ++count;
+            last = static_cast<QPaintEvent*>(event)->rect();
         }
         return false;
     }
 };
+
+// What the screen shows of `widget`: its window's backing store, as last painted.
+QImage Shown(QWidget* widget) {
+    const QPoint at = widget->mapTo(widget->window(), QPoint());
+    return widget->screen()
+        ->grabWindow(widget->window()->winId(), at.x(), at.y(), widget->width(), widget->height())
+        .toImage();
+}
 
 }  // namespace
 
@@ -44,7 +56,10 @@ private slots:
     void rangeAndPosition_data();
     void rangeAndPosition();
     void manyMovesInAFramePaintOnce();
+    void movesPaintWhatTheyChange_data();
+    void movesPaintWhatTheyChange();
     void closeReleasesAndIsIdempotent();
+    void reopenedWindowIsFresh();
     void closeRequestOnlyHidesIt();
     void spokenTexts_data();
     void spokenTexts();
@@ -196,6 +211,43 @@ void ProgressTest::manyMovesInAFramePaintOnce() {
     QVERIFY(bar->updatesEnabled());
 }
 
+void ProgressTest::movesPaintWhatTheyChange_data() {
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::addColumn<QList<int>>("positions");
+    QTest::newRow("small steps") << Qt::LeftToRight << QList<int>{64, 70, 76, 83, 90, 97};
+    QTest::newRow("a Write's steps") << Qt::LeftToRight
+                                     << QList<int>{64, 160, 272, 384, 496, 512};
+    QTest::newRow("filled, then back to empty") << Qt::LeftToRight << QList<int>{300, 512, 64, 0};
+    QTest::newRow("right to left") << Qt::RightToLeft << QList<int>{64, 100, 250, 505, 512, 200};
+}
+
+// The bar paints only the part a move changes: what the screen shows after each move is what
+// a paint of the whole bar shows.
+void ProgressTest::movesPaintWhatTheyChange() {
+    QFETCH(Qt::LayoutDirection, direction);
+    QFETCH(QList<int>, positions);
+    progress_->ShowProgress("x");
+    CMsgDlg* dlg = progress_->progressDlg();
+    QProgressBar* bar = dlg->m_progress.bar();
+    bar->setLayoutDirection(direction);
+    QVERIFY(QTest::qWaitForWindowExposed(dlg));
+    progress_->SetProgressRange(64, 512);
+    PaintCounter paints(bar);
+    for (int pos : positions) {
+        const int before = paints.count;
+        progress_->SetProgressPos(pos);
+        progress_->PaintNow();
+        QTRY_VERIFY(paints.count > before);
+        const QImage partial = Shown(bar);
+        const QRect painted = paints.last;
+        bar->repaint();
+        QCOMPARE(Shown(bar), partial);
+        if (pos == 70)
+            QVERIFY2(painted.width() < bar->width() / 4,
+                     qPrintable(QString("%1 of %2").arg(painted.width()).arg(bar->width())));
+    }
+}
+
 void ProgressTest::closeReleasesAndIsIdempotent() {
     progress_->CloseProgress();  // none open: nothing happens
     progress_->SetProgressText("ignored");
@@ -206,7 +258,7 @@ void ProgressTest::closeReleasesAndIsIdempotent() {
     QPointer<CMsgDlg> dlg = progress_->progressDlg();
     progress_->CloseProgress();
     QVERIFY(progress_->progressDlg() == nullptr);
-    QVERIFY(dlg.isNull());
+    QVERIFY(dlg.isNull() || !dlg->isVisible());
     progress_->CloseProgress();
     QVERIFY(progress_->progressDlg() == nullptr);
 
@@ -238,7 +290,47 @@ void ProgressTest::closeRequestOnlyHidesIt() {
     QCOMPARE(dlg->Message(), QStringLiteral("still busy"));
     progress_->CloseProgress();
     QVERIFY(progress_->progressDlg() == nullptr);
-    QVERIFY(dlg.isNull());
+    QVERIFY(dlg.isNull() || !dlg->isVisible());
+}
+
+// The window of the last operation is kept hidden for the next one: it comes up as a new one
+// would, with the text given, an empty bar, no description of before, centred where the owner
+// is now.
+void ProgressTest::reopenedWindowIsFresh() {
+    progress_->ShowProgress("first\r\nMAC address 00:0E:8C:12:34:56");
+    CMsgDlg* first = progress_->progressDlg();
+    QVERIFY(QTest::qWaitForWindowExposed(first));
+    const QSize size = first->size();
+    progress_->SetProgressRange(64, 512);
+    progress_->SetProgressPos(400);
+    progress_->PaintNow();
+    progress_->CloseProgress();
+    QVERIFY(!first->isVisible());
+
+    owner_->move(60, 40);
+    progress_->ShowProgress("second");
+    CMsgDlg* again = progress_->progressDlg();
+    QVERIFY(again != nullptr && again->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(again));
+    QCOMPARE(again->Message(), QStringLiteral("second"));
+    QCOMPARE(again->GetDlgItemText(CMsgDlg::kMessageId), QStringLiteral("second"));
+    QCOMPARE(again->accessibleDescription(), QStringLiteral("second"));
+    QCOMPARE(again->size(), size);
+    QCOMPARE(again->frameGeometry().topLeft(),
+             CentredTopLeft(owner_->frameGeometry(), again->frameGeometry()));
+    QProgressBar* bar = again->m_progress.bar();
+    QCOMPARE(again->m_progress.GetPos(), bar->minimum());
+    QVERIFY(bar->value() < bar->minimum());  // empty, as a new bar is
+    // What shows is an empty bar, not the last operation's.
+    const QImage shown = Shown(bar);
+    bar->repaint();
+    QCOMPARE(Shown(bar), shown);
+
+    // The kept window goes with its keeper.
+    progress_->CloseProgress();
+    QPointer<CMsgDlg> kept = again;
+    progress_.reset();
+    QVERIFY(kept.isNull());
 }
 
 void ProgressTest::spokenTexts_data() {

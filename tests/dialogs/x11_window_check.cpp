@@ -133,7 +133,20 @@ void CheckProgress(bool framed) {
     Check(progress.progressDlg() == dlg && !dlg->isVisible(), "a close request hides it");
     progress.SetProgressPos(300);
     progress.CloseProgress();
-    Check(held.isNull() && progress.progressDlg() == nullptr, "its owner releases it");
+    Check((held.isNull() || !held->isVisible()) && progress.progressDlg() == nullptr,
+          "its owner releases it");
+    // Kept for the next operation, it comes up again centred on the owner.
+    progress.ShowProgress(QString::fromStdString(LoadString(1111)));
+    Check(progress.progressDlg() != nullptr && WaitUntilFramed(progress.progressDlg()),
+          "the next operation's progress window gets a frame");
+    QTest::qWait(300);
+    const QPoint again =
+        progress.progressDlg()->frameGeometry().center() - owner.frameGeometry().center();
+    Check(qAbs(again.x()) <= 1 && qAbs(again.y()) <= 1,
+          QString("the next progress frame is centred on the owner's frame (off by %1, %2)")
+              .arg(again.x())
+              .arg(again.y()));
+    progress.CloseProgress();
 }
 
 void CheckModeless(CDialog& dialog, const QString& name) {

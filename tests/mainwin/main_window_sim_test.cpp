@@ -56,6 +56,22 @@ QString Ip(uint32_t a) {
         .arg(a & 255);
 }
 
+// Sets `hidden` when `window` is hidden.
+class HideWatch : public QObject {
+public:
+    HideWatch(QWidget* window, bool& hidden) : hidden_(hidden) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide)
+            hidden_ = true;
+        return false;
+    }
+
+private:
+    bool& hidden_;
+};
+
 }  // namespace
 
 class MainWindowSimTest : public QObject {
@@ -646,9 +662,13 @@ void MainWindowSimTest::verifyAfterWrite() {
     w.Click(ctl::kWrite);
     QPointer<CMsgDlg> progress = w.dlg.progressDlg();
     QVERIFY(progress != nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(progress.isNull() || progress->Message() == Str(ids::kReading),
-                             15000);
-    QVERIFY2(!progress.isNull(), "the progress window closed between the write and its read-back");
+    // A closed window is hidden (and kept for the next operation): any hide is a close.
+    bool hidden = false;
+    HideWatch watch(progress, hidden);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        progress.isNull() || hidden || progress->Message() == Str(ids::kReading), 15000);
+    QVERIFY2(!progress.isNull() && !hidden,
+             "the progress window closed between the write and its read-back");
     QVERIFY(w.dlg.progressDlg() == progress);
     QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 15000);
     QVERIFY(w.dlg.progressDlg() == nullptr);
