@@ -3,9 +3,13 @@
 //
 //  1. Read and Write through the real window (the buttons clicked, the progress window shown
 //     and repainted) and through a headless session (tests/support/session_rig.h) on the same
-//     simulator in the same run, alternately; the median of each and their ratio. The window
-//     must not slow the wire: target ratio <= 1.02. Beside each operation: how long each notice
-//     of input waits from the watcher's post until the window thread takes it (median, max).
+//     simulator in the same run, alternately; the median of each and their ratio, with the
+//     ratio's 95 % interval over the runs. The window must not slow the wire: target ratio
+//     <= 1.02. The simulator wakes at most once a millisecond, as a batching adapter delivers,
+//     so each exchange takes its time or 1 ms more, on both sides alike: a monitor Write varies
+//     by +-5 ms from run to run, and the short monitor operations get many runs. Beside each
+//     operation: how long each notice of input waits from the watcher's post until the window
+//     thread takes it (median, max).
 //  2. Process start to the main window shown: this program started again as a probe that runs
 //     the application's whole start-up (settings, language, fonts, translations, the main window
 //     with its COM list and start-up image) and reports the first Show of the main window.
@@ -17,7 +21,9 @@
 //  3. In one more probe: resident memory after a Read (target < 60 MB), and the CPU share of
 //     an idle main window with the port closed and with it open (target < 0.5 % of a core).
 //
-// Usage: window-bench [--runs N] [--starts N] [--only start]      (defaults 5 and 11)
+// Usage: window-bench [--runs N] [--shell-runs N] [--starts N] [--dialect monitor|shell]
+//                     [--only start]      (defaults 40, 5 and 11)
+//   --dialect      that dialect's operations alone (for a profile)
 //   --only start   only the two start-up figures (the probe's, and the start on X)
 
 #include <spawn.h>
@@ -39,6 +45,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -262,6 +269,34 @@ double MedianOf(const std::vector<Sample>& samples, double Sample::*part) {
     return Median(v);
 }
 
+// The 95 % interval of the ratio of the two sides' medians of `part`, by resampling the runs
+// of each side (fixed seed: the same runs give the same interval).
+std::pair<double, double> RatioInterval(const std::vector<Sample>& window,
+                                        const std::vector<Sample>& headless,
+                                        double Sample::*part) {
+    if (window.empty() || headless.empty())
+        return {0, 0};
+    std::mt19937 random(1);
+    const auto resampled = [&random, part](const std::vector<Sample>& samples) {
+        std::uniform_int_distribution<size_t> pick(0, samples.size() - 1);
+        std::vector<double> v;
+        for (size_t i = 0; i < samples.size(); ++i)
+            v.push_back(samples[pick(random)].*part);
+        return Median(v);
+    };
+    std::vector<double> ratios;
+    for (int i = 0; i < 2000; ++i) {
+        const double w = resampled(window);
+        const double h = resampled(headless);
+        if (h > 0)
+            ratios.push_back(w / h);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    if (ratios.empty())
+        return {0, 0};
+    return {ratios[ratios.size() * 25 / 1000], ratios[ratios.size() * 975 / 1000]};
+}
+
 void CompareOperations(const char* dialect, int runs) {
     SimProcess sim({"--dialect", dialect});
     if (!sim.started()) {
@@ -314,14 +349,15 @@ void CompareOperations(const char* dialect, int runs) {
         const double hc = MedianOf(f.headless, &Sample::cpu);
         const double ratio = h > 0 ? w / h : 0.0;
         const double cpuRatio = hc > 0 ? wc / hc : 0.0;
+        const auto [low, high] = RatioInterval(f.window, f.headless, &Sample::total);
         const bool missed = ratio > kWallTarget || cpuRatio > kCpuTarget;
         const auto [windowWait, windowWaitMax] = WaitsOf(f.window);
         const auto [headlessWait, headlessWaitMax] = WaitsOf(f.headless);
         std::printf(
-            "%-6s %-8s %5zu %9.1f %9.1f %7.3f %6.1f %6.1f %5.2fx   %5.2f %5.2f   %5.2f %5.2f   "
-            "%5.2f %5.2f   %5.0f/%-5.0f %5.0f/%-5.0f%s%s\n",
+            "%-6s %-8s %5zu %9.1f %9.1f %7.3f %5.3f-%5.3f %6.1f %6.1f %5.2fx   %5.2f %5.2f   "
+            "%5.2f %5.2f   %5.2f %5.2f   %5.0f/%-5.0f %5.0f/%-5.0f%s%s\n",
             op,
-            dialect, f.window.size(), w, h, ratio, wc, hc, cpuRatio,
+            dialect, f.window.size(), w, h, ratio, low, high, wc, hc, cpuRatio,
             MedianOf(f.window, &Sample::first),
             MedianOf(f.headless, &Sample::first), MedianOf(f.window, &Sample::gaps),
             MedianOf(f.headless, &Sample::gaps), MedianOf(f.window, &Sample::tail),
@@ -424,7 +460,8 @@ ProbeResult RunProbe(const char* self, int com) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int runs = 5, starts = 11;
+    int runs = 40, shellRuns = 5, starts = 11;
+    std::string onlyDialect;
     bool onlyStart = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--probe") == 0 && i + 1 < argc) {
@@ -432,6 +469,10 @@ int main(int argc, char** argv) {
             return Probe();
         } else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--shell-runs") == 0 && i + 1 < argc) {
+            shellRuns = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--dialect") == 0 && i + 1 < argc) {
+            onlyDialect = argv[++i];
         } else if (std::strcmp(argv[i], "--starts") == 0 && i + 1 < argc) {
             starts = std::max(1, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc &&
@@ -440,11 +481,13 @@ int main(int argc, char** argv) {
             ++i;
         } else {
             std::printf(
-                "Usage: window-bench [--runs N] [--starts N] [--only start]\n"
+                "Usage: window-bench [--runs N] [--shell-runs N] [--starts N] "
+                "[--dialect monitor|shell] [--only start]\n"
                 "Read and Write through the main window against a headless session (N runs each,\n"
-                "default 5), process start to the main window shown (N starts, default 11), and\n"
-                "the memory and idle CPU of the window, against the device simulator, "
-                "offscreen.\n"
+                "default 40 in the monitor dialect, 5 in the shell one), process start to the main\n"
+                "window shown (N starts, default 11), and the memory and idle CPU of the window,\n"
+                "against the device simulator, offscreen.\n"
+                "--dialect: that dialect's operations alone.\n"
                 "--only start: the start-up figures alone (the probe's, and the start on X).\n");
             return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
         }
@@ -474,18 +517,22 @@ int main(int argc, char** argv) {
         QtEventHost::SetDeliveryObserver(&NoteDelivery);
         std::printf(
             "Read and Write through the main window (win) and a headless session (hl), ms,\n"
-            "medians: the whole operation and their ratio (target <= %.2f); the process CPU\n"
-            "time of each, ms, and their ratio (target <= %.1fx); then this side's parts: to\n"
-            "the first command, the gaps from a reply to the next command, from the last byte\n"
-            "to the end; and how long a notice of input waits from the watcher's post until\n"
-            "the window thread takes it, µs, median/max over every notice of the runs\n",
+            "medians: the whole operation and their ratio (target <= %.2f), with the range\n"
+            "that holds 95%% of the ratios of the runs resampled; the process CPU time of each,\n"
+            "ms, and their ratio (target <= %.1fx); then this side's parts: to the first\n"
+            "command, the gaps from a reply to the next command, from the last byte to the\n"
+            "end; and how long a notice of input waits from the watcher's post until the\n"
+            "window thread takes it, µs, median/max over every notice of the runs\n",
             kWallTarget, kCpuTarget);
         std::printf(
-            "%-6s %-8s %5s %9s %9s %7s %6s %6s %6s   %5s %5s   %5s %5s   %5s %5s   %11s %11s\n",
-            "op", "dialect", "runs", "win", "hl", "ratio", "cpu", "hl", "cpu x", "first", "hl",
+            "%-6s %-8s %5s %9s %9s %7s %11s %6s %6s %6s   %5s %5s   %5s %5s   %5s %5s   %11s %11s\n",
+            "op", "dialect", "runs", "win", "hl", "ratio", "95% range", "cpu", "hl", "cpu x",
+            "first", "hl",
             "gaps", "hl", "tail", "hl", "wait win", "wait hl");
-        CompareOperations("monitor", runs);
-        CompareOperations("shell", runs);
+        if (onlyDialect.empty() || onlyDialect == "monitor")
+            CompareOperations("monitor", runs);
+        if (onlyDialect.empty() || onlyDialect == "shell")
+            CompareOperations("shell", shellRuns);
         QtEventHost::SetDeliveryObserver(nullptr);
     }
 
