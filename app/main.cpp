@@ -4,13 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <utility>
-#include <vector>
 
 #include "app/rallycfg_app.h"
-#include "framework/dialog_fonts.h"
-#include "platform/font_warmup.h"
 #include "rallyconf_version.h"
 
 namespace {
@@ -51,17 +46,7 @@ int main(int argc, char** argv) {
                      "Run it on a desktop, or under a virtual X server: xvfb-run -a rallyconf\n");
         return 1;
     }
-    // The font configuration is set up while the application connects to the display, on a
-    // thread of its own, so the main window's first fonts do not wait for it; joined before
-    // anything of the window asks for a font.
-    std::vector<std::string> faces;
-    for (const DialogFontParams& params : {DefaultDialogFontParams(), KoreanDialogFontParams()}) {
-        faces.push_back(params.face.toStdString());
-        faces.push_back(params.substitute.toStdString());
-    }
-    FontSetupWarmup fontSetup(std::move(faces));
     QApplication app(argc, argv);
-    fontSetup.Join();
     // The desktop entry this window belongs to (its icon and name in the shell's dock).
     QGuiApplication::setDesktopFileName(QStringLiteral("example.quilmark.Rallyconf"));
     CRallycfgApp theApp;

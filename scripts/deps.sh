@@ -7,7 +7,6 @@ RALLYCONF_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libgtest-dev libgmock-dev
     libtelnet-dev  # the Telnet of remote ports (RFC 2217)
-    libfontconfig-dev  # rallyconf sets up the font configuration while it connects to the display
     ser2net        # the remote-port tests serve the simulator through it
     fonts-dejavu-core fonts-nanum fonts-nanum-coding fonts-liberation
     qt6-translations-l10n
