@@ -43,11 +43,16 @@ void ImageSaver::Stage(std::size_t slot, const std::string& near, const EnvImage
         // No thread to be had: staged here, then, as it was before there were workers.
         Task task = std::move(queue_.back());
         queue_.pop_back();
-        lock.unlock();
-        StagedImage staged = StageImageFile(task.near, task.image, task.shownAs);
-        lock.lock();
-        results_[task.slot] = std::move(staged);
+        Save(lock, std::move(task));
     }
+}
+
+void ImageSaver::Save(std::unique_lock<std::mutex>& lock, Task task) {
+    // The disk is written with the lock let go, so the other workers and Stage go on.
+    lock.unlock();
+    StagedImage staged = StageImageFile(task.near, task.image, task.shownAs);
+    lock.lock();
+    results_[task.slot] = std::move(staged);
 }
 
 void ImageSaver::Work() {
@@ -63,10 +68,7 @@ void ImageSaver::Work() {
         }
         Task task = std::move(queue_.front());
         queue_.pop_front();
-        lock.unlock();
-        StagedImage staged = StageImageFile(task.near, task.image, task.shownAs);
-        lock.lock();
-        results_[task.slot] = std::move(staged);
+        Save(lock, std::move(task));
     }
 }
 

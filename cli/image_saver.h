@@ -45,6 +45,8 @@ private:
         std::string shownAs;
     };
     void Work();
+    // Writes the task's image to its temporary file and records it; `lock` holds mutex_.
+    void Save(std::unique_lock<std::mutex>& lock, Task task);
 
     std::size_t maxWorkers_;
     std::mutex mutex_;
