@@ -87,6 +87,17 @@ protected:
         ASSERT_EQ(port.threadRunning.load(), 1);
     }
 
+    // The server hangs up; the open's notice arrives and the watcher is started, as the window
+    // does on that notice.
+    void HangUpAndTakeTheOpen() {
+        close(server_);
+        server_ = -1;
+        PostedMessage m{};
+        ASSERT_TRUE(window.Take(m, kAwait));
+        ASSERT_EQ(m, kOpened);
+        lib.StartWatcher(port);
+    }
+
     // The server's end of the connection the port made, within kAwait; -1 when none came.
     int Accept() {
         pollfd p{listener_, POLLIN, 0};
@@ -162,18 +173,14 @@ TEST_F(RemotePortTest, CloseEndsAnOpenUnderWay) {
 TEST_F(RemotePortTest, AFailureAfterTheConnectionIsReportedWhenTheOpenEnds) {
     lib.Open(&window, settings, port);
     ASSERT_GE(Accept(), 0);
-    close(server_);
-    server_ = -1;
-    PostedMessage m{};
-    ASSERT_TRUE(window.Take(m, kAwait));
-    ASSERT_EQ(m, kOpened);
-    lib.StartWatcher(port);
+    ASSERT_NO_FATAL_FAILURE(HangUpAndTakeTheOpen());
     EXPECT_EQ(port.isOpen.load(), 0);
     EXPECT_EQ(port.threadRunning.load(), 0);
     EXPECT_EQ(lib.LastOpen().fault.kind, DeviceError::HungUp);
     ASSERT_EQ(window.boxes.size(), 1u);
     EXPECT_EQ(window.boxes[0].text, OpenFailureText(lib.LastOpen()));
     EXPECT_NE(window.boxes[0].text.find("the server closed the connection"), std::string::npos);
+    PostedMessage m{};
     ASSERT_TRUE(window.Take(m, kAwait));
     EXPECT_EQ(m, kCloseNotice);
 }
@@ -201,12 +208,7 @@ TEST_P(LateAnswerTest, TheBusyWaitEndsOnlyWhenTheServerHasTheLine) {
     ASSERT_TRUE(Send(kDoComPort + GetParam().answer));
     std::this_thread::sleep_for(kThenBusy);
     Send("Port already in use\r\n");
-    close(server_);
-    server_ = -1;
-    PostedMessage m{};
-    ASSERT_TRUE(window.Take(m, kAwait));
-    ASSERT_EQ(m, kOpened);
-    lib.StartWatcher(port);
+    ASSERT_NO_FATAL_FAILURE(HangUpAndTakeTheOpen());
     EXPECT_EQ(lib.LastOpen().fault.kind, GetParam().fault);
     if (GetParam().fault == DeviceError::Busy) {
         ASSERT_EQ(window.boxes.size(), 1u);
